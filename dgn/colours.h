@@ -1,0 +1,27 @@
+// The design's colour table, and the pens and brushes made from an element's symbology.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/vector_kernel.h"
+
+struct ConversionState;
+
+// 256 entries of blue, green, red and a zero byte. Entry 0 is the background.
+struct ColourTable {
+    uint8_t entries[256][4];
+};
+static_assert(sizeof(ColourTable) == 1024);
+
+extern const ColourTable dgnDefaultColours;
+
+// Replaces the run's table with the colour-table element in the reader's buffer.
+int32_t dgnLoadColourTable(ConversionState* state);
+
+// The 0x00BBGGRR colour of a colour index; index 0 reads as 1.
+uint32_t dgnColourOf(const ConversionState* state, int32_t index);
+
+void dgnMakePen(const ConversionState* state, uint16_t symbology, VectorPen* pen);
+
+// Reads the properties and symbology words of `element`.
+void dgnMakeBrush(const ConversionState* state, const uint8_t* element, VectorBrush* brush);

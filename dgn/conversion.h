@@ -1,0 +1,27 @@
+// The state of one conversion of a design file into a drawing, and the run itself.
+#pragma once
+
+#include <cstdint>
+
+#include "dgn/colours.h"
+#include "dgn/reader.h"
+#include "kernels/vector_kernel.h"
+
+struct ConversionState {
+    int32_t checkSignature;  // non-zero: the run checks the file signature first
+    VectorHandle* drawing;   // receives the objects; never owned by the state
+    int32_t layerReady;      // non-zero once the layer "0" exists and is active
+    ElementReader reader;
+    ColourTable colours;
+    VectorPoint* points;     // the point buffer shared by the translators
+    int32_t pointCapacity;
+};
+
+// Prepares a state whose `checkSignature` and `drawing` the caller has set.
+void dgnStateInit(ConversionState* state);
+
+// Runs one conversion of the design in `file` into the state's drawing.
+int32_t dgnConvert(ConversionState* state, int32_t file);
+
+// Releases the state's buffers and returns it to its initialised form.
+void dgnStateFree(ConversionState* state);

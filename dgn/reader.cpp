@@ -1,0 +1,95 @@
+#include "dgn/reader.h"
+
+#include "dgn/bytes.h"
+#include "filter/results.h"
+#include "kernels/imaging_kernel.h"
+
+void dgnReaderReset(ElementReader* reader)
+{
+    reader->file = -1;
+    reader->length = 0;
+    reader->capacity = 0;
+    reader->buffer = nullptr;
+}
+
+int32_t dgnReaderInit(ElementReader* reader, int32_t file)
+{
+    reader->capacity = DGN_READER_INITIAL_CAPACITY;
+    reader->buffer = static_cast<uint8_t*>(ikAlloc(DGN_READER_INITIAL_CAPACITY));
+    if (reader->buffer == nullptr) {
+        reader->capacity = 0;
+        return FLT_ERR_NO_MEMORY;
+    }
+    reader->file = file;
+    return FLT_SUCCESS;
+}
+
+void dgnReaderFree(ElementReader* reader)
+{
+    if (reader->buffer != nullptr && reader->capacity != 0)
+        ikFree(reader->buffer);
+    dgnReaderReset(reader);
+}
+
+int32_t dgnReadElement(ElementReader* reader)
+{
+    reader->length = 0;
+    const int32_t start = ikSeek(reader->file, 0, IK_SEEK_CUR);
+
+    uint8_t word[2];
+    if (ikRead(reader->file, word, 2) != 2)
+        return FLT_ERR_FILE_READ;
+    if (dgnIsEndMarker(dgnGetU16(word))) {
+        // The buffer always holds at least the initial capacity, so the marker fits.
+        reader->buffer[0] = word[0];
+        reader->buffer[1] = word[1];
+        reader->length = 2;
+        return FLT_SUCCESS;
+    }
+
+    if (ikRead(reader->file, word, 2) != 2)
+        return FLT_ERR_FILE_READ;
+    const int32_t length = dgnGetU16(word) * 2 + 4;
+    reader->length = length;
+
+    if (length > reader->capacity) {
+        // The whole element is read again below, so the old contents are not copied.
+        if (reader->capacity > 0 && reader->buffer != nullptr)
+            ikFree(reader->buffer);
+        reader->buffer = nullptr;
+        reader->capacity = length;
+        reader->buffer = static_cast<uint8_t*>(ikAlloc(static_cast<uint32_t>(length)));
+        if (reader->buffer == nullptr) {
+            reader->capacity = 0;
+            return FLT_ERR_NO_MEMORY;
+        }
+    }
+
+    ikSeek(reader->file, start, IK_SEEK_SET);
+    if (ikRead(reader->file, reader->buffer, static_cast<uint32_t>(length)) != length)
+        return FLT_ERR_FILE_READ;
+    return FLT_SUCCESS;
+}
+
+int32_t dgnCheckSignature(int32_t file)
+{
+    uint8_t word[2];
+    if (ikRead(file, word, 2) != 2)
+        return FLT_ERR_FILE_READ;
+    const uint16_t signature = dgnGetU16(word);
+    if (signature != DGN_SIGNATURE_2D && signature != DGN_SIGNATURE_3D)
+        return FLT_ERR_INVALID_FORMAT;
+    ikSeek(file, 0, IK_SEEK_SET);
+    return FLT_SUCCESS;
+}
+
+int32_t dgnCoreLength(const ElementReader* reader)
+{
+    // An element too short to carry the header words has no core beyond its own length.
+    if (reader->length < DGN_HEADER_SIZE)
+        return reader->length;
+    const uint8_t* element = reader->buffer;
+    if (dgnGetU16(element + DGN_OFFSET_PROPERTIES) & DGN_PROPERTY_ATTRIBUTES)
+        return dgnGetI16(element + DGN_OFFSET_ATTRIBUTE_INDEX) * 2 + 32;
+    return reader->length;
+}

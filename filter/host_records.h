@@ -1,0 +1,147 @@
+// The records the host exchanges with the module. Byte offsets are fixed; fields the filter
+// does not use are the host's and are kept as unnamed gaps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/imaging_kernel.h"
+#include "kernels/vector_kernel.h"
+#include "platform/platform.h"
+
+struct FileInfo {
+    int32_t format;        // 0: FLT_FORMAT_DGN
+    uint8_t gap4[16];
+    int32_t width;         // 20
+    int32_t height;        // 24
+    int32_t bitsPerPixel;  // 28
+    uint8_t gap32[4];
+    uint32_t imageSize;    // 36
+    char compression[20];  // 40
+    int32_t hostField60;   // 60: written as 0
+    int32_t hostField64;   // 64: written as 1
+    uint8_t gap68[8];
+    int32_t xResolution;   // 76
+    int32_t yResolution;   // 80
+};
+static_assert(offsetof(FileInfo, width) == 20);
+static_assert(offsetof(FileInfo, height) == 24);
+static_assert(offsetof(FileInfo, bitsPerPixel) == 28);
+static_assert(offsetof(FileInfo, imageSize) == 36);
+static_assert(offsetof(FileInfo, compression) == 40);
+static_assert(offsetof(FileInfo, hostField60) == 60);
+static_assert(offsetof(FileInfo, hostField64) == 64);
+static_assert(offsetof(FileInfo, xResolution) == 76);
+static_assert(offsetof(FileInfo, yResolution) == 80);
+static_assert(sizeof(FileInfo) == 84);
+
+// What the filter leaves with the host between fltInfo and fltLoad.
+struct InfoCache {
+    VectorHandle* drawing;
+    int32_t ownsDrawing;   // 1 when the filter allocated `drawing`
+};
+
+struct HostFileState {
+    uint8_t gap0[1152];
+    void* privateData;     // 1152: the InfoCache left by fltInfo, or null
+};
+static_assert(offsetof(HostFileState, privateData) == 1152);
+static_assert(sizeof(HostFileState) == 1156);
+
+struct InfoRequest {
+    uint8_t gap0[4];
+    int32_t fileHandle;        // 4
+    FileInfo* fileInfo;        // 8
+    uint8_t gap12[32];
+    HostFileState* fileState;  // 44
+    uint8_t gap48[16];
+    int32_t width;             // 64
+    int32_t height;            // 68
+    int32_t sizingMode;        // 72: 1 keeps the requested size
+    VectorHandle* drawing;     // 76
+    uint8_t gap80[176];
+    int32_t xResolution;       // 256
+    int32_t yResolution;       // 260
+};
+static_assert(offsetof(InfoRequest, fileHandle) == 4);
+static_assert(offsetof(InfoRequest, fileInfo) == 8);
+static_assert(offsetof(InfoRequest, fileState) == 44);
+static_assert(offsetof(InfoRequest, width) == 64);
+static_assert(offsetof(InfoRequest, height) == 68);
+static_assert(offsetof(InfoRequest, sizingMode) == 72);
+static_assert(offsetof(InfoRequest, drawing) == 76);
+static_assert(offsetof(InfoRequest, xResolution) == 256);
+static_assert(offsetof(InfoRequest, yResolution) == 260);
+static_assert(sizeof(InfoRequest) == 264);
+
+// The host's function that receives one row of a raster load; 1 asks for the next row.
+typedef int32_t (*RowCallback)(uint32_t context, BitmapHandle* bitmap, uint8_t* row,
+                               uint32_t rowFlags, int32_t rowIndex, uint32_t lineCount,
+                               uint32_t userData);
+
+#define FLT_ROW_FLAGS 3
+#define FLT_ROW_FIRST 4
+#define FLT_ROW_LAST 8
+
+#define FLT_MODE_RASTER 0
+#define FLT_MODE_VECTOR 1
+
+struct LoadRequest {
+    const char* fileName;      // 0
+    BitmapHandle* bitmap;      // 4
+    RowCallback rowCallback;   // 8
+    uint32_t userData;         // 12
+    uint8_t gap16[68];
+    int32_t width;             // 84
+    int32_t height;            // 88
+    uint32_t callbackContext;  // 92
+    HostFileState* fileState;  // 96
+    uint8_t gap100[20];
+    int32_t paintFlag;         // 120
+    VectorHandle* drawing;     // 124
+    uint8_t gap128[1084];
+    int32_t mode;              // 1212
+    uint8_t gap1216[220];
+    int32_t xResolution;       // 1436
+    int32_t yResolution;       // 1440
+};
+static_assert(offsetof(LoadRequest, bitmap) == 4);
+static_assert(offsetof(LoadRequest, rowCallback) == 8);
+static_assert(offsetof(LoadRequest, userData) == 12);
+static_assert(offsetof(LoadRequest, width) == 84);
+static_assert(offsetof(LoadRequest, height) == 88);
+static_assert(offsetof(LoadRequest, callbackContext) == 92);
+static_assert(offsetof(LoadRequest, fileState) == 96);
+static_assert(offsetof(LoadRequest, paintFlag) == 120);
+static_assert(offsetof(LoadRequest, drawing) == 124);
+static_assert(offsetof(LoadRequest, mode) == 1212);
+static_assert(offsetof(LoadRequest, xResolution) == 1436);
+static_assert(offsetof(LoadRequest, yResolution) == 1440);
+static_assert(sizeof(LoadRequest) == 1444);
+
+#pragma pack(push, 1)
+struct SaveRequest {
+    uint8_t gap0[1730];
+    VectorHandle* drawing;     // 1730
+    uint8_t gap1734[4];
+    int32_t mode;              // 1738
+};
+#pragma pack(pop)
+static_assert(offsetof(SaveRequest, drawing) == 1730);
+static_assert(offsetof(SaveRequest, mode) == 1738);
+static_assert(sizeof(SaveRequest) == 1742);
+
+// The module's exports, called by the host with the C calling convention.
+#if defined(_WIN32)
+#define FLT_EXPORT __declspec(dllexport)
+#else
+#define FLT_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+FLT_EXPORT int32_t fltInfo(InfoRequest* request);
+FLT_EXPORT int32_t fltLoad(LoadRequest* request);
+FLT_EXPORT int32_t fltSave(SaveRequest* request);
+FLT_EXPORT int32_t fltFreeData(InfoCache* cache, int32_t kind);
+FLT_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+}

@@ -1,0 +1,174 @@
+// The vector kernel: drawings, layers, objects, view state and painting.
+// Operations take 32-bit integers and pointers; a result of 1 is success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/imaging_kernel.h"
+#include "kernels/kernel_api.h"
+#include "platform/platform.h"
+
+#define VK_SUCCESS 1
+#define VK_ERR_NO_MEMORY (-1)
+#define VK_ERR_BAD_HANDLE (-200)  // a handle that vkInitHandle did not prepare
+#define VK_ERR_BAD_RECORD (-201)  // a record whose size, type or contents are not usable
+#define VK_ERR_EMPTY_REF (-202)   // an empty or unknown layer or object reference
+#define VK_ERR_NO_LAYER (-203)    // an object added while no layer is active
+
+// Records holding doubles are packed to 4 bytes so that every compiler lays them out alike.
+#pragma pack(push, 1)
+
+// The 765-byte drawing record, allocated by its user. The kernel keeps its own drawing object
+// behind `drawing`; `viewport` and `paintFlag` belong to the user.
+struct VectorHandle {
+    uint32_t magic;       // 0: set by vkInitHandle
+    void* drawing;        // 4: the kernel's drawing object
+    uint8_t gap8[8];
+    RECT viewport;        // 16: the pixel rectangle that painting fills
+    uint8_t gap32[285];
+    int32_t paintFlag;    // 317: 1 paints anti-aliased, 0 without anti-aliasing
+    uint8_t gap321[444];
+};
+static_assert(offsetof(VectorHandle, drawing) == 4);
+static_assert(offsetof(VectorHandle, viewport) == 16);
+static_assert(offsetof(VectorHandle, paintFlag) == 317);
+static_assert(sizeof(VectorHandle) == 765);
+
+// The descriptor of a layer, 57 bytes.
+struct LayerDescriptor {
+    int32_t size;         // 0: 57
+    char name[41];        // 4: NUL-terminated
+    int32_t visible;      // 45: 1 for a layer whose objects are painted
+    uint8_t reserved[8];  // 49: 0
+};
+static_assert(offsetof(LayerDescriptor, name) == 4);
+static_assert(offsetof(LayerDescriptor, visible) == 45);
+static_assert(offsetof(LayerDescriptor, reserved) == 49);
+static_assert(sizeof(LayerDescriptor) == 57);
+
+#pragma pack(pop)
+#pragma pack(push, 4)
+
+struct VectorPoint {
+    double x;
+    double y;
+    double z;
+    int32_t reserved;
+};
+static_assert(offsetof(VectorPoint, y) == 8);
+static_assert(offsetof(VectorPoint, z) == 16);
+static_assert(offsetof(VectorPoint, reserved) == 24);
+static_assert(sizeof(VectorPoint) == 28);
+
+// Pen styles (the Windows pen styles).
+#define VK_PEN_SOLID 0
+#define VK_PEN_DASH 1
+#define VK_PEN_DOT 2
+#define VK_PEN_DASHDOT 3
+#define VK_PEN_DASHDOTDOT 4
+#define VK_PEN_NULL 5
+
+struct VectorPen {
+    int32_t size;    // 0: 20
+    int32_t style;   // 4: VK_PEN_*
+    int32_t width;   // 8: pixels; 0 is a one-pixel line
+    int32_t flags;   // 12: 1
+    uint32_t colour; // 16: 0x00BBGGRR
+};
+static_assert(offsetof(VectorPen, style) == 4);
+static_assert(offsetof(VectorPen, width) == 8);
+static_assert(offsetof(VectorPen, flags) == 12);
+static_assert(offsetof(VectorPen, colour) == 16);
+static_assert(sizeof(VectorPen) == 20);
+
+// Brush styles (the Windows brush styles).
+#define VK_BRUSH_SOLID 0
+#define VK_BRUSH_HOLLOW 1
+
+struct VectorBrush {
+    int32_t size;     // 0: 16
+    int32_t style;    // 4: VK_BRUSH_*
+    uint32_t colour;  // 8: 0x00BBGGRR for a solid brush, else 0
+    int32_t hatch;    // 12: 0
+};
+static_assert(offsetof(VectorBrush, style) == 4);
+static_assert(offsetof(VectorBrush, colour) == 8);
+static_assert(offsetof(VectorBrush, hatch) == 12);
+static_assert(sizeof(VectorBrush) == 16);
+
+// The drawing's rotation: three angles in degrees, about x, y and z.
+struct VectorRotation {
+    double angles[3];
+};
+static_assert(sizeof(VectorRotation) == 24);
+
+// The view that painting uses; a null camera is the default: the whole drawing, unzoomed.
+struct VectorCamera {
+    int32_t size;   // 0: sizeof(VectorCamera)
+    double zoom;    // 4: 1 shows the whole drawing; 2 shows half of it, twice as large
+    double centreX; // 12: design point at the centre of the view
+    double centreY; // 20
+};
+static_assert(offsetof(VectorCamera, zoom) == 4);
+static_assert(sizeof(VectorCamera) == 28);
+
+// A pixel offset of the view.
+struct VectorViewOrigin {
+    int32_t x;
+    int32_t y;
+};
+static_assert(sizeof(VectorViewOrigin) == 8);
+
+// A reference to a layer or to an object of a drawing; 0 is empty.
+struct VectorLayerRef {
+    uint32_t id;
+};
+struct VectorObjectRef {
+    uint32_t id;
+};
+
+#pragma pack(pop)
+
+extern "C" {
+
+// Handles.
+KERNEL_API int32_t KERNEL_CALL vkInitHandle(VectorHandle* handle);
+KERNEL_API int32_t KERNEL_CALL vkFreeHandle(VectorHandle* handle);
+KERNEL_API int32_t KERNEL_CALL vkBeginDrawing(VectorHandle* handle);
+
+// Layers. `flags` is 0.
+KERNEL_API int32_t KERNEL_CALL vkAddLayer(VectorHandle* handle, const LayerDescriptor* layer,
+                                          VectorLayerRef* added, int32_t flags);
+KERNEL_API int32_t KERNEL_CALL vkSetActiveLayer(VectorHandle* handle, const VectorLayerRef* layer);
+
+// Objects. vkInitObject sets the common header of a descriptor (bytes 8 to 31); vkAddObject
+// copies the descriptor and everything it points to into the drawing. A null layer is the
+// active layer; `added`, when not null, receives the new object's reference.
+KERNEL_API int32_t KERNEL_CALL vkInitObject(void* descriptor);
+KERNEL_API int32_t KERNEL_CALL vkAddObject(VectorHandle* handle, const VectorLayerRef* layer,
+                                           int32_t type, const void* descriptor,
+                                           VectorObjectRef* added);
+
+// Rotation. vkRotateObject turns one object by `rotation` about `centre`; `flags` is 0.
+KERNEL_API int32_t KERNEL_CALL vkGetRotation(VectorHandle* handle, VectorRotation* rotation);
+KERNEL_API int32_t KERNEL_CALL vkSetRotation(VectorHandle* handle, const VectorRotation* rotation);
+KERNEL_API int32_t KERNEL_CALL vkRotateObject(VectorHandle* handle, const VectorRotation* rotation,
+                                              const VectorObjectRef* object,
+                                              const VectorPoint* centre, int32_t flags);
+
+// View state; a null argument puts that part back to its default.
+KERNEL_API int32_t KERNEL_CALL vkSetTranslation(VectorHandle* handle, const VectorPoint* offset,
+                                                const VectorPoint* reserved);
+KERNEL_API int32_t KERNEL_CALL vkSetCamera(VectorHandle* handle, const VectorCamera* camera);
+KERNEL_API int32_t KERNEL_CALL vkSetViewOrigin(VectorHandle* handle,
+                                               const VectorViewOrigin* origin);
+
+// Sizing and painting. vkFitSize reads and may replace the width and height.
+KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int32_t* width,
+                                         int32_t* height);
+KERNEL_API int32_t KERNEL_CALL vkPaint(DeviceContext context, VectorHandle* handle,
+                                       int32_t flags);
+}
+
+#include "kernels/vector_objects.h"

@@ -1,0 +1,132 @@
+// The object descriptors handed to vkAddObject. Each begins with the common header; a
+// descriptor is given to vkInitObject before any of its fields is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/vector_kernel.h"
+#include "platform/platform.h"
+
+// Object types.
+#define VK_OBJECT_LINE 2
+#define VK_OBJECT_POLYLINE 4
+#define VK_OBJECT_POLYGON 6
+#define VK_OBJECT_ELLIPSE 7
+#define VK_OBJECT_ARC 9
+#define VK_OBJECT_TEXT 14
+
+// Text alignment: a horizontal part (left 0, right 1, centre 2) plus a vertical part (top 0,
+// bottom 4, centre 8). VK_ALIGN_UNSET is what a text descriptor holds until one is chosen;
+// it paints as left, top.
+#define VK_ALIGN_LEFT 0
+#define VK_ALIGN_RIGHT 1
+#define VK_ALIGN_CENTRE 2
+#define VK_ALIGN_TOP 0
+#define VK_ALIGN_BOTTOM 4
+#define VK_ALIGN_MIDDLE 8
+#define VK_ALIGN_UNSET (-1)
+
+#pragma pack(push, 4)
+
+struct ObjectHeader {
+    int32_t size;       // 0: the descriptor's size in bytes
+    int32_t type;       // 4: VK_OBJECT_*
+    uint32_t stamp;     // 8: set by vkInitObject
+    uint8_t common[20]; // 12: set by vkInitObject
+};
+static_assert(sizeof(ObjectHeader) == 32);
+
+struct LineDescriptor {
+    ObjectHeader header;
+    VectorPoint start;  // 32
+    VectorPoint end;    // 60
+    VectorPen pen;      // 88
+};
+static_assert(offsetof(LineDescriptor, start) == 32);
+static_assert(offsetof(LineDescriptor, end) == 60);
+static_assert(offsetof(LineDescriptor, pen) == 88);
+static_assert(sizeof(LineDescriptor) == 108);
+
+struct PolylineDescriptor {
+    ObjectHeader header;
+    VectorPoint* points; // 32
+    int32_t pointCount;  // 36
+    VectorPen pen;       // 40
+};
+static_assert(offsetof(PolylineDescriptor, points) == 32);
+static_assert(offsetof(PolylineDescriptor, pointCount) == 36);
+static_assert(offsetof(PolylineDescriptor, pen) == 40);
+static_assert(sizeof(PolylineDescriptor) == 60);
+
+struct PolygonDescriptor {
+    ObjectHeader header;
+    VectorPoint* points; // 32
+    int32_t pointCount;  // 36
+    VectorPen pen;       // 40
+    VectorBrush brush;   // 60
+    int32_t closed;      // 76: 1, the outline is closed
+};
+static_assert(offsetof(PolygonDescriptor, points) == 32);
+static_assert(offsetof(PolygonDescriptor, pointCount) == 36);
+static_assert(offsetof(PolygonDescriptor, pen) == 40);
+static_assert(offsetof(PolygonDescriptor, brush) == 60);
+static_assert(offsetof(PolygonDescriptor, closed) == 76);
+static_assert(sizeof(PolygonDescriptor) == 80);
+
+struct EllipseDescriptor {
+    ObjectHeader header;
+    VectorPoint centre;     // 32
+    VectorPen pen;          // 60
+    VectorBrush brush;      // 80
+    double primaryRadius;   // 96: along x
+    double secondaryRadius; // 104: along y
+};
+static_assert(offsetof(EllipseDescriptor, centre) == 32);
+static_assert(offsetof(EllipseDescriptor, pen) == 60);
+static_assert(offsetof(EllipseDescriptor, brush) == 80);
+static_assert(offsetof(EllipseDescriptor, primaryRadius) == 96);
+static_assert(offsetof(EllipseDescriptor, secondaryRadius) == 104);
+static_assert(sizeof(EllipseDescriptor) == 112);
+
+struct ArcDescriptor {
+    ObjectHeader header;
+    VectorPoint centre; // 32
+    VectorPen pen;      // 60
+    double radius;      // 80
+    double startAngle;  // 88: degrees, counter-clockwise from +x
+    double sweepAngle;  // 96: degrees
+};
+static_assert(offsetof(ArcDescriptor, centre) == 32);
+static_assert(offsetof(ArcDescriptor, pen) == 60);
+static_assert(offsetof(ArcDescriptor, radius) == 80);
+static_assert(offsetof(ArcDescriptor, startAngle) == 88);
+static_assert(offsetof(ArcDescriptor, sweepAngle) == 96);
+static_assert(sizeof(ArcDescriptor) == 104);
+
+struct TextDescriptor {
+    ObjectHeader header;
+    VectorPoint origin;                // 32
+    const char* text;                  // 60: NUL-terminated
+    int32_t alignment = VK_ALIGN_UNSET; // 64: VK_ALIGN_*
+    double height;                     // 68: design units
+    double width;                      // 76: design units
+    VectorPen pen;                     // 84
+    VectorBrush brush;                 // 104
+    int32_t fontRecordSize;            // 120: sizeof(LOGFONTA)
+    LOGFONTA font;                     // 124
+};
+static_assert(offsetof(TextDescriptor, origin) == 32);
+static_assert(offsetof(TextDescriptor, text) == 60);
+static_assert(offsetof(TextDescriptor, alignment) == 64);
+static_assert(offsetof(TextDescriptor, height) == 68);
+static_assert(offsetof(TextDescriptor, width) == 76);
+static_assert(offsetof(TextDescriptor, pen) == 84);
+static_assert(offsetof(TextDescriptor, brush) == 104);
+static_assert(offsetof(TextDescriptor, fontRecordSize) == 120);
+static_assert(offsetof(TextDescriptor, font) == 124);
+static_assert(offsetof(TextDescriptor, font) + offsetof(LOGFONTA, lfCharSet) == 147);
+static_assert(offsetof(TextDescriptor, font) + offsetof(LOGFONTA, lfFaceName) == 152);
+static_assert(sizeof(TextDescriptor) == 184);
+
+#pragma pack(pop)
