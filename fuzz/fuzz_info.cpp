@@ -1,0 +1,37 @@
+// fltInfo on arbitrary bytes, then fltFreeData: the host's first call for any file it opens.
+// The picture's size is fitted to the drawing, so sizing sees every drawing the reader makes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "filter/host_records.h"
+#include "fuzz/inputs.h"
+#include "fuzz/outcome.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryInput file(data, size);
+    FileInfo info{};
+    HostFileState fileState{};
+    InfoRequest request{};
+    request.fileHandle = file.handle();
+    request.fileInfo = &info;
+    request.fileState = &fileState;
+    request.sizingMode = 0;  // fit the default 400 x 400 to the drawing
+
+    const int32_t result = fltInfo(&request);
+    dgnExpectOutcome("fltInfo", result, dgnFindDesignEnd(data, size, true));
+
+    static const FileInfo untouched{};
+    if (result != FLT_SUCCESS) {
+        dgnFuzzCheck(fileState.privateData == nullptr, "a failed fltInfo left a cache");
+        dgnFuzzCheck(std::memcmp(&info, &untouched, sizeof info) == 0,
+                     "a failed fltInfo wrote the FileInfo");
+        return 0;
+    }
+    dgnFuzzCheck(fileState.privateData != nullptr, "fltInfo succeeded without a cache");
+    dgnFuzzCheck(info.format == FLT_FORMAT_DGN && info.bitsPerPixel == 24,
+                 "fltInfo succeeded with an incomplete FileInfo");
+    fltFreeData(static_cast<InfoCache*>(fileState.privateData), 0);
+    return 0;
+}

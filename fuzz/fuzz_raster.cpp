@@ -1,0 +1,76 @@
+// fltInfo, then a raster fltLoad of 64 x 48 from the cache that fltInfo left: painting sees every
+// drawing the reader can make, and the host receives every row, in order, whole.
+#include <cstddef>
+#include <cstdint>
+
+#include "filter/host_records.h"
+#include "fuzz/inputs.h"
+#include "fuzz/outcome.h"
+
+namespace {
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+constexpr int32_t kBytesPerLine = (kWidth * 3 + 3) & ~3;
+
+struct Delivery {
+    int32_t rows = 0;
+    uint32_t sum = 0;  // every byte of every row is read: a short row buffer shows under ASan
+};
+
+int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t rowFlags,
+                   int32_t rowIndex, uint32_t lineCount, uint32_t)
+{
+    auto* delivery = reinterpret_cast<Delivery*>(static_cast<uintptr_t>(context));
+    uint32_t expectedFlags = FLT_ROW_FLAGS;
+    if (rowIndex == 0)
+        expectedFlags |= FLT_ROW_FIRST;
+    if (rowIndex == kHeight - 1)
+        expectedFlags |= FLT_ROW_LAST;
+    dgnFuzzCheck(rowIndex == delivery->rows && lineCount == 1 && rowFlags == expectedFlags,
+                 "a row arrived out of order or with the wrong flags");
+    for (int32_t i = 0; i < kBytesPerLine; ++i)
+        delivery->sum += row[i];
+    ++delivery->rows;
+    return FLT_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryInput file(data, size);
+    FileInfo info{};
+    HostFileState fileState{};
+    InfoRequest infoRequest{};
+    infoRequest.fileHandle = file.handle();
+    infoRequest.fileInfo = &info;
+    infoRequest.fileState = &fileState;
+    infoRequest.width = kWidth;
+    infoRequest.height = kHeight;
+    infoRequest.sizingMode = 1;
+    const int32_t infoResult = fltInfo(&infoRequest);
+    dgnExpectOutcome("fltInfo", infoResult, dgnFindDesignEnd(data, size, true));
+    if (infoResult != FLT_SUCCESS)
+        return 0;
+
+    BitmapHandle bitmap{};
+    Delivery delivery;
+    LoadRequest load{};
+    load.fileName = "/nonexistent/the cache is used, not the file";
+    load.bitmap = &bitmap;
+    load.rowCallback = receiveRow;
+    load.callbackContext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&delivery));
+    load.width = kWidth;
+    load.height = kHeight;
+    load.fileState = &fileState;
+    load.paintFlag = 1;
+    load.mode = FLT_MODE_RASTER;
+    const int32_t loadResult = fltLoad(&load);
+    dgnFuzzCheck(loadResult == FLT_SUCCESS, "a raster load from the cache failed");
+    dgnFuzzCheck(delivery.rows == kHeight, "a raster load did not deliver every row");
+    dgnFuzzCheck(bitmap.complete == 1, "a raster load left the host bitmap incomplete");
+
+    fltFreeData(static_cast<InfoCache*>(fileState.privateData), 0);
+    return 0;
+}
