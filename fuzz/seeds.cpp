@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/every_kind.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/builder/site_plan.h"
 
@@ -16,76 +17,11 @@ using namespace dgnbuild;
 
 namespace {
 
-// A user linkage of four words after the element's core.
-const Bytes kLinkage = {0x07, 0x10, 0xD0, 0xAF, 0x01, 0x00, 0x02, 0x00};
-
-ColourTriplets rainbow()
+void save(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes)
 {
-    ColourTriplets colours{};
-    for (int i = 0; i < 256; ++i)
-        colours[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                      static_cast<uint8_t>(i * 7)};
-    return colours;
+    Builder design;
+    design.raw(bytes).write(folder / (name + ".dgn"));
 }
-
-Header styled(bool linked, int colour, uint16_t properties = 0)
-{
-    Header header;
-    header.symbology = {colour % 8, colour % 32, colour};
-    header.properties = properties;
-    if (linked)
-        header.linkage = kLinkage;
-    return header;
-}
-
-const std::vector<IntPoint> kSquare = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
-const std::vector<IntPoint> kZigzag = {{-500, 0, 10}, {0, 700, 20}, {500, -300, 30}, {900, 400, -40}};
-
-// Each element kind, written in the builder's current dimension.
-using Writer = void (*)(Builder&, const Header&);
-struct Kind {
-    const char* name;
-    Writer write;
-};
-
-const Kind kKinds[] = {
-    {"line", [](Builder& b, const Header& h) { b.line({-100, -200, 5}, {3000, 1500, -5}, h); }},
-    {"line-string", [](Builder& b, const Header& h) { b.lineString(kZigzag, h); }},
-    {"shape", [](Builder& b, const Header& h) { b.shape(kSquare, h); }},
-    {"hollow-shape",
-     [](Builder& b, const Header& h) {
-         Header hollow = h;
-         hollow.properties |= 0x8000;
-         b.shape(kSquare, hollow);
-     }},
-    {"curve", [](Builder& b, const Header& h) { b.curve(kZigzag, h); }},
-    {"bspline-poles", [](Builder& b, const Header& h) { b.bsplinePoles(kZigzag, h); }},
-    {"ellipse",
-     [](Builder& b, const Header& h) {
-         b.ellipse({.primary = 400, .secondary = 250, .rotation = angleUnits(30),
-                    .centre = {500, 500, 50}},
-                   h);
-     }},
-    {"arc",
-     [](Builder& b, const Header& h) {
-         b.arc({.start = angleUnits(45), .sweep = angleUnits(-270), .primary = 300,
-                .secondary = 200, .centre = {100, 100, 10}},
-               h);
-     }},
-    {"text",
-     [](Builder& b, const Header& h) {
-         b.text({.justification = 7, .lengthMultiplier = 500, .heightMultiplier = 600,
-                 .rotation = angleUnits(15), .origin = {200, 300, 40}, .characters = "Site"},
-                h);
-     }},
-    {"text-odd",
-     [](Builder& b, const Header& h) {
-         b.text({.justification = 14, .lengthMultiplier = 300, .heightMultiplier = 300,
-                 .origin = {-50, 60, 0}, .characters = "odd"},
-                h);
-     }},
-    {"colour-table", [](Builder& b, const Header& h) { b.colourTable(rainbow(), h); }},
-};
 
 void save(const std::filesystem::path& folder, const std::string& name, const Builder& design)
 {
@@ -94,26 +30,13 @@ void save(const std::filesystem::path& folder, const std::string& name, const Bu
 
 void writeSeeds(const std::filesystem::path& folder)
 {
-    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
-        const std::string dim = dimension == Dimension::Two ? "2d" : "3d";
-        for (bool linked : {false, true}) {
-            const std::string suffix = dim + (linked ? "-linked" : "");
-            Builder all(dimension);
-            all.signature();
-            int colour = 1;
-            for (const Kind& kind : kKinds) {
-                Builder one(dimension);
-                one.signature();
-                kind.write(one, styled(linked, colour));
-                one.endOfDesign();
-                save(folder, std::string(kind.name) + "-" + suffix, one);
-                kind.write(all, styled(linked, colour));
-                ++colour;
-            }
-            all.endOfDesign();
-            save(folder, "all-kinds-" + suffix, all);
-        }
-    }
+    for (Dimension dimension : {Dimension::Two, Dimension::Three})
+        for (bool linked : {false, true})
+            for (const everykind::Kind& kind : everykind::kKinds)
+                save(folder, std::string(kind.name) + "-" + everykind::suffix(dimension, linked),
+                     everykind::single(kind, dimension, linked));
+    for (const auto& [name, bytes] : everykind::allKindsDesigns())
+        save(folder, name, bytes);
 
     // How designs end, and elements that are skipped on the way.
     Builder zero;
@@ -144,9 +67,7 @@ void writeSeeds(const std::filesystem::path& folder)
     fullText.signature().text({.characters = std::string(255, 'W')}).endOfDesign();
     save(folder, "text-255", fullText);
 
-    Builder plan;
-    plan.raw(sitePlan());
-    save(folder, "site-plan", plan);
+    save(folder, "site-plan", sitePlan());
 }
 
 }  // namespace
