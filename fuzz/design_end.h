@@ -39,3 +39,19 @@ inline DesignEnd dgnFindDesignEnd(const uint8_t* data, size_t size, bool checkSi
             return {FLT_SUCCESS, at};
     }
 }
+
+// The toolkit's own failure codes lie at -100 and below (kernels/); a text ORs its three
+// kernel results, which keeps such a code at or below -99.
+inline bool dgnIsKernelRefusal(int32_t result)
+{
+    return result <= -99;
+}
+
+// True when a conversion's result is the one the framing gives, or a kernel's refusal of an
+// object met before the end; a file refused for its first word reaches no kernel at all.
+inline bool dgnResultFitsFraming(int32_t result, const DesignEnd& expected)
+{
+    if (result == expected.result)
+        return true;
+    return expected.result != FLT_ERR_INVALID_FORMAT && dgnIsKernelRefusal(result);
+}

@@ -1,60 +1,16 @@
-// What the sweep tests share: the designs they sweep (the real samples when present, and the
-// builder's every-kind designs), and runs of the module's entry points against the recording
-// kernels that keep what a run gave.
+// Runs of the module's entry points against the recording kernels for the sweep tests, keeping
+// what each run gave.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "filter/host_records.h"
 #include "filter/results.h"
-#include "fuzz/every_kind.h"
 #include "tests/recording/recording.h"
+#include "tests/unit/sweep_designs.h"
 
 namespace sweeps {
-
-using recording::Bytes;
-
-struct Design {
-    std::string name;
-    Bytes bytes;
-};
-
-inline Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The real design files beside the project, in name order; empty when the folder is absent.
-inline std::vector<Design> sampleDesigns()
-{
-    std::vector<Design> designs;
-    const std::filesystem::path folder = DGN_SAMPLES_DIR;
-    if (!std::filesystem::is_directory(folder))
-        return designs;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".dgn")
-            designs.push_back({entry.path().filename().string(), readFile(entry.path())});
-    std::sort(designs.begin(), designs.end(),
-              [](const Design& a, const Design& b) { return a.name < b.name; });
-    return designs;
-}
-
-inline std::vector<Design> everyKindDesigns()
-{
-    std::vector<Design> designs;
-    for (auto& [name, bytes] : everykind::allKindsDesigns())
-        designs.push_back({name, std::move(bytes)});
-    return designs;
-}
-
-#define SKIP_WITHOUT_SAMPLES(designs)                                                           \
-    if ((designs).empty())                                                                     \
-    GTEST_SKIP() << "no sample designs in " DGN_SAMPLES_DIR
 
 // An object as the kernel received it, without what differs from run to run: the addresses
 // a descriptor holds, and the `reserved` words of its points, which nothing writes.

@@ -1,0 +1,110 @@
+// Runs of the loaded module as a host makes them, for the robustness tests: the bytes of a
+// design examined in memory by fltInfo and, when that succeeds, painted from its cache by a
+// raster fltLoad whose rows are all checked; and vector loads of a file by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "filter/host_records.h"
+#include "filter/results.h"
+#include "toolkit/host/module.h"
+#include "toolkit/host/requests.h"
+#include "toolkit/imaging/memory_files.h"
+
+namespace hostruns {
+
+using Bytes = std::vector<uint8_t>;
+
+// The module, loaded once for the test program and shared by its threads.
+inline const dgnhost::Module& module()
+{
+    static const dgnhost::Module loaded(DGN_MODULE_PATH);
+    return loaded;
+}
+
+constexpr uint32_t kUserData = 7;
+
+struct Rows {
+    int32_t height = 0;
+    uint32_t bytesPerLine = 0;
+    int32_t delivered = 0;
+    bool inOrder = true;  // indexes counted from 0, flags first and last as the protocol says
+    uint32_t checksum = 0;
+};
+
+inline int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t rowFlags,
+                          int32_t rowIndex, uint32_t lineCount, uint32_t userData)
+{
+    auto* rows = reinterpret_cast<Rows*>(static_cast<uintptr_t>(context));
+    uint32_t flags = FLT_ROW_FLAGS | (rowIndex == 0 ? FLT_ROW_FIRST : 0) |
+                     (rowIndex == rows->height - 1 ? FLT_ROW_LAST : 0);
+    rows->inOrder = rows->inOrder && rowIndex == rows->delivered && rowFlags == flags &&
+                    lineCount == 1 && userData == kUserData;
+    // Every byte is read, so that a row buffer shorter than a row shows under the sanitizers.
+    for (uint32_t i = 0; i < rows->bytesPerLine; ++i)
+        rows->checksum = rows->checksum * 31 + row[i];
+    ++rows->delivered;
+    return FLT_SUCCESS;
+}
+
+struct Examination {
+    int32_t info = 0;       // fltInfo's result
+    FileInfo fileInfo{};
+    int32_t raster = 0;     // the raster load's result, when fltInfo succeeded
+    Rows rows;
+};
+
+// fltInfo with the size fitted to the drawing, then a 64 x 48 raster load from the cache.
+inline Examination examine(const Bytes& bytes)
+{
+    Examination result;
+    const int32_t file = ikOpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_GE(file, 0);
+    auto fileState = dgnhost::makeFileState();
+    InfoRequest request = dgnhost::makeInfoRequest();
+    request.fileHandle = file;
+    request.fileInfo = &result.fileInfo;
+    request.fileState = fileState.get();
+    result.info = module().info(&request);
+    ikClose(file);
+    if (result.info != FLT_SUCCESS)
+        return result;
+
+    BitmapHandle bitmap{};
+    LoadRequest load = dgnhost::makeLoadRequest();
+    load.fileName = "/nonexistent/the cache is used";
+    load.bitmap = &bitmap;
+    load.rowCallback = receiveRow;
+    load.callbackContext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&result.rows));
+    load.userData = kUserData;
+    load.width = 64;
+    load.height = 48;
+    load.fileState = fileState.get();
+    load.mode = FLT_MODE_RASTER;
+    result.rows.height = 48;
+    result.rows.bytesPerLine = dgnhost::bytesPerLine(64);
+    result.raster = module().load(&load);
+    module().freeData(fileState->privateData, 0);
+    return result;
+}
+
+// A vector load of the named file, without a cache, into a drawing of the host's.
+inline int32_t vectorLoad(const std::filesystem::path& path)
+{
+    const std::string name = path.string();
+    VectorHandle drawing;
+    vkInitHandle(&drawing);
+    LoadRequest load = dgnhost::makeLoadRequest();
+    load.fileName = name.c_str();
+    load.drawing = &drawing;
+    load.mode = FLT_MODE_VECTOR;
+    const int32_t result = module().load(&load);
+    vkFreeHandle(&drawing);
+    return result;
+}
+
+}  // namespace hostruns
