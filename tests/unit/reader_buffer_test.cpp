@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include "filter/host_records.h"
+#include "filter/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
 
