@@ -1,5 +1,7 @@
 #include "dgn/reader.h"
 
+#include <cstring>
+
 #include "dgn/bytes.h"
 #include "filter/results.h"
 #include "kernels/imaging_kernel.h"
@@ -20,6 +22,10 @@ int32_t dgnReaderInit(ElementReader* reader, int32_t file)
         reader->capacity = 0;
         return FLT_ERR_NO_MEMORY;
     }
+    // A handler may read past a short element into the rest of the buffer (the colour table
+    // takes 806 bytes whatever its length): those bytes must be the file's or zeros, never
+    // what the heap held before. A grown buffer is filled whole by the read that grew it.
+    std::memset(reader->buffer, 0, DGN_READER_INITIAL_CAPACITY);
     reader->file = file;
     return FLT_SUCCESS;
 }
