@@ -43,7 +43,8 @@ double dgnVaxToDouble(uint32_t firstBytes)
         return 0.0;
     // (1 + fraction / 2^23) x 2^(exponent - 129): the 24-bit significand with its hidden bit,
     // scaled by a power of two. Both steps are exact in double precision.
-    const double magnitude = std::ldexp(static_cast<double>(fraction | 0x800000u), exponent - 129 - 23);
+    const double significand = static_cast<double>(fraction | 0x800000u);
+    const double magnitude = std::ldexp(significand, exponent - 129 - 23);
     return negative ? -magnitude : magnitude;
 }
 

@@ -38,6 +38,13 @@ static bool dgnTextFits(int32_t core, int32_t characters, int32_t count)
     return core == characters + count || ((count & 1) && core == characters + count + 1);
 }
 
+// A 3D size: a 32-bit product, as the stored fields are; one out of range wraps instead of
+// being undefined.
+static int32_t dgnTimes3dFactor(int32_t multiplier)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(multiplier) * DGN_TEXT_3D_FACTOR);
+}
+
 // Justification codes 0 to 14 as kernel alignments; -1 where the code has no alignment.
 static const int8_t dgnAlignments[15] = {
     VK_ALIGN_LEFT + VK_ALIGN_TOP,      VK_ALIGN_LEFT + VK_ALIGN_MIDDLE,
@@ -86,9 +93,8 @@ int32_t dgnAddText(ConversionState* state)
         text.origin.x = dgnGetI32(origin);
         text.origin.y = dgnGetI32(origin + 4);
         text.origin.z = dgnGetI32(origin + 8);
-        // The product is formed in 32 bits, wrapping as the stored value dictates.
-        text.width = static_cast<int32_t>(static_cast<uint32_t>(lengthMultiplier) * DGN_TEXT_3D_FACTOR);
-        text.height = static_cast<int32_t>(static_cast<uint32_t>(heightMultiplier) * DGN_TEXT_3D_FACTOR);
+        text.width = dgnTimes3dFactor(lengthMultiplier);
+        text.height = dgnTimes3dFactor(heightMultiplier);
         characters = element + DGN_TEXT_CHARACTERS_3D;
     } else {
         uint8_t* origin = element + DGN_TEXT_ORIGIN_2D;
