@@ -1,5 +1,6 @@
 // Eight different designs converted and painted at once, on eight threads, through one loaded
-// module: each gives the file information and the very pixels it gives when converted alone.
+// module: each gives the objects, the file information and the very pixels it gives when
+// converted alone.
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -51,6 +52,7 @@ std::vector<Bytes> eightDesigns()
 void expectSame(const Examination& alone, const Examination& together, size_t design)
 {
     EXPECT_EQ(together.info, alone.info) << "design " << design;
+    EXPECT_EQ(together.drawing, alone.drawing) << "design " << design << ": objects differ";
     EXPECT_EQ(std::memcmp(&together.fileInfo, &alone.fileInfo, sizeof alone.fileInfo), 0)
         << "design " << design << ": FileInfo differs";
     EXPECT_EQ(together.raster, alone.raster) << "design " << design;

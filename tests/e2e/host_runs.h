@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "filter/host_records.h"
@@ -14,6 +16,7 @@
 #include "toolkit/host/module.h"
 #include "toolkit/host/requests.h"
 #include "toolkit/imaging/memory_files.h"
+#include "toolkit/vector/drawing_access.h"
 
 namespace hostruns {
 
@@ -51,17 +54,53 @@ inline int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_
     return FLT_SUCCESS;
 }
 
+// Every object of a drawing with every field the kernel keeps, as text: two drawings are the
+// same when their descriptions are.
+inline std::string describe(const VectorHandle* drawing)
+{
+    std::ostringstream out;
+    out << std::hexfloat;
+    VkxDrawingInfo info{};
+    if (vkxGetDrawingInfo(drawing, &info) != VK_SUCCESS)
+        return "no drawing";
+    out << info.layerCount << " layers " << info.objectCount << " objects " << info.minX << ' '
+        << info.minY << ' ' << info.maxX << ' ' << info.maxY << '\n';
+    for (int32_t i = 0; i < info.objectCount; ++i) {
+        VkxObjectInfo object{};
+        if (vkxGetObject(drawing, i, &object) != VK_SUCCESS)
+            return "unreadable object";
+        out << object.kind << ' ' << object.layerName << " points";
+        for (int32_t p = 0; p < object.pointCount; ++p)
+            out << ' ' << object.points[p].x << ',' << object.points[p].y << ',' << object.points[p].z;
+        out << " centre " << object.centre.x << ',' << object.centre.y << ',' << object.centre.z
+            << " radii " << object.radii[0] << ',' << object.radii[1] << " angles "
+            << object.angles[0] << ',' << object.angles[1] << " text "
+            << (object.text ? std::string(object.text, static_cast<size_t>(object.textLength)) : "")
+            << " align " << object.alignment << " size " << object.height << ',' << object.width
+            << " font " << (object.fontFace ? object.fontFace : "") << " rotation "
+            << object.rotation.angles[0] << ',' << object.rotation.angles[1] << ','
+            << object.rotation.angles[2] << " pen " << object.pen.style << ',' << object.pen.width
+            << ',' << object.pen.colour << " brush " << object.hasBrush << ',' << object.brush.style
+            << ',' << object.brush.colour << " closed " << object.closed << '\n';
+    }
+    return out.str();
+}
+
 struct Examination {
     int32_t info = 0;       // fltInfo's result
     FileInfo fileInfo{};
+    std::string drawing;    // describe() of the drawing fltInfo made
     int32_t raster = 0;     // the raster load's result, when fltInfo succeeded
     Rows rows;
 };
 
-// fltInfo with the size fitted to the drawing, then a 64 x 48 raster load from the cache.
+// fltInfo with the size fitted to the drawing, into a drawing of the host's, then a 64 x 48
+// raster load from the cache.
 inline Examination examine(const Bytes& bytes)
 {
     Examination result;
+    VectorHandle drawing;
+    vkInitHandle(&drawing);
     const int32_t file = ikOpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
     EXPECT_GE(file, 0);
     auto fileState = dgnhost::makeFileState();
@@ -69,10 +108,14 @@ inline Examination examine(const Bytes& bytes)
     request.fileHandle = file;
     request.fileInfo = &result.fileInfo;
     request.fileState = fileState.get();
+    request.drawing = &drawing;
     result.info = module().info(&request);
     ikClose(file);
-    if (result.info != FLT_SUCCESS)
+    if (result.info != FLT_SUCCESS) {
+        vkFreeHandle(&drawing);
         return result;
+    }
+    result.drawing = describe(&drawing);
 
     BitmapHandle bitmap{};
     LoadRequest load = dgnhost::makeLoadRequest();
@@ -89,6 +132,7 @@ inline Examination examine(const Bytes& bytes)
     result.rows.bytesPerLine = dgnhost::bytesPerLine(64);
     result.raster = module().load(&load);
     module().freeData(fileState->privateData, 0);
+    vkFreeHandle(&drawing);
     return result;
 }
 
