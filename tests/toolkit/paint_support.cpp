@@ -35,21 +35,29 @@ uint32_t pixelOf(cairo_surface_t* surface, int x, int y)
     return fromCairo(argb);
 }
 
-// Pixels of `a` with no pixel of nearly their colour in `b` within one pixel of their place.
+// Pixels of `a` with a channel outside the range that channel spans in `b` around the same
+// place (3 x 3 pixels), widened by a small tolerance. An edge that anti-aliasing softens or
+// moves by a fraction of a pixel stays within its neighbours' range.
 int strays(cairo_surface_t* a, cairo_surface_t* b, int width, int height)
 {
+    constexpr int kTolerance = 24;
     int count = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t colour = pixelOf(a, x, y);
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                for (int dx = -1; dx <= 1 && !found; ++dx) {
-                    int nx = x + dx, ny = y + dy;
-                    found = nx >= 0 && ny >= 0 && nx < width && ny < height &&
-                            near(colour, pixelOf(b, nx, ny), 48);
-                }
-            count += !found;
+            bool stray = false;
+            for (int shift = 0; shift < 24 && !stray; shift += 8) {
+                int low = 255, high = 0;
+                for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                        int value = (pixelOf(b, nx, ny) >> shift) & 0xFF;
+                        low = std::min(low, value);
+                        high = std::max(high, value);
+                    }
+                int value = (colour >> shift) & 0xFF;
+                stray = value < low - kTolerance || value > high + kTolerance;
+            }
+            count += stray;
         }
     return count;
 }
@@ -249,6 +257,17 @@ void TestDrawing::paint(Canvas& canvas, bool antialias)
     EXPECT_EQ(vkPaint(canvas.dc(), &handle_, 1), VK_SUCCESS);
 }
 
+bool picturesMatch(cairo_surface_t* a, cairo_surface_t* b)
+{
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    int width = cairo_image_surface_get_width(a), height = cairo_image_surface_get_height(a);
+    if (width != cairo_image_surface_get_width(b) || height != cairo_image_surface_get_height(b))
+        return false;
+    int allowed = std::max(2, width * height / 1000);
+    return strays(a, b, width, height) <= allowed && strays(b, a, width, height) <= allowed;
+}
+
 void expectMatchesReference(const Canvas& canvas, const std::string& name)
 {
     std::filesystem::path path = std::filesystem::path(DGN_REFERENCE_DIR) / (name + ".png");
@@ -267,11 +286,8 @@ void expectMatchesReference(const Canvas& canvas, const std::string& name)
     ASSERT_EQ(cairo_image_surface_get_height(reference), canvas.height());
     // A PNG without alpha loads as RGB24, like the canvas.
     ASSERT_EQ(cairo_image_surface_get_format(reference), CAIRO_FORMAT_RGB24);
-    int allowed = std::max(2, canvas.width() * canvas.height() / 1000);
-    EXPECT_LE(strays(canvas.surface(), reference, canvas.width(), canvas.height()), allowed)
-        << "pixels of the picture that the reference " << path << " does not have";
-    EXPECT_LE(strays(reference, canvas.surface(), canvas.width(), canvas.height()), allowed)
-        << "pixels of the reference " << path << " that the picture does not have";
+    EXPECT_TRUE(picturesMatch(canvas.surface(), reference))
+        << "the picture differs from the reference " << path;
 }
 
 }  // namespace paint_test

@@ -92,11 +92,14 @@ private:
     VectorHandle handle_;
 };
 
+// Two pictures of one size match when every pixel of each lies, channel by channel, within
+// the range of the other's pixels around its place (give or take a little), apart from one
+// in a thousand: edges softened differently pass, a wrong colour, place, size, fill or
+// alignment does not.
+bool picturesMatch(cairo_surface_t* a, cairo_surface_t* b);
+
 // Compares with tests/toolkit/reference/<name>.png, or writes it there (and skips) when the
-// environment variable DGN_UPDATE_REFERENCES is set. Two pictures match when every pixel of
-// each has a pixel of nearly the same colour in the other within one pixel of its place,
-// apart from a few stray ones: anti-aliasing may differ, a wrong colour, place, size, fill or
-// alignment does not pass.
+// environment variable DGN_UPDATE_REFERENCES is set.
 void expectMatchesReference(const Canvas& canvas, const std::string& name);
 
 }  // namespace paint_test

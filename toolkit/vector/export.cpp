@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include "toolkit/vector/cairo_painter.h"
+#include "toolkit/vector/drawing.h"
 #include "toolkit/vector/paint.h"
 
 namespace {
@@ -16,6 +17,8 @@ using SurfaceMaker = cairo_surface_t* (*)(const char*, double, double);
 int32_t exportDrawing(VectorHandle* handle, const char* path, int32_t width, int32_t height,
                       SurfaceMaker make)
 {
+    if (vk::drawingOf(handle) == nullptr)
+        return VK_ERR_BAD_HANDLE;
     if (path == nullptr || width < 1 || height < 1 || width > kMaxPage || height > kMaxPage)
         return VK_ERR_BAD_RECORD;
     cairo_surface_t* surface = make(path, width, height);
