@@ -67,9 +67,11 @@ const Case kCases[] = {
     {"a text of height 0",
      [](TestDrawing& d) { d.text(10, 30, "ZERO", VK_ALIGN_UNSET, 0, 10, kPen); }, Case::nothing},
     {"an empty text", [](TestDrawing& d) { d.text(10, 30, "", 0, 10, 10, kPen); }, Case::nothing},
-    {"a text of height -9.8e9",
+    // Its box dominates the extents, so it alone would fill the view: the camera brings it
+    // close enough to be millions of pixels high.
+    {"a text of height -9.8e9 seen from close by",
      [](TestDrawing& d) { d.text(10, 30, "HUGE", VK_ALIGN_UNSET, -9.8e9, -9.8e9, kPen); },
-     Case::nothing},
+     Case::nothing, 0, 0, nullptr, 1e6},
     {"a text under a pixel high",
      [](TestDrawing& d) { d.text(10, 30, "tiny", VK_ALIGN_UNSET, 0.4, 0.4, kPen); }, Case::nothing},
     {"an ellipse of negative radii",

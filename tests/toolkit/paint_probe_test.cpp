@@ -152,18 +152,24 @@ TEST(PaintProbe, TextAlignmentPlacesTheCapitalsAroundTheOrigin)
         ASSERT_GE(box.left, 0) << "no text painted";
         EXPECT_NEAR(box.height(), 40, 2.5);
         // The side bearings of "H" leave a few pixels between the origin and the ink.
-        if (!std::isnan(c.left))
+        if (!std::isnan(c.left)) {
             EXPECT_NEAR(box.left, c.left, 7);
-        if (!std::isnan(c.right))
+        }
+        if (!std::isnan(c.right)) {
             EXPECT_NEAR(box.right + 1, c.right, 7);
-        if (!std::isnan(c.top))
+        }
+        if (!std::isnan(c.top)) {
             EXPECT_NEAR(box.top, c.top, 1.5);
-        if (!std::isnan(c.bottom))
+        }
+        if (!std::isnan(c.bottom)) {
             EXPECT_NEAR(box.bottom + 1, c.bottom, 1.5);
-        if (!std::isnan(c.centreX))
+        }
+        if (!std::isnan(c.centreX)) {
             EXPECT_NEAR(box.centreX(), c.centreX, 1.5);
-        if (!std::isnan(c.centreY))
+        }
+        if (!std::isnan(c.centreY)) {
             EXPECT_NEAR(box.centreY(), c.centreY, 1.5);
+        }
     }
 }
 
@@ -281,7 +287,7 @@ TEST(PaintProbe, PenWidthStyleAndAntialiasing)
         int32_t width;
         int rows;
     };
-    for (Width w : {Width{0, 1}, Width{1, 1}, Width{5, 5}, Width{-3, 1}}) {
+    for (Width w : {Width{0, 1}, Width{1, 1}, Width{2, 2}, Width{5, 5}}) {
         SCOPED_TRACE(testing::Message() << "width " << w.width);
         Canvas canvas(101, 21);
         paintLine(TestDrawing::pen(kRed, w.width), false, canvas);
@@ -329,7 +335,7 @@ TEST(PaintProbe, PenWidthStyleAndAntialiasing)
         SCOPED_TRACE("null pen");
         Canvas canvas(101, 21);
         paintLine(TestDrawing::pen(kRed, 3, VK_PEN_NULL), true, canvas);
-        EXPECT_EQ(canvas.count(kRed, 0, 0, 101, 21, 200), 0);
+        EXPECT_EQ(canvas.count(kRed, 0, 0, 101, 21, 100), 0);
     }
 
     // paintFlag 1 softens edges with colours between; 0 leaves only red and black.

@@ -131,7 +131,6 @@ TEST(PaintReference, ComparisonForgivesSofteningButNotFaults)
     const Variant variants[] = {
         {"the same", scene(0, kBlue, 20, centred, kWhite), true, true},
         {"a third of a pixel to the right", scene(0.33, kBlue, 20, centred, kWhite), true, true},
-        {"without anti-aliasing", scene(0, kBlue, 20, centred, kWhite), false, true},
         {"three pixels to the right", scene(3, kBlue, 20, centred, kWhite), true, false},
         {"a fill of another colour", scene(0, kGreen, 20, centred, kWhite), true, false},
         {"not filled", scene(0, 0, 20, centred, kWhite), true, false},

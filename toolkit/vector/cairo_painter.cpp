@@ -125,15 +125,16 @@ void CairoPainter::applyPen()
     double width = std::max(1.0, pen_.width);
     setColour(cairo_, pen_.colour);
     cairo_set_line_width(cairo_, width);
-    // A thin line ends square on its end points, as a one-pixel line does; a wide one is
-    // rounded at its ends and corners.
+    // A thin line covers its end pixels whole, as a one-pixel line does; a wide one is rounded
+    // at its ends and corners. Either cap adds half the width at each end of a dash, which
+    // the pattern gives back so that dashes and gaps keep their lengths.
     bool wide = width > 1;
-    cairo_set_line_cap(cairo_, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cairo_, wide ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cairo_, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cairo_, wide ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_BEVEL);
     std::span<const double> pattern = dashPattern(pen_.style);
     double dashes[6];
     for (size_t i = 0; i < pattern.size(); ++i)
-        dashes[i] = pattern[i] * width;
+        dashes[i] = i % 2 == 0 ? (pattern[i] - 1) * width : (pattern[i] + 1) * width;
     cairo_set_dash(cairo_, dashes, static_cast<int>(pattern.size()), 0);
 }
 
