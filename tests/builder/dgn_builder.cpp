@@ -1,0 +1,310 @@
+#include "tests/builder/dgn_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace dgnbuild {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 36;
+constexpr uint16_t kPropertyAttributes = 0x0800;
+
+void append(Bytes& out, const uint8_t* data, size_t size)
+{
+    out.insert(out.end(), data, data + size);
+}
+
+template <size_t N>
+void append(Bytes& out, const std::array<uint8_t, N>& data)
+{
+    append(out, data.data(), N);
+}
+
+}  // namespace
+
+std::array<uint8_t, 2> wordBytes(uint16_t value)
+{
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+}
+
+std::array<uint8_t, 4> int32Bytes(int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    const auto high = wordBytes(static_cast<uint16_t>(bits >> 16));
+    const auto low = wordBytes(static_cast<uint16_t>(bits));
+    return {high[0], high[1], low[0], low[1]};
+}
+
+std::array<uint8_t, 8> dfloatBytes(double value)
+{
+    if (value == 0)
+        return {};
+    if (!std::isfinite(value))
+        throw std::invalid_argument("a D-float holds no infinity or NaN");
+    int binaryExponent;
+    std::frexp(std::fabs(value), &binaryExponent);  // |value| = f * 2^e, 0.5 <= f < 1
+    // The format's value is (1 + fraction) * 2^(exponent - 129).
+    const int exponent = binaryExponent + 128;
+    if (exponent < 1 || exponent > 255)
+        throw std::invalid_argument("value outside the D-float range");
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint64_t fraction = (bits & ((uint64_t{1} << 52) - 1)) << 3;  // 55 fraction bits
+    const uint16_t word0 = static_cast<uint16_t>((value < 0 ? 0x8000 : 0) | (exponent << 7) |
+                                                 ((fraction >> 48) & 0x7f));
+    const uint16_t words[4] = {word0, static_cast<uint16_t>(fraction >> 32),
+                               static_cast<uint16_t>(fraction >> 16),
+                               static_cast<uint16_t>(fraction)};
+    std::array<uint8_t, 8> out{};
+    for (int i = 0; i < 4; ++i) {
+        const auto w = wordBytes(words[i]);
+        out[2 * i] = w[0];
+        out[2 * i + 1] = w[1];
+    }
+    return out;
+}
+
+int32_t angleUnits(double degrees)
+{
+    return static_cast<int32_t>(std::lround(degrees * 360000.0));
+}
+
+uint16_t Symbology::word() const
+{
+    return static_cast<uint16_t>((style & 7) | ((weight & 31) << 3) | ((colour & 255) << 8));
+}
+
+Body& Body::u8(uint8_t value)
+{
+    data_.push_back(value);
+    return *this;
+}
+
+Body& Body::word(uint16_t value)
+{
+    append(data_, wordBytes(value));
+    return *this;
+}
+
+Body& Body::int32(int32_t value)
+{
+    append(data_, int32Bytes(value));
+    return *this;
+}
+
+Body& Body::dfloat(double value)
+{
+    append(data_, dfloatBytes(value));
+    return *this;
+}
+
+Body& Body::point(const IntPoint& point, Dimension dimension)
+{
+    int32(point.x).int32(point.y);
+    if (dimension == Dimension::Three)
+        int32(point.z);
+    return *this;
+}
+
+Body& Body::point(const RealPoint& point, Dimension dimension)
+{
+    dfloat(point.x).dfloat(point.y);
+    if (dimension == Dimension::Three)
+        dfloat(point.z);
+    return *this;
+}
+
+Body& Body::bytes(const Bytes& bytes)
+{
+    append(data_, bytes.data(), bytes.size());
+    return *this;
+}
+
+Body& Body::zeros(size_t count)
+{
+    data_.insert(data_.end(), count, 0);
+    return *this;
+}
+
+static Builder& appendElement(Builder& builder, Bytes& out, size_t& last, uint16_t firstWord,
+                              Bytes body, const Header& header)
+{
+    if (body.size() % 2 != 0)
+        body.push_back(0);
+    if (header.linkage.size() % 2 != 0)
+        throw std::invalid_argument("attribute linkage must be whole words");
+    const size_t core = kHeaderBytes + body.size();
+    const size_t total = core + header.linkage.size();
+    const bool linked = !header.linkage.empty() || header.attributeIndex.has_value();
+    const uint16_t wordsToFollow =
+        header.wordsToFollow.value_or(static_cast<uint16_t>(total / 2 - 2));
+    const int16_t attributeIndex =
+        linked ? header.attributeIndex.value_or(static_cast<int16_t>((core - 32) / 2)) : 0;
+    const uint16_t properties =
+        static_cast<uint16_t>(header.properties | (linked ? kPropertyAttributes : 0));
+
+    last = out.size();
+    append(out, wordBytes(firstWord));
+    append(out, wordBytes(wordsToFollow));
+    for (int32_t value : header.range)
+        append(out, int32Bytes(value));
+    append(out, wordBytes(header.graphicGroup));
+    append(out, wordBytes(static_cast<uint16_t>(attributeIndex)));
+    append(out, wordBytes(properties));
+    append(out, wordBytes(header.symbology.word()));
+    append(out, body.data(), body.size());
+    append(out, header.linkage.data(), header.linkage.size());
+    return builder;
+}
+
+static uint16_t firstWordOf(int type, int level, bool deleted)
+{
+    return static_cast<uint16_t>((deleted ? 0x8000 : 0) | ((type & 0x7f) << 8) | (level & 0x3f));
+}
+
+Builder& Builder::use(Dimension dimension)
+{
+    dimension_ = dimension;
+    return *this;
+}
+
+Builder& Builder::element(int type, const Bytes& body, Header header)
+{
+    return appendElement(*this, bytes_, lastElement_,
+                         firstWordOf(type, header.level, header.deleted), body, header);
+}
+
+Builder& Builder::signature(size_t bodyBytes)
+{
+    const uint16_t word = dimension_ == Dimension::Three ? 0x09C8 : 0x0908;
+    return appendElement(*this, bytes_, lastElement_, word, Bytes(bodyBytes, 0), Header{});
+}
+
+Builder& Builder::colourTable(const ColourTriplets& triplets, Header header)
+{
+    Body body;
+    body.zeros(2);
+    for (const Rgb& colour : triplets)
+        body.u8(colour.red).u8(colour.green).u8(colour.blue);
+    return element(kColourTable, body.data(), header);
+}
+
+Builder& Builder::line(IntPoint start, IntPoint end, Header header)
+{
+    Body body;
+    body.point(start, dimension_).point(end, dimension_);
+    return element(kLine, body.data(), header);
+}
+
+Builder& Builder::vertices(int type, const std::vector<IntPoint>& points, Header header)
+{
+    Body body;
+    body.word(static_cast<uint16_t>(points.size()));
+    for (const IntPoint& point : points)
+        body.point(point, dimension_);
+    return element(type, body.data(), header);
+}
+
+Builder& Builder::lineString(const std::vector<IntPoint>& points, Header header)
+{
+    return vertices(kLineString, points, header);
+}
+
+Builder& Builder::shape(const std::vector<IntPoint>& points, Header header)
+{
+    return vertices(kShape, points, header);
+}
+
+Builder& Builder::curve(const std::vector<IntPoint>& points, Header header)
+{
+    return vertices(kCurve, points, header);
+}
+
+Builder& Builder::bsplinePoles(const std::vector<IntPoint>& points, Header header)
+{
+    return vertices(kBsplinePoles, points, header);
+}
+
+static void orientationOrRotation(Body& body, Dimension dimension, int32_t rotation,
+                                  const std::array<int32_t, 4>& orientation)
+{
+    if (dimension == Dimension::Two) {
+        body.int32(rotation);
+        return;
+    }
+    for (int32_t value : orientation)
+        body.int32(value);
+}
+
+Builder& Builder::ellipse(const Ellipse& ellipse, Header header)
+{
+    Body body;
+    body.dfloat(ellipse.primary).dfloat(ellipse.secondary);
+    orientationOrRotation(body, dimension_, ellipse.rotation, ellipse.orientation);
+    body.point(ellipse.centre, dimension_);
+    return element(kEllipse, body.data(), header);
+}
+
+Builder& Builder::arc(const Arc& arc, Header header)
+{
+    Body body;
+    body.int32(arc.start).int32(arc.sweep).dfloat(arc.primary).dfloat(arc.secondary);
+    orientationOrRotation(body, dimension_, arc.rotation, arc.orientation);
+    body.point(arc.centre, dimension_);
+    return element(kArc, body.data(), header);
+}
+
+Builder& Builder::text(const Text& text, Header header)
+{
+    if (text.characters.size() > 255)
+        throw std::invalid_argument("a text holds at most 255 characters");
+    Body body;
+    body.u8(text.font).u8(text.justification);
+    body.int32(text.lengthMultiplier).int32(text.heightMultiplier);
+    orientationOrRotation(body, dimension_, text.rotation, text.orientation);
+    body.point(text.origin, dimension_);
+    body.u8(text.count.value_or(static_cast<uint8_t>(text.characters.size()))).u8(0);
+    body.bytes(Bytes(text.characters.begin(), text.characters.end()));
+    return element(kText, body.data(), header);
+}
+
+Builder& Builder::zeroWords(int type, int level, bool deleted)
+{
+    lastElement_ = bytes_.size();
+    append(bytes_, wordBytes(firstWordOf(type, level, deleted)));
+    append(bytes_, wordBytes(0));
+    return *this;
+}
+
+Builder& Builder::endOfDesign(uint16_t marker)
+{
+    lastElement_ = bytes_.size();
+    append(bytes_, wordBytes(marker));
+    return *this;
+}
+
+Builder& Builder::words(const std::vector<uint16_t>& words)
+{
+    for (uint16_t value : words)
+        append(bytes_, wordBytes(value));
+    return *this;
+}
+
+Builder& Builder::raw(const Bytes& bytes)
+{
+    append(bytes_, bytes.data(), bytes.size());
+    return *this;
+}
+
+void Builder::write(const std::filesystem::path& path) const
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace dgnbuild
