@@ -1,6 +1,7 @@
 // A host of the module, as small as a host can be, built for Linux and for Windows from this
 // one source. It loads the module by file name and finds its exports (on Windows by name and
-// by ordinal), then runs every design file of the samples folder through fltInfo, a raster
+// by ordinal), then runs every design file of the samples folder, and designs of its own
+// making, through fltInfo, a raster
 // fltLoad from the cache, a raster fltLoad by file name, a vector fltLoad and fltFreeData,
 // checking the host protocol on the way. It writes one line of results per file, and the
 // picture of each as a 24-bit BMP, into the output folder. Given a reference folder written
@@ -22,6 +23,7 @@
 
 #include "filter/host_records.h"
 #include "filter/results.h"
+#include "tests/windows/made_designs.h"
 #include "tests/windows/pictures.h"
 
 namespace fs = std::filesystem;
@@ -396,6 +398,8 @@ int main(int argc, char** argv)
             designs.push_back(entry.path());
     std::sort(designs.begin(), designs.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    for (fs::path& made : writeMadeDesigns(output / "designs"))
+        designs.push_back(std::move(made));
 
     std::vector<std::string> results;
     std::vector<std::string> pictures;
