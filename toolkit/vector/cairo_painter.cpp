@@ -81,7 +81,7 @@ CairoPainter::~CairoPainter()
     finish();
     cairo_restore(cairo_);
     for (auto& [name, face] : faces_)
-        cairo_font_face_destroy(face);
+        cairo_font_face_destroy(face.face);
 }
 
 PixelRect CairoPainter::visibleBounds() const
@@ -247,7 +247,7 @@ void CairoPainter::dot(PixelPoint at)
     cairo_fill(cairo_);
 }
 
-cairo_font_face_t* CairoPainter::face(std::string_view family)
+const CairoPainter::Face& CairoPainter::face(std::string_view family)
 {
     auto found = faces_.find(family);
     if (found != faces_.end())
@@ -257,8 +257,18 @@ cairo_font_face_t* CairoPainter::face(std::string_view family)
     std::string name(family);
     cairo_font_face_t* made =
         cairo_toy_font_face_create(name.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    faces_.emplace(std::move(name), made);
-    return made;
+    // A text's height is that of its capital letters, as a drawing means it; the face's own
+    // proportion comes from its "H".
+    constexpr double kProbeSize = 1000;
+    cairo_save(cairo_);
+    cairo_identity_matrix(cairo_);
+    cairo_set_font_face(cairo_, made);
+    cairo_set_font_size(cairo_, kProbeSize);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cairo_, "H", &extents);
+    cairo_restore(cairo_);
+    double capHeight = extents.height > 0 ? extents.height / kProbeSize : 0.7;
+    return faces_.emplace(std::move(name), Face{made, capHeight}).first->second;
 }
 
 void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_view text)
@@ -271,9 +281,10 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
     cairo_save(cairo_);
     cairo_translate(cairo_, origin.x, origin.y);
     cairo_rotate(cairo_, -style.angle);  // counter-clockwise on a y-down target
-    cairo_set_font_face(cairo_, face(style.face));
+    const Face& font = face(style.face);
+    cairo_set_font_face(cairo_, font.face);
     cairo_matrix_t size;
-    cairo_matrix_init_scale(&size, style.width, style.height);
+    cairo_matrix_init_scale(&size, style.width / font.capHeight, style.height / font.capHeight);
     cairo_set_font_matrix(cairo_, &size);
     std::string utf8(text);
     double dx = 0;

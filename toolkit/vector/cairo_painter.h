@@ -39,12 +39,16 @@ private:
     void applyPen();
     bool appendConic(PixelPoint centre, PixelPoint u, PixelPoint v, double start, double sweep,
                      bool closed);
-    cairo_font_face_t* face(std::string_view family);
+    struct Face {
+        cairo_font_face_t* face;
+        double capHeight;  // of the capital letters, in ems
+    };
+    const Face& face(std::string_view family);
 
     cairo_t* cairo_;
     bool antialias_;
     PaintPen pen_;
     PaintBrush brush_;
     size_t pendingSegments_ = 0;
-    std::map<std::string, cairo_font_face_t*, std::less<>> faces_;
+    std::map<std::string, Face, std::less<>> faces_;
 };

@@ -108,11 +108,17 @@ void clipPolyline(std::span<const PixelPoint> points, const PixelRect& box,
             flush();
             continue;
         }
+        // Rounding can leave a cut end a hair outside; it belongs on the edge.
+        auto cut = [&](double t) {
+            PixelPoint p = along(a, b, t);
+            return PixelPoint{std::clamp(p.x, box.left, box.right),
+                              std::clamp(p.y, box.top, box.bottom)};
+        };
         if (t0 > 0 || current.empty()) {
             flush();
-            current.push_back(along(a, b, t0));
+            current.push_back(cut(t0));
         }
-        current.push_back(along(a, b, t1));
+        current.push_back(cut(t1));
         if (t1 < 1)
             flush();
     }

@@ -238,8 +238,10 @@ void ObjectPainter::text(const VectorPoint& origin, std::string_view text, int32
     if (text.empty() || !(h >= 1) || !std::isfinite(h) || !std::isfinite(w) || !(w > 0) ||
         !finite(at))
         return;
-    // No glyph reaches beyond about 1.25 ems across or 1.3 ems above or below the baseline.
-    double reach = std::hypot(1.25 * w * static_cast<double>(text.size()), 1.3 * h);
+    // The height is that of the capitals, about 0.7 em: no glyph advances more than 1.6
+    // heights, nor reaches further than 1.8 heights from the origin up or down, whatever the
+    // alignment.
+    double reach = std::hypot(1.6 * w * static_cast<double>(text.size()), 1.8 * h);
     if (reach > kTextReach || !expanded({at.x, at.y, at.x, at.y}, reach).intersects(visible_))
         return;
     double a = (std::isfinite(angle) ? std::fmod(angle, 360.0) : 0) * kDegree;

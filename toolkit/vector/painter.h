@@ -46,14 +46,15 @@ struct PaintBrush {
 };
 
 enum class HorizontalAlign { left, centre, right };
-// Where the origin lies on the text's box, which reaches from the baseline up to `height`.
+// Where the origin lies on the text's box, which reaches from the baseline up to the top of
+// the capital letters.
 enum class VerticalAlign { top, middle, bottom };
 
 struct TextStyle {
     std::string_view face;   // a font family name, resolved by the back end
     uint32_t colour = 0;
-    double height = 0;       // pixels: the em size, and the height of the text's box
-    double width = 0;        // pixels: the em width, which stretches or narrows the glyphs
+    double height = 0;       // pixels: the height of the capital letters
+    double width = 0;        // pixels: as `height`, across; the face's proportions when equal
     double angle = 0;        // radians, counter-clockwise on the screen, about the origin
     HorizontalAlign horizontal = HorizontalAlign::left;
     VerticalAlign vertical = VerticalAlign::bottom;
@@ -89,6 +90,6 @@ public:
     // A line of text placed by its alignment relative to `origin`, then turned about it.
     virtual void text(PixelPoint origin, const TextStyle& style, std::string_view text) = 0;
 
-    // Completes whatever the back end has gathered; call once, after the last operation.
+    // Completes whatever the back end has gathered; call after the last operation.
     virtual void finish() = 0;
 };

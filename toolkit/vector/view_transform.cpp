@@ -10,13 +10,13 @@ double finiteOr(double value, double fallback) { return std::isfinite(value) ? v
 
 }  // namespace
 
-ViewTransform::ViewTransform(const DesignBox& extents, const ViewState& view,
+ViewTransform::ViewTransform(const vk::Bounds& extents, const vk::ViewState& view,
                              const PixelRect& viewport)
 {
     // R = Rz * Ry * Rx: the turn about x first.
     double a[3];
     for (int i = 0; i < 3; ++i)
-        a[i] = finiteOr(view.rotation[i], 0) * std::numbers::pi / 180;
+        a[i] = finiteOr(view.rotation.angles[i], 0) * std::numbers::pi / 180;
     double cx = std::cos(a[0]), sx = std::sin(a[0]);
     double cy = std::cos(a[1]), sy = std::sin(a[1]);
     double cz = std::cos(a[2]), sz = std::sin(a[2]);
@@ -25,14 +25,13 @@ ViewTransform::ViewTransform(const DesignBox& extents, const ViewState& view,
                       {-sy, cy * sx, cy * cx}};
     std::copy(&r[0][0], &r[0][0] + 9, &rotation_[0][0]);
 
-    pivot_ = {(extents.min.x + extents.max.x) / 2, (extents.min.y + extents.max.y) / 2,
-              (extents.min.z + extents.max.z) / 2};
-    translation_ = {finiteOr(view.translation.x, 0), finiteOr(view.translation.y, 0),
-                    finiteOr(view.translation.z, 0)};
+    pivot_ = {(extents.minX + extents.maxX) / 2, (extents.minY + extents.maxY) / 2, 0};
+    if (view.translation)
+        translation_ = {finiteOr(view.translation->x, 0), finiteOr(view.translation->y, 0),
+                        finiteOr(view.translation->z, 0)};
 
     // The turned extents' bounding box decides the fit.
-    double half[3] = {(extents.max.x - extents.min.x) / 2, (extents.max.y - extents.min.y) / 2,
-                      (extents.max.z - extents.min.z) / 2};
+    double half[3] = {extents.width() / 2, extents.height() / 2, 0};
     double width = 0, height = 0;
     for (int k = 0; k < 3; ++k) {
         width += 2 * std::abs(rotation_[0][k]) * half[k];
@@ -54,13 +53,12 @@ ViewTransform::ViewTransform(const DesignBox& extents, const ViewState& view,
         zoom = view.camera->zoom;
         if (!std::isfinite(zoom) || zoom <= 0)
             zoom = 1;
-        DesignPoint centre = view.camera->centre;
-        viewCentre_ = rotate({finiteOr(centre.x, pivot_.x) - pivot_.x,
-                              finiteOr(centre.y, pivot_.y) - pivot_.y, 0});
+        viewCentre_ = rotate({finiteOr(view.camera->centreX, pivot_.x) - pivot_.x,
+                              finiteOr(view.camera->centreY, pivot_.y) - pivot_.y, 0});
     }
     scale_ = std::isfinite(fit * zoom) ? fit * zoom : 1;
-    pixelCentre_ = {(viewport.left + viewport.right) / 2 + finiteOr(view.origin.x, 0),
-                    (viewport.top + viewport.bottom) / 2 + finiteOr(view.origin.y, 0)};
+    pixelCentre_ = {(viewport.left + viewport.right) / 2 + view.viewOrigin.x,
+                    (viewport.top + viewport.bottom) / 2 + view.viewOrigin.y};
 }
 
 DesignPoint ViewTransform::rotate(const DesignPoint& p) const

@@ -1,9 +1,16 @@
 // The view mapping: design units to pixels. The drawing's extents fill the viewport, centred,
-// with their aspect ratio kept and y pointing up; the view state then pans, turns and zooms.
+// with their aspect ratio kept and y pointing up; the view state then pans, turns and zooms:
+// - translation: added to every design point, so the picture pans while the fit stays that
+//   of the extents;
+// - rotation: the drawing turned about the centre of its extents by the first angle about x,
+//   then the second about y, then the third about z (degrees, counter-clockwise looking down
+//   the axis), and seen from above; the turned extents are fitted;
+// - camera: its centre (a design point) shown at the viewport's centre, at `zoom` times the
+//   fitted scale (a zoom that is not finite or not above 0 counts as 1);
+// - view origin: pixels added to every position, right and down.
 #pragma once
 
-#include <optional>
-
+#include "toolkit/vector/drawing.h"
 #include "toolkit/vector/painter.h"
 
 struct DesignPoint {
@@ -12,28 +19,11 @@ struct DesignPoint {
     double z = 0;
 };
 
-struct DesignBox {
-    DesignPoint min;
-    DesignPoint max;
-};
-
-struct ViewCamera {
-    double zoom = 1;       // not finite or not above 0: 1
-    DesignPoint centre;    // shown at the viewport's centre
-};
-
-struct ViewState {
-    DesignPoint translation;                // added to every design point
-    double rotation[3] = {0, 0, 0};         // degrees about x, then y, then z
-    std::optional<ViewCamera> camera;       // none: the extents' centre at the centre, zoom 1
-    PixelPoint origin = {0, 0};             // pixels added to the result, right and down
-};
-
 class ViewTransform {
 public:
     // The extents' corners land on the centres of the viewport's edge pixels. Extents of no
     // size in one direction are fitted by the other; of no size at all, one unit per pixel.
-    ViewTransform(const DesignBox& extents, const ViewState& view, const PixelRect& viewport);
+    ViewTransform(const vk::Bounds& extents, const vk::ViewState& view, const PixelRect& viewport);
 
     PixelPoint map(const DesignPoint& p) const;
     // A design-space vector (a radius, a text's baseline) in pixels, without any offset.
