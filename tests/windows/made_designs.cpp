@@ -36,8 +36,8 @@ Bytes styles()
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row, ++justification) {
             const uint8_t codes[] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
-            file.text({.justification = codes[justification], .lengthMultiplier = 1200,
-                       .heightMultiplier = 1200, .rotation = angleUnits(45),
+            file.text({.justification = codes[justification], .lengthMultiplier = 12000,
+                       .heightMultiplier = 12000, .rotation = angleUnits(45),
                        .origin = {3000 + 1200 * column, -2600 - 900 * row},
                        .characters = "Ab"},
                       in(2 + justification % 6));
