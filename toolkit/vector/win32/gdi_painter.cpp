@@ -283,8 +283,13 @@ void GdiPainter::text(PixelPoint origin, const TextStyle& style, std::string_vie
     if (characters.empty())
         return;
 
+    // The height is that of the capital letters, as with the cairo back end: the em height
+    // follows from the face's own proportion.
+    const double em = style.height / capHeightOf(style.face);
+    if (!(em <= kLimit))
+        return;
     LOGFONTA font{};
-    font.lfHeight = -std::max(1L, std::lround(style.height));  // negative: the em height
+    font.lfHeight = -std::max(1L, std::lround(em));  // negative: the em height
     const long tenths = std::lround(style.angle * 1800 / std::numbers::pi);
     font.lfEscapement = font.lfOrientation = static_cast<LONG>(tenths % 3600);
     font.lfWeight = FW_NORMAL;
@@ -326,6 +331,35 @@ void GdiPainter::text(PixelPoint origin, const TextStyle& style, std::string_vie
     TextOutW(dc_, pixel(x), pixel(y), characters.data(), static_cast<int>(characters.size()));
     SelectObject(dc_, previous);
     DeleteObject(handle);
+}
+
+double GdiPainter::capHeightOf(std::string_view face)
+{
+    auto found = capHeights_.find(face);
+    if (found != capHeights_.end())
+        return found->second;
+    // Measured once per face on a large em, from the black box of its "H".
+    constexpr LONG kProbeSize = 1000;
+    double capHeight = 0.7;
+    LOGFONTA probe{};
+    probe.lfHeight = -kProbeSize;
+    probe.lfWeight = FW_NORMAL;
+    probe.lfCharSet = DEFAULT_CHARSET;
+    probe.lfOutPrecision = OUT_TT_PRECIS;
+    const size_t faceLength = std::min(face.size(), size_t{LF_FACESIZE - 1});
+    std::memcpy(probe.lfFaceName, face.data(), faceLength);
+    if (HFONT handle = CreateFontIndirectA(&probe)) {
+        HGDIOBJ previous = SelectObject(dc_, handle);
+        GLYPHMETRICS metrics;
+        const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+        if (GetGlyphOutlineW(dc_, L'H', GGO_METRICS, &metrics, 0, nullptr, &identity) !=
+                GDI_ERROR &&
+            metrics.gmBlackBoxY > 0)
+            capHeight = static_cast<double>(metrics.gmBlackBoxY) / kProbeSize;
+        SelectObject(dc_, previous);
+        DeleteObject(handle);
+    }
+    return capHeights_.emplace(std::string(face), capHeight).first->second;
 }
 
 void GdiPainter::finish() { GdiFlush(); }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,7 @@ private:
     bool conicPoints(PixelPoint centre, PixelPoint u, PixelPoint v, double start, double sweep);
     void selectPen(bool stroke);
     void selectBrush(bool fill);
+    double capHeightOf(std::string_view face);
 
     HDC dc_;
     int savedState_;
@@ -64,4 +67,5 @@ private:
     Object penObject_;    // the pen of pen_, made when first needed
     Object brushObject_;  // the brush of brush_, made when first needed
     std::vector<POINT> points_;
+    std::map<std::string, double, std::less<>> capHeights_;  // per face, of its em height
 };
