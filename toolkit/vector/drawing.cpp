@@ -110,14 +110,17 @@ uint32_t Drawing::addObject(Object object, std::span<const VectorPoint> points,
     // Reserve everything first so that a failed allocation leaves the drawing as it was.
     objects_.reserve(objects_.size() + 1);
     points_.reserve(points_.size() + points.size());
-    strings_.reserve(strings_.size() + text.size());
+    strings_.reserve(strings_.size() + text.size() + 1);
     if (font != nullptr)
         fonts_.reserve(fonts_.size() + 1);
 
     object.points = {static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(points.size())};
     points_.insert(points_.end(), points.begin(), points.end());
     object.text = {static_cast<uint32_t>(strings_.size()), static_cast<uint32_t>(text.size())};
-    strings_.append(text);
+    if (object.kind == ObjectKind::Text) {
+        strings_.append(text);
+        strings_.push_back('\0');  // so that textOf(...).data() is a C string
+    }
     if (font != nullptr) {
         object.font = static_cast<uint32_t>(fonts_.size());
         fonts_.push_back(*font);

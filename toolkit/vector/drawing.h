@@ -55,7 +55,7 @@ struct Object {
     ObjectKind kind = ObjectKind::Line;
     uint32_t layer = 0;           // index into Drawing::layers()
     PoolRange points;             // into the point pool
-    PoolRange text;               // into the string pool, no NUL (text only)
+    PoolRange text;               // into the string pool; a NUL follows (text only)
     uint32_t font = 0;            // index into the font pool (text only)
     VectorPen pen{};
     VectorBrush brush{};          // polygon, ellipse, text; size 0 for the others
@@ -120,7 +120,7 @@ public:
     const std::vector<Layer>& layers() const { return layers_; }
     const std::vector<Object>& objects() const { return objects_; }
     std::span<const VectorPoint> pointsOf(const Object& object) const;
-    std::string_view textOf(const Object& object) const;
+    std::string_view textOf(const Object& object) const;  // of a text: data() is NUL-terminated
     const LOGFONTA& fontOf(const Object& object) const;
 
     // The union of the objects' bounds; empty for a drawing without objects.

@@ -56,7 +56,7 @@ struct Candidate {
     int32_t pointCount = 0;
     VectorPoint single[2]{};
     const char* text = nullptr;
-    const LOGFONTA* font = nullptr;
+    LOGFONTA font{};
 };
 
 bool readPointList(Candidate& c, const VectorPoint* points, int32_t count)
@@ -134,7 +134,8 @@ bool read(Candidate& c, int32_t type, const void* descriptor)
         o.height = d.height;
         o.width = d.width;
         c.text = d.text;
-        c.font = &d.font;
+        c.font = d.font;
+        c.font.lfFaceName[LF_FACESIZE - 1] = '\0';  // a full face name would run on
         return d.text != nullptr && usable(d.origin) && usablePen(d.pen) &&
                usableBrush(d.brush) && usable(d.height) && usable(d.width) &&
                d.fontRecordSize == static_cast<int32_t>(sizeof(LOGFONTA));
@@ -193,7 +194,7 @@ extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer
                                                           : std::string_view();
         ref = drawing->addObject(candidate.object,
                                  {candidate.points, static_cast<size_t>(candidate.pointCount)},
-                                 text, candidate.font);
+                                 text, type == VK_OBJECT_TEXT ? &candidate.font : nullptr);
     } catch (...) {
         return VK_ERR_NO_MEMORY;
     }
