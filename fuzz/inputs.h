@@ -11,11 +11,7 @@
 #include <string>
 
 #include "kernels/imaging_kernel.h"
-#if __has_include("toolkit/imaging/memory_files.h")
 #include "toolkit/imaging/memory_files.h"
-#else
-#define DGN_FUZZ_NO_MEMORY_FILES 1  // TEMPORARY until the toolkit's memory files land
-#endif
 
 // One file in the memory file system per process (fork and job modes run several), rewritten
 // for each input.
@@ -52,11 +48,7 @@ private:
 class MemoryInput {
 public:
     MemoryInput(const uint8_t* data, size_t size)
-#if DGN_FUZZ_NO_MEMORY_FILES
-        : handle_(ikOpen(named_.write(data, size), IK_OPEN_READ_BINARY, IK_PERMISSION_READ))
-#else
         : handle_(ikOpenMemory(data, static_cast<uint32_t>(size)))
-#endif
     {
         if (handle_ < 0) {
             std::fprintf(stderr, "ikOpenMemory failed\n");
@@ -70,8 +62,5 @@ public:
     int32_t handle() const { return handle_; }
 
 private:
-#if DGN_FUZZ_NO_MEMORY_FILES
-    static inline NamedInput named_;
-#endif
     int32_t handle_;
 };

@@ -13,6 +13,13 @@
 namespace {
 
 using hostruns::Bytes;
+using ::testing::Test;
+
+// The common element header: its size, and the words that find an element's core.
+constexpr size_t kHeaderSize = 36;
+constexpr size_t kAttributeIndex = 30;
+constexpr size_t kProperties = 32;
+constexpr uint16_t kLinkageFollows = 0x0800;
 
 // The elements of a design up to its end: offset and length of each, the marker excluded.
 std::vector<std::pair<size_t, size_t>> elementsOf(const Bytes& bytes)
@@ -76,25 +83,27 @@ void expectSound(const Bytes& bytes, const std::string& what)
 void sweepHeaders(const sweeps::Design& design)
 {
     SCOPED_TRACE(design.name);
-    for (const auto& [offset, length] : elementsOf(design.bytes)) {
+    for (const auto& [elementOffset, elementLength] : elementsOf(design.bytes)) {
+        const size_t offset = elementOffset;  // named again: a lambda below captures them
+        const size_t length = elementLength;
         const std::string element = "element at " + std::to_string(offset);
-        for (size_t word = 0; word + 2 <= DGN_HEADER_SIZE && word + 2 <= length; word += 2) {
+        for (size_t word = 0; word + 2 <= kHeaderSize && word + 2 <= length; word += 2) {
             for (const auto& hostile : kHostileWords) {
                 Bytes damaged = design.bytes;
                 putWord(damaged, offset + word, hostile.value(wordAt(damaged, offset + word)));
                 expectSound(damaged, element + ", word " + std::to_string(word) + " set to " +
                                          hostile.what);
-                if (HasFatalFailure())
+                if (Test::HasFatalFailure())
                     return;
             }
         }
-        if (length < DGN_HEADER_SIZE)
+        if (length < kHeaderSize)
             continue;
         auto linked = [&](int index, const char* what) {
             Bytes damaged = design.bytes;
-            putWord(damaged, offset + DGN_OFFSET_PROPERTIES,
-                    wordAt(damaged, offset + DGN_OFFSET_PROPERTIES) | DGN_PROPERTY_ATTRIBUTES);
-            putWord(damaged, offset + DGN_OFFSET_ATTRIBUTE_INDEX, static_cast<uint16_t>(index));
+            putWord(damaged, offset + kProperties,
+                    wordAt(damaged, offset + kProperties) | kLinkageFollows);
+            putWord(damaged, offset + kAttributeIndex, static_cast<uint16_t>(index));
             expectSound(damaged, element + ", attribute index " + std::to_string(index) + what);
         };
         const int wordsPastHeader = static_cast<int>(length - 32) / 2;
@@ -102,7 +111,7 @@ void sweepHeaders(const sweeps::Design& design)
             linked(wordsPastHeader + past, " (past the element)");
         for (int16_t index : kIndexesTooSmall)
             linked(index, " (inside the header)");
-        if (HasFatalFailure())
+        if (Test::HasFatalFailure())
             return;
     }
 }
@@ -112,7 +121,7 @@ TEST(HostileHeaders, EveryKindDesignsGiveACodeOrADrawing)
     for (const auto& design : sweeps::everyKindDesigns()) {
         ASSERT_GT(elementsOf(design.bytes).size(), 10u) << design.name;
         sweepHeaders(design);
-        if (HasFatalFailure())
+        if (Test::HasFatalFailure())
             return;
     }
 }
@@ -123,7 +132,7 @@ TEST(HostileHeaders, SamplesGiveACodeOrADrawing)
     SKIP_WITHOUT_SAMPLES(designs);
     for (const auto& design : designs) {
         sweepHeaders(design);
-        if (HasFatalFailure())
+        if (Test::HasFatalFailure())
             return;
     }
 }
