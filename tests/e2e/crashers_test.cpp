@@ -1,8 +1,10 @@
 // The crasher corpus: inputs that once crashed the module or gave a wrong result, replayed
 // through the loaded module. tests/crashers/expected.txt gives, for each file, the result of
 // fltInfo and that of a vector fltLoad of the file without a cache; a raster load from the
-// cache of a successful fltInfo must succeed and deliver every row.
+// cache of a successful fltInfo must succeed and deliver every row, and the drawing must not
+// depend on what the heap held before.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,13 +51,22 @@ TEST(Crashers, EachGivesItsResultsThroughTheModule)
         SCOPED_TRACE(crasher.file);
         const fs::path path = kCrashers / crasher.file;
         ASSERT_TRUE(fs::exists(path));
-        const hostruns::Examination run = hostruns::examine(sweeps::readFile(path));
+        const hostruns::Bytes bytes = sweeps::readFile(path);
+        // Blocks from the C allocator come filled with one byte, then with another (the
+        // sanitizers fill them with a byte of their own, the same each time).
+        mallopt(M_PERTURB, 0x55);
+        const hostruns::Examination run = hostruns::examine(bytes);
+        mallopt(M_PERTURB, 0x33);
+        const hostruns::Examination again = hostruns::examine(bytes);
+        mallopt(M_PERTURB, 0);
         EXPECT_EQ(run.info, crasher.info) << "fltInfo";
         if (run.info == FLT_SUCCESS) {
             EXPECT_EQ(run.raster, FLT_SUCCESS) << "raster load from the cache";
             EXPECT_EQ(run.rows.delivered, 48);
             EXPECT_TRUE(run.rows.inOrder);
         }
+        EXPECT_EQ(again.drawing, run.drawing) << "the drawing depends on the heap's contents";
+        EXPECT_EQ(again.rows.checksum, run.rows.checksum) << "the pixels depend on the heap's contents";
         EXPECT_EQ(hostruns::vectorLoad(path), crasher.vectorLoad) << "vector fltLoad";
     }
 }
