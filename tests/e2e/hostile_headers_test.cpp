@@ -1,7 +1,9 @@
 // The header words of every element of a design set in turn to hostile values: the module
 // gives the code the damaged framing calls for (or a kernel's refusal), and whenever fltInfo
-// succeeds the drawing it made paints, row by row, without a fault.
+// succeeds the drawing it made paints, row by row, without a fault; drawing and pixels are the
+// same whatever the heap held before.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -47,7 +49,7 @@ void putWord(Bytes& bytes, size_t at, uint16_t value)
     bytes[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-// Values for any header word; the last two move a length or an index by one word.
+// Values for any header word; the last three shorten or lengthen a length or an index.
 const struct {
     const char* what;
     uint16_t (*value)(uint16_t original);
@@ -59,6 +61,7 @@ const struct {
     {"0x0800", [](uint16_t) -> uint16_t { return 0x0800; }},
     {"one word more", [](uint16_t original) -> uint16_t { return original + 1; }},
     {"one word less", [](uint16_t original) -> uint16_t { return original - 1; }},
+    {"half", [](uint16_t original) -> uint16_t { return original / 2; }},
 };
 
 // Attribute indexes, with the linkage bit set, that put the core past the element's end or
@@ -70,7 +73,16 @@ void expectSound(const Bytes& bytes, const std::string& what)
 {
     SCOPED_TRACE(what);
     const DesignEnd expected = dgnFindDesignEnd(bytes.data(), bytes.size(), true);
+    // Blocks from the C allocator come filled with one byte, then with another (the sanitizers
+    // fill them with a byte of their own, the same each time).
+    mallopt(M_PERTURB, 0x55);
     const hostruns::Examination run = hostruns::examine(bytes);
+    mallopt(M_PERTURB, 0x33);
+    const hostruns::Examination again = hostruns::examine(bytes);
+    mallopt(M_PERTURB, 0);
+    ASSERT_EQ(again.info, run.info);
+    ASSERT_EQ(again.drawing, run.drawing) << "the drawing depends on the heap's contents";
+    ASSERT_EQ(again.rows.checksum, run.rows.checksum) << "the pixels depend on the heap's contents";
     ASSERT_TRUE(dgnResultFitsFraming(run.info, expected))
         << "fltInfo gave " << run.info << " where the framing gives " << expected.result;
     if (run.info != FLT_SUCCESS)
