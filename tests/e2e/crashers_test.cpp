@@ -4,7 +4,6 @@
 // cache of a successful fltInfo must succeed and deliver every row, and the drawing must not
 // depend on what the heap held before.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,13 +51,7 @@ TEST(Crashers, EachGivesItsResultsThroughTheModule)
         const fs::path path = kCrashers / crasher.file;
         ASSERT_TRUE(fs::exists(path));
         const hostruns::Bytes bytes = sweeps::readFile(path);
-        // Blocks from the C allocator come filled with one byte, then with another (the
-        // sanitizers fill them with a byte of their own, the same each time).
-        mallopt(M_PERTURB, 0x55);
-        const hostruns::Examination run = hostruns::examine(bytes);
-        mallopt(M_PERTURB, 0x33);
-        const hostruns::Examination again = hostruns::examine(bytes);
-        mallopt(M_PERTURB, 0);
+        const auto [run, again] = hostruns::examineOverTwoHeaps(bytes);
         EXPECT_EQ(run.info, crasher.info) << "fltInfo";
         if (run.info == FLT_SUCCESS) {
             EXPECT_EQ(run.raster, FLT_SUCCESS) << "raster load from the cache";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,20 @@
 namespace hostruns {
 
 using Bytes = std::vector<uint8_t>;
+
+// AddressSanitizer fills new blocks with a byte of its own, the same every time, and ignores
+// the C allocator's fill setting: under it a second run over a differently filled heap is moot.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kHeapFillHonoured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kHeapFillHonoured = false;
+#else
+inline constexpr bool kHeapFillHonoured = true;
+#endif
+#else
+inline constexpr bool kHeapFillHonoured = true;
+#endif
 
 // The module, loaded once for the test program and shared by its threads.
 inline const dgnhost::Module& module()
@@ -134,6 +149,18 @@ inline Examination examine(const Bytes& bytes)
     module().freeData(fileState->privateData, 0);
     vkFreeHandle(&drawing);
     return result;
+}
+
+// examine() twice, with the C allocator's blocks filled first with one byte and then with
+// another: a drawing or picture that differs depends on what the heap held.
+inline std::pair<Examination, Examination> examineOverTwoHeaps(const Bytes& bytes)
+{
+    mallopt(M_PERTURB, 0x55);
+    Examination first = examine(bytes);
+    mallopt(M_PERTURB, 0x33);
+    Examination second = kHeapFillHonoured ? examine(bytes) : first;
+    mallopt(M_PERTURB, 0);
+    return {std::move(first), std::move(second)};
 }
 
 // A vector load of the named file, without a cache, into a drawing of the host's.

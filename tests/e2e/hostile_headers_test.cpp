@@ -3,7 +3,6 @@
 // succeeds the drawing it made paints, row by row, without a fault; drawing and pixels are the
 // same whatever the heap held before.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 
@@ -73,13 +72,7 @@ void expectSound(const Bytes& bytes, const std::string& what)
 {
     SCOPED_TRACE(what);
     const DesignEnd expected = dgnFindDesignEnd(bytes.data(), bytes.size(), true);
-    // Blocks from the C allocator come filled with one byte, then with another (the sanitizers
-    // fill them with a byte of their own, the same each time).
-    mallopt(M_PERTURB, 0x55);
-    const hostruns::Examination run = hostruns::examine(bytes);
-    mallopt(M_PERTURB, 0x33);
-    const hostruns::Examination again = hostruns::examine(bytes);
-    mallopt(M_PERTURB, 0);
+    const auto [run, again] = hostruns::examineOverTwoHeaps(bytes);
     ASSERT_EQ(again.info, run.info);
     ASSERT_EQ(again.drawing, run.drawing) << "the drawing depends on the heap's contents";
     ASSERT_EQ(again.rows.checksum, run.rows.checksum) << "the pixels depend on the heap's contents";
