@@ -69,36 +69,71 @@ inline int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_
     return FLT_SUCCESS;
 }
 
-// Every object of a drawing with every field the kernel keeps, as text: two drawings are the
-// same when their descriptions are.
+// One object of a drawing with every field the kernel keeps, as text.
+inline std::string describeObject(const VectorHandle* drawing, int32_t index)
+{
+    VkxObjectInfo object{};
+    if (vkxGetObject(drawing, index, &object) != VK_SUCCESS)
+        return "unreadable object";
+    std::ostringstream out;
+    out << std::hexfloat << object.kind << ' ' << object.layerName << " points";
+    for (int32_t p = 0; p < object.pointCount; ++p)
+        out << ' ' << object.points[p].x << ',' << object.points[p].y << ',' << object.points[p].z;
+    out << " centre " << object.centre.x << ',' << object.centre.y << ',' << object.centre.z
+        << " radii " << object.radii[0] << ',' << object.radii[1] << " angles " << object.angles[0]
+        << ',' << object.angles[1] << " text "
+        << (object.text ? std::string(object.text, static_cast<size_t>(object.textLength)) : "")
+        << " align " << object.alignment << " size " << object.height << ',' << object.width
+        << " font " << (object.fontFace ? object.fontFace : "") << " rotation "
+        << object.rotation.angles[0] << ',' << object.rotation.angles[1] << ','
+        << object.rotation.angles[2] << " pen " << object.pen.style << ',' << object.pen.width
+        << ',' << object.pen.colour << " brush " << object.hasBrush << ',' << object.brush.style
+        << ',' << object.brush.colour << " closed " << object.closed;
+    return out.str();
+}
+
+inline std::vector<std::string> describeObjects(const VectorHandle* drawing)
+{
+    std::vector<std::string> objects;
+    VkxDrawingInfo info{};
+    if (vkxGetDrawingInfo(drawing, &info) == VK_SUCCESS)
+        for (int32_t i = 0; i < info.objectCount; ++i)
+            objects.push_back(describeObject(drawing, i));
+    return objects;
+}
+
+// A whole drawing as text, its layers, extents and every object: two drawings are the same
+// when their descriptions are.
 inline std::string describe(const VectorHandle* drawing)
 {
-    std::ostringstream out;
-    out << std::hexfloat;
     VkxDrawingInfo info{};
     if (vkxGetDrawingInfo(drawing, &info) != VK_SUCCESS)
         return "no drawing";
-    out << info.layerCount << " layers " << info.objectCount << " objects " << info.minX << ' '
-        << info.minY << ' ' << info.maxX << ' ' << info.maxY << '\n';
-    for (int32_t i = 0; i < info.objectCount; ++i) {
-        VkxObjectInfo object{};
-        if (vkxGetObject(drawing, i, &object) != VK_SUCCESS)
-            return "unreadable object";
-        out << object.kind << ' ' << object.layerName << " points";
-        for (int32_t p = 0; p < object.pointCount; ++p)
-            out << ' ' << object.points[p].x << ',' << object.points[p].y << ',' << object.points[p].z;
-        out << " centre " << object.centre.x << ',' << object.centre.y << ',' << object.centre.z
-            << " radii " << object.radii[0] << ',' << object.radii[1] << " angles "
-            << object.angles[0] << ',' << object.angles[1] << " text "
-            << (object.text ? std::string(object.text, static_cast<size_t>(object.textLength)) : "")
-            << " align " << object.alignment << " size " << object.height << ',' << object.width
-            << " font " << (object.fontFace ? object.fontFace : "") << " rotation "
-            << object.rotation.angles[0] << ',' << object.rotation.angles[1] << ','
-            << object.rotation.angles[2] << " pen " << object.pen.style << ',' << object.pen.width
-            << ',' << object.pen.colour << " brush " << object.hasBrush << ',' << object.brush.style
-            << ',' << object.brush.colour << " closed " << object.closed << '\n';
-    }
+    std::ostringstream out;
+    out << std::hexfloat << info.layerCount << " layers " << info.objectCount << " objects "
+        << info.minX << ' ' << info.minY << ' ' << info.maxX << ' ' << info.maxY << '\n';
+    for (const std::string& object : describeObjects(drawing))
+        out << object << '\n';
     return out.str();
+}
+
+// fltInfo alone, keeping the size as requested, into a drawing of the host's: its result and
+// the objects it made (those before a failure included).
+inline std::pair<int32_t, std::vector<std::string>> convert(const Bytes& bytes)
+{
+    VectorHandle drawing;
+    vkInitHandle(&drawing);
+    FileInfo fileInfo = dgnhost::makeFileInfo();
+    InfoRequest request = dgnhost::makeInfoRequest();
+    request.fileHandle = ikOpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    request.fileInfo = &fileInfo;
+    request.sizingMode = 1;
+    request.drawing = &drawing;
+    const int32_t result = module().info(&request);
+    ikClose(request.fileHandle);
+    std::vector<std::string> objects = describeObjects(&drawing);
+    vkFreeHandle(&drawing);
+    return {result, std::move(objects)};
 }
 
 struct Examination {

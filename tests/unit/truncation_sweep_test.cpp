@@ -1,6 +1,7 @@
-// Every truncation of a design, through fltInfo and through a vector fltLoad: until the design
-// has ended the conversion fails with the file-read code, from there on it succeeds; either
-// way it leaks nothing, and the objects it made are the first objects of the whole design.
+// Every truncation of the builder's every-kind designs, through fltInfo and through a vector
+// fltLoad: until the design has ended the conversion fails with the file-read code, from there
+// on it succeeds; either way it leaks nothing, and the objects it made are the first objects
+// of the whole design. (The real samples are swept through the loaded module, in e2e.)
 #include <gtest/gtest.h>
 
 #include "fuzz/design_end.h"
@@ -40,14 +41,6 @@ void sweepTruncations(const sweeps::Design& design)
 }
 
 class TruncationSweep : public recording::RecordingTest {};
-
-TEST_F(TruncationSweep, EveryTruncationOfEachSampleGivesItsCode)
-{
-    const auto designs = sweeps::sampleDesigns();
-    SKIP_WITHOUT_SAMPLES(designs);
-    for (const auto& design : designs)
-        sweepTruncations(design);
-}
 
 TEST_F(TruncationSweep, EveryTruncationOfTheEveryKindDesignsGivesItsCode)
 {
