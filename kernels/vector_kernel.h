@@ -191,6 +191,16 @@ KERNEL_API int32_t KERNEL_CALL vkSetViewOrigin(VectorHandle* handle,
 // extents are a single point, leaves both as they are. Sizes below 1 are VK_ERR_BAD_RECORD.
 KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int32_t* width,
                                          int32_t* height);
+// vkPaint paints the background colour (if a host set one) over `viewport`, then every object
+// of the visible layers in the order added, clipped to `viewport`: the extents fill it,
+// centred, aspect kept, y up, and the view state then applies, each part in one line:
+//   translation  design units added to every point: the picture pans, the fit stays;
+//   rotation     the drawing turned about its extents' centre (about x, then y, then z), seen
+//                from above, and the turned extents fitted;
+//   camera       its centre shown at the viewport's centre, at `zoom` times the fitted scale;
+//   view origin  pixels added to every position, right and down.
+// `paintFlag` exactly 1 paints anti-aliased; `flags` is 1. Results: VK_SUCCESS,
+// VK_ERR_BAD_HANDLE, or VK_ERR_BAD_RECORD for a device context that cannot draw.
 KERNEL_API int32_t KERNEL_CALL vkPaint(DeviceContext context, VectorHandle* handle,
                                        int32_t flags);
 }
