@@ -42,6 +42,7 @@
 // vkFreeHandle).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -118,7 +119,8 @@ size_t openedFileCount();  // handles from ikOpen not yet closed
 void failAlloc(int nth);      // the nth ikAlloc returns NULL
 void failCrtMalloc(int nth);  // the nth crtMalloc returns NULL
 // The named operation returns `code` without doing anything else: on every call when nth is 0,
-// else only on its nth call. ikCreateDC gives 0 whatever the code.
+// else only on its nth call. One failure per name: a later call replaces it. ikCreateDC gives
+// 0 whatever the code.
 void failCall(const std::string& name, int32_t code, int nth = 0);
 
 // vkFitSize replaces the width and height it receives with these (until reset).
