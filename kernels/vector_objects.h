@@ -27,13 +27,16 @@
 #define VK_ALIGN_MIDDLE 8
 #define VK_ALIGN_UNSET (-1)
 
+// What vkInitObject writes at offset 8; vkAddObject refuses a descriptor without it.
+#define VK_OBJECT_STAMP 0x314A424Fu  // "OBJ1" in memory
+
 #pragma pack(push, 4)
 
 struct ObjectHeader {
     int32_t size;       // 0: the descriptor's size in bytes
     int32_t type;       // 4: VK_OBJECT_*
-    uint32_t stamp;     // 8: set by vkInitObject
-    uint8_t common[20]; // 12: set by vkInitObject
+    uint32_t stamp;     // 8: VK_OBJECT_STAMP, set by vkInitObject
+    uint8_t common[20]; // 12: zeroed by vkInitObject
 };
 static_assert(sizeof(ObjectHeader) == 32);
 

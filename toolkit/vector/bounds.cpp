@@ -1,0 +1,89 @@
+// The bounds of objects and the estimated box of a text, in design units.
+#include <cmath>
+#include <numbers>
+
+#include "toolkit/vector/drawing.h"
+
+namespace vk {
+
+namespace {
+
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+Bounds around(const VectorPoint& point)
+{
+    return Bounds{point.x, point.y, point.x, point.y};
+}
+
+}  // namespace
+
+std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text)
+{
+    const VectorPoint& origin = drawing.pointsOf(text).front();
+    double advance = text.width != 0.0 ? std::fabs(text.width) : std::fabs(text.height);
+    double w = advance * static_cast<double>(text.text.count);
+    double h = std::fabs(text.height);
+
+    // Box corners relative to the origin before turning, from the alignment's two parts.
+    int32_t alignment = text.alignment == VK_ALIGN_UNSET ? 0 : text.alignment;
+    double left = 0.0;
+    switch (alignment & 3) {
+    case VK_ALIGN_RIGHT: left = -w; break;
+    case VK_ALIGN_CENTRE: left = -w / 2.0; break;
+    default: break;
+    }
+    double bottom = -h;  // top aligned: the text hangs below its origin
+    switch (alignment & 12) {
+    case VK_ALIGN_BOTTOM: bottom = 0.0; break;
+    case VK_ALIGN_MIDDLE: bottom = -h / 2.0; break;
+    default: break;
+    }
+
+    double angle = radians(text.rotation.angles[2]);
+    double c = std::cos(angle);
+    double s = std::sin(angle);
+    auto corner = [&](double dx, double dy) {
+        return VectorPoint{origin.x + dx * c - dy * s, origin.y + dx * s + dy * c, origin.z, 0};
+    };
+    return {corner(left, bottom), corner(left + w, bottom), corner(left + w, bottom + h),
+            corner(left, bottom + h)};
+}
+
+Bounds boundsOf(const Drawing& drawing, const Object& object)
+{
+    auto points = drawing.pointsOf(object);
+    Bounds bounds = around(points.front());
+    switch (object.kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Polyline:
+    case ObjectKind::Polygon:
+        for (const VectorPoint& point : points)
+            bounds.include(point.x, point.y);
+        break;
+    case ObjectKind::Ellipse: {
+        // The box of an ellipse with half-axes a (turned by the angle) and b.
+        double angle = radians(object.rotation.angles[2]);
+        double a = object.radii[0];
+        double b = object.radii[1];
+        double hx = std::hypot(a * std::cos(angle), b * std::sin(angle));
+        double hy = std::hypot(a * std::sin(angle), b * std::cos(angle));
+        bounds = Bounds{points[0].x - hx, points[0].y - hy, points[0].x + hx, points[0].y + hy};
+        break;
+    }
+    case ObjectKind::Arc: {
+        double r = std::fabs(object.radii[0]);
+        bounds = Bounds{points[0].x - r, points[0].y - r, points[0].x + r, points[0].y + r};
+        break;
+    }
+    case ObjectKind::Text:
+        for (const VectorPoint& corner : textBox(drawing, object))
+            bounds.include(corner.x, corner.y);
+        break;
+    }
+    return bounds;
+}
+
+}  // namespace vk

@@ -1,0 +1,204 @@
+// Objects: preparing descriptors, and validating and copying them into a drawing.
+#include <cstring>
+#include <new>
+
+#include "toolkit/vector/drawing.h"
+#include "toolkit/vector/validation.h"
+
+using vk::Drawing;
+using vk::drawingOf;
+using vk::Object;
+using vk::ObjectKind;
+using vk::usable;
+
+namespace {
+
+constexpr int32_t kPenWidestPixels = 1000;
+
+bool usablePen(const VectorPen& pen)
+{
+    return pen.size == static_cast<int32_t>(sizeof(VectorPen)) && pen.style >= VK_PEN_SOLID &&
+           pen.style <= VK_PEN_NULL && pen.width >= 0 && pen.width <= kPenWidestPixels;
+}
+
+bool usableBrush(const VectorBrush& brush)
+{
+    return brush.size == static_cast<int32_t>(sizeof(VectorBrush)) &&
+           (brush.style == VK_BRUSH_SOLID || brush.style == VK_BRUSH_HOLLOW);
+}
+
+int32_t descriptorSize(int32_t type)
+{
+    switch (type) {
+    case VK_OBJECT_LINE: return sizeof(LineDescriptor);
+    case VK_OBJECT_POLYLINE: return sizeof(PolylineDescriptor);
+    case VK_OBJECT_POLYGON: return sizeof(PolygonDescriptor);
+    case VK_OBJECT_ELLIPSE: return sizeof(EllipseDescriptor);
+    case VK_OBJECT_ARC: return sizeof(ArcDescriptor);
+    case VK_OBJECT_TEXT: return sizeof(TextDescriptor);
+    default: return 0;
+    }
+}
+
+// A text alignment outside the codes that VK_ALIGN_* can make is kept as unset.
+int32_t knownAlignment(int32_t alignment)
+{
+    int32_t horizontal = alignment & 3;
+    int32_t vertical = alignment & 12;
+    bool known = alignment >= 0 && alignment <= 15 && horizontal != 3 && vertical != 12;
+    return known ? alignment : VK_ALIGN_UNSET;
+}
+
+// What one descriptor becomes: the object record and the data it points to.
+struct Candidate {
+    Object object;
+    const VectorPoint* points = nullptr;
+    int32_t pointCount = 0;
+    VectorPoint single[2]{};
+    const char* text = nullptr;
+    LOGFONTA font{};
+};
+
+bool readPointList(Candidate& c, const VectorPoint* points, int32_t count)
+{
+    if (points == nullptr || count < 1)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!usable(points[i]))
+            return false;
+    c.points = points;
+    c.pointCount = count;
+    return true;
+}
+
+void readSingle(Candidate& c, const VectorPoint& first)
+{
+    c.single[0] = first;
+    c.points = c.single;
+    c.pointCount = 1;
+}
+
+// Fills `c` from a descriptor whose size and type have been checked; false for a record
+// whose contents cannot be used.
+bool read(Candidate& c, int32_t type, const void* descriptor)
+{
+    Object& o = c.object;
+    o.kind = static_cast<ObjectKind>(type);
+    switch (type) {
+    case VK_OBJECT_LINE: {
+        const auto& d = *static_cast<const LineDescriptor*>(descriptor);
+        c.single[0] = d.start;
+        c.single[1] = d.end;
+        c.points = c.single;
+        c.pointCount = 2;
+        o.pen = d.pen;
+        return usable(d.start) && usable(d.end) && usablePen(d.pen);
+    }
+    case VK_OBJECT_POLYLINE: {
+        const auto& d = *static_cast<const PolylineDescriptor*>(descriptor);
+        o.pen = d.pen;
+        return usablePen(d.pen) && readPointList(c, d.points, d.pointCount);
+    }
+    case VK_OBJECT_POLYGON: {
+        const auto& d = *static_cast<const PolygonDescriptor*>(descriptor);
+        o.pen = d.pen;
+        o.brush = d.brush;
+        o.closed = d.closed;
+        return usablePen(d.pen) && usableBrush(d.brush) &&
+               readPointList(c, d.points, d.pointCount);
+    }
+    case VK_OBJECT_ELLIPSE: {
+        const auto& d = *static_cast<const EllipseDescriptor*>(descriptor);
+        readSingle(c, d.centre);
+        o.pen = d.pen;
+        o.brush = d.brush;
+        o.radii = {d.primaryRadius, d.secondaryRadius};
+        return usable(d.centre) && usablePen(d.pen) && usableBrush(d.brush) &&
+               usable(d.primaryRadius) && usable(d.secondaryRadius);
+    }
+    case VK_OBJECT_ARC: {
+        const auto& d = *static_cast<const ArcDescriptor*>(descriptor);
+        readSingle(c, d.centre);
+        o.pen = d.pen;
+        o.radii = {d.radius, d.radius};
+        o.angles = {d.startAngle, d.sweepAngle};
+        return usable(d.centre) && usablePen(d.pen) && usable(d.radius) &&
+               usable(d.startAngle) && usable(d.sweepAngle);
+    }
+    case VK_OBJECT_TEXT: {
+        const auto& d = *static_cast<const TextDescriptor*>(descriptor);
+        readSingle(c, d.origin);
+        o.pen = d.pen;
+        o.brush = d.brush;
+        o.alignment = knownAlignment(d.alignment);
+        o.height = d.height;
+        o.width = d.width;
+        c.text = d.text;
+        c.font = d.font;
+        c.font.lfFaceName[LF_FACESIZE - 1] = '\0';  // a full face name would run on
+        return d.text != nullptr && usable(d.origin) && usablePen(d.pen) &&
+               usableBrush(d.brush) && usable(d.height) && usable(d.width) &&
+               d.fontRecordSize == static_cast<int32_t>(sizeof(LOGFONTA));
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+extern "C" int32_t vkInitObject(void* descriptor)
+{
+    if (descriptor == nullptr)
+        return VK_ERR_BAD_RECORD;
+    auto* header = static_cast<uint8_t*>(descriptor);
+    std::memset(header + offsetof(ObjectHeader, stamp), 0,
+                sizeof(ObjectHeader) - offsetof(ObjectHeader, stamp));
+    uint32_t stamp = VK_OBJECT_STAMP;
+    std::memcpy(header + offsetof(ObjectHeader, stamp), &stamp, sizeof stamp);
+    return VK_SUCCESS;
+}
+
+extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer, int32_t type,
+                               const void* descriptor, VectorObjectRef* added)
+{
+    // A failed add leaves the reference empty, so that a caller who goes on to turn the new
+    // object (as the text translator does whatever the add returned) turns nothing.
+    if (added != nullptr)
+        added->id = 0;
+    Drawing* drawing = drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (descriptor == nullptr)
+        return VK_ERR_BAD_RECORD;
+    ObjectHeader header;
+    std::memcpy(&header, descriptor, sizeof header);
+    int32_t size = descriptorSize(type);
+    if (size == 0 || header.type != type || header.size != size ||
+        header.stamp != VK_OBJECT_STAMP)
+        return VK_ERR_BAD_RECORD;
+
+    std::optional<uint32_t> target = layer != nullptr ? drawing->layerOfRef(layer->id)
+                                                      : drawing->activeLayer();
+    if (!target)
+        return layer != nullptr ? VK_ERR_EMPTY_REF : VK_ERR_NO_LAYER;
+
+    Candidate candidate;
+    if (!read(candidate, type, descriptor))
+        return VK_ERR_BAD_RECORD;
+    candidate.object.layer = *target;
+
+    uint32_t ref;
+    try {
+        std::string_view text = candidate.text != nullptr ? std::string_view(candidate.text)
+                                                          : std::string_view();
+        ref = drawing->addObject(candidate.object,
+                                 {candidate.points, static_cast<size_t>(candidate.pointCount)},
+                                 text, type == VK_OBJECT_TEXT ? &candidate.font : nullptr);
+    } catch (...) {
+        return VK_ERR_NO_MEMORY;
+    }
+    if (added != nullptr)
+        added->id = ref;
+    return VK_SUCCESS;
+}
