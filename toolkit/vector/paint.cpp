@@ -1,0 +1,86 @@
+// vkPaint and the object walk that every target shares.
+#include "toolkit/vector/paint.h"
+
+#include <cstring>
+
+#include "toolkit/imaging/device_context.h"
+#include "toolkit/vector/cairo_painter.h"
+#include "toolkit/vector/drawing.h"
+#include "toolkit/vector/object_painter.h"
+#include "toolkit/vector/view_transform.h"
+
+namespace {
+
+void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object)
+{
+    std::span<const VectorPoint> points = drawing.pointsOf(object);
+    double turn = object.rotation.angles[2];
+    switch (object.kind) {
+    case vk::ObjectKind::Line:
+        if (points.size() >= 2)
+            painter.line(points[0], points[1], object.pen);
+        break;
+    case vk::ObjectKind::Polyline:
+        painter.polyline(points, object.pen);
+        break;
+    case vk::ObjectKind::Polygon:
+        painter.polygon(points, object.pen, object.brush);
+        break;
+    case vk::ObjectKind::Ellipse:
+        if (!points.empty())
+            painter.ellipse(points[0], object.radii[0], object.radii[1], turn, object.pen,
+                            object.brush);
+        break;
+    case vk::ObjectKind::Arc:
+        if (!points.empty())
+            painter.arc(points[0], object.radii[0], object.angles[0] + turn, object.angles[1],
+                        object.pen);
+        break;
+    case vk::ObjectKind::Text:
+        if (!points.empty()) {
+            const LOGFONTA& font = drawing.fontOf(object);
+            std::string_view face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+            painter.text(points[0], drawing.textOf(object), object.alignment, object.height,
+                         object.width, turn, object.pen, face);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport)
+{
+    const vk::Drawing* drawing = vk::drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (viewport.empty())
+        return VK_SUCCESS;
+    painter.clipTo(viewport);
+    if (drawing->background)
+        painter.clear(*drawing->background & 0xFFFFFF);
+    if (std::optional<vk::Bounds> extents = drawing->extents()) {
+        ViewTransform view(*extents, drawing->view(), viewport);
+        ObjectPainter objects(painter, view);
+        const std::vector<vk::Layer>& layers = drawing->layers();
+        for (const vk::Object& object : drawing->objects())
+            if (object.layer < layers.size() && layers[object.layer].visible)
+                paintObject(objects, *drawing, object);
+    }
+    painter.finish();
+    return VK_SUCCESS;
+}
+
+// `flags` is 1; the drawing's paintFlag decides anti-aliasing (exactly 1: on).
+extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
+{
+    if (vk::drawingOf(handle) == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (context == nullptr || context->cairo == nullptr ||
+        cairo_status(context->cairo) != CAIRO_STATUS_SUCCESS)
+        return VK_ERR_BAD_RECORD;
+    const RECT& r = handle->viewport;
+    CairoPainter painter(context->cairo, handle->paintFlag == 1);
+    return paintDrawing(painter, handle, {double(r.left), double(r.top), double(r.right),
+                                          double(r.bottom)});
+}

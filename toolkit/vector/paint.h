@@ -1,0 +1,13 @@
+// The object walk shared by every target: painting a drawing through a painter.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/vector_kernel.h"
+#include "toolkit/vector/painter.h"
+
+// Paints the background colour (when the drawing has one) and then every object of every
+// visible layer, in the order they were added, fitted into `viewport` with the drawing's view
+// state applied, and clipped to `viewport`. Returns VK_SUCCESS, or VK_ERR_BAD_HANDLE for a
+// handle that holds no drawing.
+int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport);
