@@ -9,6 +9,7 @@
 #include "filter/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
+#include "toolkit/vector/export.h"
 
 namespace dgnconv {
 
@@ -57,6 +58,7 @@ std::string describeCode(int32_t code)
     case VK_ERR_NO_LAYER:
         return "the vector kernel refused the drawing";
     case kErrWriteOutput:
+    case VKX_ERR_WRITE:
         return "cannot write the output";
     case kErrRowOrder:
         return "the module delivered the picture's rows out of order";
