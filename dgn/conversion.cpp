@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dgn/bytes.h"
+#include "elements/translators.h"
 #include "filter/results.h"
 #include "kernels/imaging_kernel.h"
 
@@ -27,9 +28,22 @@ static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
 {
     const int32_t type = (firstWord >> 8) & 0x7f;
     const int32_t level = firstWord & 0x3f;
-    (void)state;
-    (void)level;
     switch (type) {
+    case 3:
+        return dgnAddLine(state);
+    case 4:   // line string
+    case 6:   // shape
+    case 11:  // curve
+    case 21:  // B-spline poles
+        return dgnAddLineString(state, type);
+    case 5:   // the colour table is the type 5 element on level 1
+        return level == 1 ? dgnLoadColourTable(state) : FLT_SUCCESS;
+    case 15:
+        return dgnAddEllipse(state);
+    case 16:
+        return dgnAddArc(state);
+    case 17:
+        return dgnAddText(state);
     default:
         return FLT_SUCCESS;
     }

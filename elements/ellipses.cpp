@@ -1,0 +1,112 @@
+// Ellipse elements (type 15) and arc elements (type 16). Neither keeps its rotation or
+// orientation: ellipses are handed over unrotated, arcs become circular arcs.
+#include "dgn/bytes.h"
+#include "dgn/colours.h"
+#include "dgn/conversion.h"
+#include "dgn/numbers.h"
+#include "elements/layer.h"
+#include "elements/translators.h"
+#include "filter/results.h"
+#include "kernels/vector_kernel.h"
+
+#define DGN_ELLIPSE_2D_SIZE 72
+#define DGN_ELLIPSE_3D_SIZE 92
+#define DGN_ELLIPSE_AXES 36
+#define DGN_ELLIPSE_CENTRE_2D 56
+#define DGN_ELLIPSE_CENTRE_3D 68
+
+#define DGN_ARC_2D_SIZE 80
+#define DGN_ARC_3D_SIZE 100
+#define DGN_ARC_START_ANGLE 36
+#define DGN_ARC_SWEEP_ANGLE 40
+#define DGN_ARC_AXES 44
+#define DGN_ARC_CENTRE_2D 64
+#define DGN_ARC_CENTRE_3D 76
+
+// Angles count 1/360000 degree; arcs keep whole degrees.
+#define DGN_ANGLE_UNITS_PER_DEGREE 360000
+
+static double dgnReadVax(const uint8_t* at)
+{
+    return dgnVaxToDouble(dgnGetU32(at));
+}
+
+// The centre of a 2D element is converted in place and read back; a 3D centre is decoded
+// without writing.
+static void dgnReadCentre(uint8_t* at, bool is3d, VectorPoint* centre)
+{
+    if (is3d) {
+        centre->x = dgnReadVax(at);
+        centre->y = dgnReadVax(at + 8);
+        centre->z = dgnReadVax(at + 16);
+        return;
+    }
+    dgnVaxPairToDouble(at);
+    centre->x = dgnGetDouble(at);
+    centre->y = dgnGetDouble(at + 8);
+    centre->z = 0.0;
+}
+
+// The layout a core length names: 0 for 2D, 1 for 3D, -1 for neither or for an element too
+// short to hold it.
+static int dgnLayoutOf(const ElementReader* reader, int32_t size2d, int32_t size3d)
+{
+    const int32_t core = dgnCoreLength(reader);
+    if (core != size2d && core != size3d)
+        return -1;
+    if (!dgnElementHolds(reader, core))
+        return -1;
+    return core == size3d ? 1 : 0;
+}
+
+int32_t dgnAddEllipse(ConversionState* state)
+{
+    const int layout = dgnLayoutOf(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
+    if (layout < 0)
+        return FLT_SUCCESS;
+    const bool is3d = layout == 1;
+    uint8_t* element = state->reader.buffer;
+
+    EllipseDescriptor ellipse{};
+    vkInitObject(&ellipse);
+    ellipse.header.size = sizeof ellipse;
+    ellipse.header.type = VK_OBJECT_ELLIPSE;
+    ellipse.primaryRadius = dgnReadVax(element + DGN_ELLIPSE_AXES);
+    ellipse.secondaryRadius = dgnReadVax(element + DGN_ELLIPSE_AXES + 8);
+    dgnReadCentre(element + (is3d ? DGN_ELLIPSE_CENTRE_3D : DGN_ELLIPSE_CENTRE_2D), is3d,
+                  &ellipse.centre);
+    dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &ellipse.pen);
+    dgnMakeBrush(state, element, &ellipse.brush);
+
+    const int32_t result = dgnEnsureLayer(state);
+    if (result != FLT_SUCCESS)
+        return result;
+    return vkAddObject(state->drawing, nullptr, ellipse.header.type, &ellipse, nullptr);
+}
+
+int32_t dgnAddArc(ConversionState* state)
+{
+    const int layout = dgnLayoutOf(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
+    if (layout < 0)
+        return FLT_SUCCESS;
+    const bool is3d = layout == 1;
+    uint8_t* element = state->reader.buffer;
+
+    ArcDescriptor arc{};
+    vkInitObject(&arc);
+    arc.header.size = sizeof arc;
+    arc.header.type = VK_OBJECT_ARC;
+    const double primary = dgnReadVax(element + DGN_ARC_AXES);
+    const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
+    arc.radius = primary > secondary ? secondary : primary;
+    dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d, &arc.centre);
+    // Integer division truncates toward zero: whole degrees, the sign kept.
+    arc.startAngle = dgnGetSwapped32(element + DGN_ARC_START_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+    arc.sweepAngle = dgnGetSwapped32(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+    dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &arc.pen);
+
+    const int32_t result = dgnEnsureLayer(state);
+    if (result != FLT_SUCCESS)
+        return result;
+    return vkAddObject(state->drawing, nullptr, arc.header.type, &arc, nullptr);
+}

@@ -1,0 +1,88 @@
+// Line strings (type 4), shapes (6), curves (11) and B-spline pole elements (21): a plain list
+// of vertices drawn as straight segments in stored order. A shape becomes a polygon, the others
+// a polyline.
+#include "dgn/bytes.h"
+#include "dgn/colours.h"
+#include "dgn/conversion.h"
+#include "dgn/numbers.h"
+#include "elements/layer.h"
+#include "elements/translators.h"
+#include "filter/results.h"
+#include "kernels/vector_kernel.h"
+
+#define DGN_TYPE_SHAPE 6
+#define DGN_VERTEX_COUNT 36
+#define DGN_VERTICES 38
+
+int32_t dgnAddLineString(ConversionState* state, int32_t type)
+{
+    const ElementReader* reader = &state->reader;
+    const int32_t core = dgnCoreLength(reader);
+    // The vertex count and every vertex the core announces must lie inside the element.
+    if (core < DGN_VERTICES || !dgnElementHolds(reader, core))
+        return FLT_SUCCESS;
+    uint8_t* element = reader->buffer;
+
+    const int32_t count = dgnGetI16(element + DGN_VERTEX_COUNT);
+    if (count < 2)
+        return FLT_SUCCESS;
+    int32_t stride;
+    if (core == DGN_VERTICES + 8 * count)
+        stride = 8;
+    else if (core == DGN_VERTICES + 12 * count)
+        stride = 12;
+    else
+        return FLT_SUCCESS;
+    const bool is3d = stride == 12;
+
+    uint8_t* vertices = element + DGN_VERTICES;
+    for (int32_t i = 0; i < count; ++i) {
+        if (is3d)
+            dgnSwapWords3(vertices + stride * i);
+        else
+            dgnSwapWords2(vertices + stride * i);
+    }
+
+    const uint16_t symbology = dgnGetU16(element + DGN_OFFSET_SYMBOLOGY);
+    VectorPen pen;
+    dgnMakePen(state, symbology, &pen);
+    VectorBrush brush{};
+    if (type == DGN_TYPE_SHAPE)
+        dgnMakeBrush(state, element, &brush);
+
+    int32_t result = dgnEnsurePoints(state, count);
+    if (result != FLT_SUCCESS)
+        return result;
+    VectorPoint* points = state->points;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* vertex = vertices + stride * i;
+        points[i].x = dgnGetI32(vertex);
+        points[i].y = dgnGetI32(vertex + 4);
+        points[i].z = is3d ? dgnGetI32(vertex + 8) : 0.0;
+    }
+
+    result = dgnEnsureLayer(state);
+    if (result != FLT_SUCCESS)
+        return result;
+
+    if (type == DGN_TYPE_SHAPE) {
+        PolygonDescriptor polygon{};
+        vkInitObject(&polygon);
+        polygon.header.size = sizeof polygon;
+        polygon.header.type = VK_OBJECT_POLYGON;
+        polygon.points = points;
+        polygon.pointCount = count;
+        polygon.pen = pen;
+        polygon.brush = brush;
+        polygon.closed = 1;
+        return vkAddObject(state->drawing, nullptr, polygon.header.type, &polygon, nullptr);
+    }
+    PolylineDescriptor polyline{};
+    vkInitObject(&polyline);
+    polyline.header.size = sizeof polyline;
+    polyline.header.type = VK_OBJECT_POLYLINE;
+    polyline.points = points;
+    polyline.pointCount = count;
+    polyline.pen = pen;
+    return vkAddObject(state->drawing, nullptr, polyline.header.type, &polyline, nullptr);
+}

@@ -1,0 +1,188 @@
+// The colour table (the default one and one loaded from the design) and the pens and brushes
+// made from an element's symbology and properties.
+#include "dgn/colours.h"
+#include "tests/unit/translator_fixture.h"
+
+using namespace translator_test;
+using dgnbuild::Builder;
+using dgnbuild::ColourTriplets;
+using dgnbuild::Header;
+using dgnbuild::Rgb;
+
+namespace {
+
+class Colours : public TranslatorTest {
+protected:
+    void loadTable(const ColourTriplets& triplets)
+    {
+        Builder file;
+        file.colourTable(triplets);
+        hold(file);
+        ASSERT_EQ(dgnLoadColourTable(&state), 1);
+    }
+};
+
+TEST_F(Colours, DefaultTable)
+{
+    const struct {
+        int index;
+        uint32_t colour;
+    } cases[] = {
+        {0, 0xFF0000},  // read as 1
+        {1, 0xFF0000},   {2, 0x00FF00}, {3, 0x0000FF}, {4, 0x00FFFF},  {5, 0xFF00FF},
+        {6, 0x000000},   {7, 0xFFFF00}, {8, 0x000000}, {9, 0x3F3F3F},  {10, 0x000000},
+        {255, 0x000000}, {-1, 0xFF0000}, {256, 0xFF0000},  // outside the table: as 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dgnColourOf(&state, c.index), c.colour) << "index " << c.index;
+}
+
+TEST_F(Colours, LoadedTableReplacesEveryEntry)
+{
+    ColourTriplets triplets{};
+    for (int i = 0; i < 256; ++i)
+        triplets[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                          static_cast<uint8_t>(i ^ 0x55)};
+    triplets[5] = Rgb{10, 20, 30};
+    loadTable(triplets);
+
+    EXPECT_EQ(dgnColourOf(&state, 5), 0x1E140Au);
+    for (int i = 1; i < 256; ++i) {
+        const Rgb& rgb = triplets[i];
+        EXPECT_EQ(dgnColourOf(&state, i),
+                  static_cast<uint32_t>(rgb.blue << 16 | rgb.green << 8 | rgb.red))
+            << "index " << i;
+        EXPECT_EQ(state.colours.entries[i][3], 0) << "index " << i;
+    }
+    EXPECT_EQ(dgnColourOf(&state, 0), dgnColourOf(&state, 1));
+}
+
+// Entry 1 becomes black only when it equals the background in all three components.
+TEST_F(Colours, ForegroundEqualToTheBackgroundTurnsBlack)
+{
+    const struct {
+        Rgb background, first;
+        uint32_t colour;
+    } cases[] = {
+        {{255, 255, 255}, {255, 255, 255}, 0x000000},
+        {{0, 0, 0}, {0, 0, 0}, 0x000000},
+        {{7, 8, 9}, {7, 8, 9}, 0x000000},
+        {{7, 8, 9}, {6, 8, 9}, 0x090806},
+        {{7, 8, 9}, {7, 7, 9}, 0x090707},
+        {{7, 8, 9}, {7, 8, 10}, 0x0A0807},
+    };
+    for (const auto& c : cases) {
+        ColourTriplets triplets{};
+        triplets[0] = c.background;
+        triplets[1] = c.first;
+        triplets[2] = c.background;  // only entry 1 is compared
+        loadTable(triplets);
+        EXPECT_EQ(dgnColourOf(&state, 1), c.colour);
+        EXPECT_EQ(dgnColourOf(&state, 0), c.colour);
+        EXPECT_EQ(dgnColourOf(&state, 2),
+                  static_cast<uint32_t>(c.background.blue << 16 | c.background.green << 8 |
+                                        c.background.red));
+    }
+}
+
+// Each colour table in a design replaces the whole table for the elements after it; a type 5
+// element on another level is no colour table.
+TEST_F(Colours, TablesInADesignAffectOnlyLaterElements)
+{
+    ColourTriplets first{}, second{};
+    first[5] = Rgb{1, 2, 3};
+    second[5] = Rgb{4, 5, 6};
+    second[9] = Rgb{7, 8, 9};
+    ColourTriplets ignored{};
+    ignored[5] = Rgb{0xEE, 0xEE, 0xEE};
+    const Header colour5{.symbology = {.colour = 5}};
+    const Header colour9{.symbology = {.colour = 9}};
+
+    Builder file;
+    file.signature()
+        .line({0, 0}, {1, 1}, colour5)
+        .colourTable(first)
+        .line({0, 0}, {1, 1}, colour5)
+        .line({0, 0}, {1, 1}, colour9)
+        .colourTable(second)
+        .colourTable(ignored, Header{.level = 2})
+        .line({0, 0}, {1, 1}, colour5)
+        .line({0, 0}, {1, 1}, colour9)
+        .endOfDesign();
+    ASSERT_EQ(convert(file), 1);
+
+    const auto lines = objects();
+    ASSERT_EQ(lines.size(), 5u);
+    const uint32_t expected[] = {0xFF00FF, 0x030201, 0x000000, 0x060504, 0x090807};
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(added<LineDescriptor>(lines[i]).pen.colour, expected[i]) << "line " << i;
+}
+
+TEST_F(Colours, PenFromSymbology)
+{
+    const struct {
+        uint16_t symbology;
+        int32_t style, width;
+        uint32_t colour;
+    } cases[] = {
+        {0x0000, VK_PEN_SOLID, 0, 0xFF0000},
+        {0x0339, VK_PEN_DOT, 1, 0x0000FF},  // colour 3, weight 7, style 1
+        // Every line style.
+        {0x0200, VK_PEN_SOLID, 0, 0x00FF00},
+        {0x0201, VK_PEN_DOT, 0, 0x00FF00},
+        {0x0202, VK_PEN_DASH, 0, 0x00FF00},
+        {0x0203, VK_PEN_DASH, 0, 0x00FF00},
+        {0x0204, VK_PEN_DASHDOT, 0, 0x00FF00},
+        {0x0205, VK_PEN_DASH, 0, 0x00FF00},
+        {0x0206, VK_PEN_DASHDOTDOT, 0, 0x00FF00},
+        {0x0207, VK_PEN_DASHDOT, 0, 0x00FF00},
+        // Weights 6, 7 and 31 (0 above).
+        {6 << 3, VK_PEN_SOLID, 0, 0xFF0000},
+        {7 << 3, VK_PEN_SOLID, 1, 0xFF0000},
+        {31 << 3 | 0x0900, VK_PEN_SOLID, 25, 0x3F3F3F},
+        {0xFFFF, VK_PEN_DASHDOT, 25, 0x000000},
+    };
+    for (const auto& c : cases) {
+        VectorPen pen;
+        std::memset(&pen, 0xCC, sizeof pen);
+        dgnMakePen(&state, c.symbology, &pen);
+        EXPECT_EQ(pen.size, 20) << std::hex << c.symbology;
+        EXPECT_EQ(pen.style, c.style) << std::hex << c.symbology;
+        EXPECT_EQ(pen.width, c.width) << std::hex << c.symbology;
+        EXPECT_EQ(pen.flags, 1) << std::hex << c.symbology;
+        EXPECT_EQ(pen.colour, c.colour) << std::hex << c.symbology;
+    }
+}
+
+TEST_F(Colours, BrushFromPropertiesAndSymbology)
+{
+    const struct {
+        uint16_t properties, symbology;
+        int32_t style;
+        uint32_t colour;
+    } cases[] = {
+        {0x8000, 0x0300, VK_BRUSH_HOLLOW, 0},
+        {0xFFFF, 0x0900, VK_BRUSH_HOLLOW, 0},
+        {0x7FFF, 0x0300, VK_BRUSH_SOLID, 0x0000FF},
+        {0x0000, 0x0000, VK_BRUSH_SOLID, 0xFF0000},
+        {0x0000, 0x09FF, VK_BRUSH_SOLID, 0x3F3F3F},  // style and weight play no part
+    };
+    for (const auto& c : cases) {
+        Builder file;
+        file.line({0, 0}, {1, 1},
+                  Header{.properties = c.properties,
+                         .symbology = {.style = c.symbology & 7,
+                                       .weight = (c.symbology >> 3) & 31,
+                                       .colour = c.symbology >> 8}});
+        const Bytes bytes = lastElement(file);
+        VectorBrush brush;
+        std::memset(&brush, 0xCC, sizeof brush);
+        dgnMakeBrush(&state, bytes.data(), &brush);
+        EXPECT_EQ(brush.size, 16) << std::hex << c.properties;
+        EXPECT_EQ(brush.style, c.style) << std::hex << c.properties;
+        EXPECT_EQ(brush.colour, c.colour) << std::hex << c.properties;
+        EXPECT_EQ(brush.hatch, 0) << std::hex << c.properties;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Ellipse elements (type 15) into ellipses, arc elements (type 16) into circular arcs.
+#include <cmath>
+
+#include "elements/translators.h"
+#include "filter/results.h"
+#include "tests/unit/translator_fixture.h"
+
+using namespace translator_test;
+using dgnbuild::Arc;
+using dgnbuild::Body;
+using dgnbuild::Builder;
+using dgnbuild::Dimension;
+using dgnbuild::Ellipse;
+using dgnbuild::Header;
+using recording::callNames;
+using recording::callsNamed;
+using recording::countOf;
+
+namespace {
+
+class Ellipses : public TranslatorTest {
+protected:
+    const Call* translate(int32_t (*translator)(ConversionState*))
+    {
+        EXPECT_EQ(translator(&state), FLT_SUCCESS);
+        const auto added = objects();
+        EXPECT_LE(added.size(), 1u);
+        return added.empty() ? nullptr : added[0];
+    }
+};
+
+TEST_F(Ellipses, EllipseKeepsCentreAndAxesAsStored)
+{
+    const Header header{.symbology = {.style = 6, .weight = 8, .colour = 7}};
+    const struct {
+        const char* name;
+        Builder file;
+        double z;
+    } cases[] = {
+        {"2D", Builder().ellipse({.primary = 4, .secondary = 10, .rotation = 123456,
+                                  .centre = {100.5, -3.25}}, header), 0.0},
+        {"3D", Builder(Dimension::Three).ellipse({.primary = 4, .secondary = 10,
+                                                  .orientation = {1, 2, 3, 4},
+                                                  .centre = {100.5, -3.25, 7.75}}, header), 7.75},
+        {"2D, attribute index 20",
+         Builder().ellipse({.primary = 4, .secondary = 10, .centre = {100.5, -3.25}},
+                           {.symbology = header.symbology, .linkage = Bytes(16, 0xEE)}), 0.0},
+    };
+    for (const auto& c : cases) {
+        restart();
+        hold(c.file);
+        const Call* add = translate(dgnAddEllipse);
+        ASSERT_NE(add, nullptr) << c.name;
+        EXPECT_EQ(add->arg(2), VK_OBJECT_ELLIPSE);
+        EXPECT_TRUE(recording::initHeaderIntact(add->records.at(0))) << c.name;
+        const auto ellipse = added<EllipseDescriptor>(add);
+        EXPECT_EQ(ellipse.header.size, 112) << c.name;
+        EXPECT_EQ(ellipse.header.type, 7) << c.name;
+        EXPECT_EQ(ellipse.primaryRadius, 4.0) << c.name << ": not reordered";
+        EXPECT_EQ(ellipse.secondaryRadius, 10.0) << c.name;
+        EXPECT_EQ(ellipse.centre.x, 100.5) << c.name;
+        EXPECT_EQ(ellipse.centre.y, -3.25) << c.name;
+        EXPECT_EQ(ellipse.centre.z, c.z) << c.name;
+        EXPECT_FALSE(std::signbit(ellipse.centre.z)) << c.name;
+        EXPECT_EQ(ellipse.pen.style, VK_PEN_DASHDOTDOT) << c.name;
+        EXPECT_EQ(ellipse.pen.width, 2) << c.name;
+        EXPECT_EQ(ellipse.pen.colour, 0xFFFF00u) << c.name;
+        EXPECT_EQ(ellipse.brush.style, VK_BRUSH_SOLID) << c.name;
+        EXPECT_EQ(ellipse.brush.colour, 0xFFFF00u) << c.name;
+    }
+}
+
+TEST_F(Ellipses, EllipseRotationIsIgnoredAndHollowIsHonoured)
+{
+    std::vector<Bytes> records;
+    for (int32_t rotation : {0, 9000000, -1}) {
+        restart();
+        hold(Builder().ellipse({.primary = 3, .secondary = 2, .rotation = rotation}));
+        const Call* add = translate(dgnAddEllipse);
+        ASSERT_NE(add, nullptr);
+        records.push_back(add->records.at(0));
+    }
+    EXPECT_EQ(records[1], records[0]);
+    EXPECT_EQ(records[2], records[0]);
+
+    restart();
+    hold(Builder().ellipse({.primary = 3, .secondary = 2},
+                           {.properties = 0x8000, .symbology = {.colour = 3}}));
+    const Call* add = translate(dgnAddEllipse);
+    ASSERT_NE(add, nullptr) << "an ellipse with bit 15 is still drawn, only not filled";
+    const auto ellipse = added<EllipseDescriptor>(add);
+    EXPECT_EQ(ellipse.brush.style, VK_BRUSH_HOLLOW);
+    EXPECT_EQ(ellipse.brush.colour, 0u);
+    EXPECT_EQ(ellipse.pen.colour, 0x0000FFu);
+}
+
+TEST_F(Ellipses, ZeroAxesAreStillAdded)
+{
+    hold(Builder().ellipse({.primary = 0, .secondary = 0, .centre = {5, 6}}));
+    const Call* add = translate(dgnAddEllipse);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(added<EllipseDescriptor>(add).primaryRadius, 0.0);
+    EXPECT_EQ(added<EllipseDescriptor>(add).secondaryRadius, 0.0);
+}
+
+TEST_F(Ellipses, CoreLengthsOfTheOtherKindAreSkipped)
+{
+    const struct {
+        const char* name;
+        int32_t (*translator)(ConversionState*);
+        Builder file;
+    } cases[] = {
+        {"type 15, core 80", dgnAddEllipse, Builder().element(15, Bytes(44, 0x40))},
+        {"type 16, core 72", dgnAddArc, Builder().element(16, Bytes(36, 0x40))},
+        {"type 15, core 100", dgnAddEllipse, Builder().element(15, Bytes(64, 0x40))},
+        {"type 16, core 92", dgnAddArc, Builder().element(16, Bytes(56, 0x40))},
+        // The layout's length announced by the attribute index, the element shorter.
+        {"ellipse, core 72 in 52 bytes", dgnAddEllipse,
+         Builder().element(15, Bytes(16, 0x40), {.attributeIndex = 20})},
+        {"arc, core 100 in 80 bytes", dgnAddArc,
+         Builder().arc({.primary = 1, .secondary = 1}, {.attributeIndex = 34})},
+    };
+    for (const auto& c : cases) {
+        restart();
+        hold(c.file);
+        const Bytes before = element;
+        EXPECT_EQ(c.translator(&state), FLT_SUCCESS) << c.name;
+        EXPECT_TRUE(recording::calls().empty()) << c.name;
+        EXPECT_EQ(element, before) << c.name;
+    }
+}
+
+TEST_F(Ellipses, ArcRadiusIsTheSmallerAxis)
+{
+    const struct {
+        double primary, secondary, radius;
+    } cases[] = {{10, 4, 4}, {4, 10, 4}, {3, 3, 3}, {-2, 5, -2}};
+    for (const auto& c : cases) {
+        for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+            restart();
+            hold(Builder(dimension).arc(
+                {.primary = c.primary, .secondary = c.secondary, .centre = {-8, 9.5, 2}}));
+            const Call* add = translate(dgnAddArc);
+            ASSERT_NE(add, nullptr);
+            EXPECT_EQ(add->arg(2), VK_OBJECT_ARC);
+            const auto arc = added<ArcDescriptor>(add);
+            EXPECT_EQ(arc.header.size, 104);
+            EXPECT_EQ(arc.header.type, 9);
+            EXPECT_TRUE(recording::initHeaderIntact(add->records.at(0)));
+            EXPECT_EQ(arc.radius, c.radius) << c.primary << ", " << c.secondary;
+            EXPECT_EQ(arc.centre.x, -8.0);
+            EXPECT_EQ(arc.centre.y, 9.5);
+            EXPECT_EQ(arc.centre.z, dimension == Dimension::Three ? 2.0 : 0.0);
+        }
+    }
+}
+
+// Whole degrees, truncated toward zero, with the sign kept; start and sweep alike.
+TEST_F(Ellipses, ArcAnglesAreWholeDegrees)
+{
+    const struct {
+        int32_t units;
+        double degrees;
+    } cases[] = {
+        {16380000, 45.0}, {-16380000, -45.0}, {359999, 0.0}, {-359999, 0.0},
+        {0, 0.0},         {129600000, 360.0}, {360000, 1.0}, {INT32_MIN, -5965.0},
+    };
+    for (const auto& c : cases) {
+        for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+            restart();
+            hold(Builder(dimension).arc({.start = c.units, .sweep = c.units / -2,
+                                         .primary = 1, .secondary = 1, .rotation = 77}));
+            const Call* add = translate(dgnAddArc);
+            ASSERT_NE(add, nullptr);
+            const auto arc = added<ArcDescriptor>(add);
+            EXPECT_EQ(arc.startAngle, c.degrees) << c.units;
+            EXPECT_EQ(arc.sweepAngle, static_cast<double>(c.units / -2 / 360000)) << c.units;
+        }
+    }
+}
+
+TEST_F(Ellipses, ArcPenAndCallOrder)
+{
+    hold(Builder().arc({.primary = 1, .secondary = 1}, {.symbology = {.style = 3, .colour = 4}}));
+    const Call* add = translate(dgnAddArc);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"vkInitObject", "vkAddLayer",
+                                                     "vkSetActiveLayer", "vkAddObject"}));
+    EXPECT_EQ(add->pointer(0), &drawing);
+    EXPECT_EQ(add->pointer(1), nullptr);
+    EXPECT_EQ(add->pointer(3), callsNamed("vkInitObject").at(0)->pointer(0));
+    EXPECT_EQ(add->pointer(4), nullptr);
+    const auto arc = added<ArcDescriptor>(add);
+    EXPECT_EQ(arc.pen.style, VK_PEN_DASH);
+    EXPECT_EQ(arc.pen.colour, 0x00FFFFu);
+}
+
+// A failing layer step on the first element ends the run with its code; a failing
+// vkAddObject is passed on too.
+TEST_F(Ellipses, FailuresArePassedOn)
+{
+    for (const char* failing : {"vkAddLayer", "vkSetActiveLayer", "vkAddObject"}) {
+        for (int kind = 0; kind < 2; ++kind) {
+            restart();
+            recording::failCall(failing, -13);
+            Builder file;
+            file.signature();
+            if (kind == 0)
+                file.ellipse({.primary = 1, .secondary = 1});
+            else
+                file.arc({.primary = 1, .secondary = 1});
+            file.line({0, 0}, {1, 1}).endOfDesign();
+            EXPECT_EQ(convert(file), -13) << failing << ", kind " << kind;
+            EXPECT_EQ(countOf("vkAddObject"), std::string(failing) == "vkAddObject" ? 1u : 0u)
+                << failing << ", kind " << kind;
+        }
+    }
+}
+
+}  // namespace

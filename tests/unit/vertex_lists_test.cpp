@@ -1,0 +1,235 @@
+// Line strings, shapes, curves and B-spline pole elements into polylines and polygons.
+#include <cmath>
+#include <optional>
+
+#include "elements/translators.h"
+#include "filter/results.h"
+#include "tests/unit/translator_fixture.h"
+
+using namespace translator_test;
+using dgnbuild::Body;
+using dgnbuild::Builder;
+using dgnbuild::Dimension;
+using dgnbuild::Header;
+using dgnbuild::IntPoint;
+using recording::callNames;
+using recording::callsNamed;
+using recording::countOf;
+
+namespace {
+
+const std::vector<IntPoint> kTriangle = {{0, 0, 7}, {100, 0, 8}, {50, -80, 9}};
+const std::vector<IntPoint> kPair = {{1, 2, 3}, {4, 5, 6}};
+
+class VertexLists : public TranslatorTest {
+protected:
+    // Translates the current element as `type`; returns the vkAddObject call, if one was made.
+    const Call* translate(int32_t type, int32_t expected = FLT_SUCCESS)
+    {
+        EXPECT_EQ(dgnAddLineString(&state, type), expected) << "type " << type;
+        const auto added = objects();
+        EXPECT_LE(added.size(), 1u);
+        return added.empty() ? nullptr : added[0];
+    }
+};
+
+TEST_F(VertexLists, CoreLengthAndCountSelectTheLayout)
+{
+    const struct {
+        const char* name;
+        Builder file;
+        size_t length;
+        std::optional<bool> is3d;  // none: skipped
+        std::vector<IntPoint> vertices = kTriangle;
+    } cases[] = {
+        {"3 vertices, 29 words to follow", Builder().lineString(kTriangle), 62, false},
+        {"3 vertices, 35 words to follow", Builder(Dimension::Three).lineString(kTriangle), 74, true},
+        {"2 vertices in 62 bytes", Builder(Dimension::Three).lineString(kPair), 62, true, kPair},
+        {"attribute linkage, 2D", Builder().lineString(kTriangle, {.linkage = Bytes(12, 0xEE)}), 74, false},
+        {"attribute linkage, 3D",
+         Builder(Dimension::Three).lineString(kTriangle, {.linkage = Bytes(4, 0xEE)}), 78, true},
+        // Neither 38 + 8n nor 38 + 12n.
+        {"3 vertices in 66 bytes", Builder().element(4, Body().word(3).zeros(28).data()), 66, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        restart();
+        hold(c.file);
+        ASSERT_EQ(element.size(), c.length) << c.name;
+        const Call* add = translate(4);
+        ASSERT_EQ(add != nullptr, c.is3d.has_value()) << c.name;
+        if (!add)
+            continue;
+        const auto line = added<PolylineDescriptor>(add);
+        ASSERT_EQ(add->points.size(), static_cast<size_t>(line.pointCount)) << c.name;
+        const std::vector<IntPoint>& expected = c.vertices;
+        ASSERT_EQ(add->points.size(), expected.size()) << c.name;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(add->points[i].x, expected[i].x) << c.name << " " << i;
+            EXPECT_EQ(add->points[i].y, expected[i].y) << c.name << " " << i;
+            const double z = *c.is3d ? expected[i].z : 0.0;
+            EXPECT_EQ(add->points[i].z, z) << c.name << " " << i;
+            EXPECT_FALSE(std::signbit(add->points[i].z)) << c.name << " " << i;
+        }
+    }
+}
+
+// Counts below 2 skip the element, whatever its length; so does a count of 32768 or more.
+TEST_F(VertexLists, CountsBelowTwoAreSkipped)
+{
+    for (uint16_t count : {0x0001, 0x0000, 0xFFFF, 0x8000}) {
+        for (size_t vertices : {0, 1, 2, 3}) {
+            restart();
+            hold(Builder().element(4, Body().word(count).zeros(8 * vertices).data()));
+            EXPECT_EQ(translate(4), nullptr) << count << ", " << vertices;
+            EXPECT_TRUE(recording::calls().empty()) << count << ", " << vertices;
+        }
+    }
+}
+
+// A count and an attribute index that announce vertices beyond the element: nothing read
+// beyond it, nothing converted, the point buffer left alone.
+TEST_F(VertexLists, VerticesBeyondTheElementAreSkipped)
+{
+    const struct {
+        const char* name;
+        Builder file;
+    } cases[] = {
+        {"10 vertices announced, 3 held",
+         Builder().element(4, Body().word(10).zeros(24).data(), {.attributeIndex = (38 + 80 - 32) / 2})},
+        {"3D core of 3 vertices, 2D vertices held",
+         Builder().lineString(kTriangle, {.attributeIndex = (38 + 36 - 32) / 2})},
+        {"count beyond the header",
+         Builder().element(4, {}, {.attributeIndex = (38 + 16 - 32) / 2})},
+    };
+    for (const auto& c : cases) {
+        restart();
+        hold(c.file);
+        const Bytes before = element;
+        EXPECT_EQ(translate(4), nullptr) << c.name;
+        EXPECT_TRUE(recording::calls().empty()) << c.name;
+        EXPECT_EQ(element, before) << c.name;
+    }
+}
+
+TEST_F(VertexLists, ShapeIsAPolygonFilledOrHollowWithTheSamePen)
+{
+    const std::vector<IntPoint> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    const dgnbuild::Symbology symbology{.style = 4, .weight = 9, .colour = 5};
+    std::optional<VectorPen> firstPen;
+    for (uint16_t properties : {0x0000, 0x8000}) {
+        restart();
+        hold(Builder().shape(square, {.properties = properties, .symbology = symbology}));
+        const Call* add = translate(6);
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->arg(2), VK_OBJECT_POLYGON);
+        EXPECT_TRUE(recording::initHeaderIntact(add->records.at(0)));
+        const auto polygon = added<PolygonDescriptor>(add);
+        EXPECT_EQ(polygon.header.size, 80);
+        EXPECT_EQ(polygon.header.type, 6);
+        EXPECT_EQ(polygon.points, state.points);
+        EXPECT_EQ(polygon.pointCount, 5) << "the closing vertex is kept";
+        EXPECT_EQ(polygon.closed, 1);
+        EXPECT_EQ(polygon.pen.style, VK_PEN_DASHDOT);
+        EXPECT_EQ(polygon.pen.width, 3);
+        EXPECT_EQ(polygon.pen.colour, 0xFF00FFu);
+        EXPECT_EQ(polygon.brush.size, 16);
+        EXPECT_EQ(polygon.brush.hatch, 0);
+        if (properties == 0) {
+            EXPECT_EQ(polygon.brush.style, VK_BRUSH_SOLID);
+            EXPECT_EQ(polygon.brush.colour, 0xFF00FFu);
+        } else {
+            EXPECT_EQ(polygon.brush.style, VK_BRUSH_HOLLOW);
+            EXPECT_EQ(polygon.brush.colour, 0u);
+        }
+        if (firstPen) {
+            EXPECT_EQ(std::memcmp(&*firstPen, &polygon.pen, sizeof polygon.pen), 0);
+        }
+        firstPen = polygon.pen;
+        ASSERT_EQ(add->points.size(), 5u);
+        EXPECT_EQ(add->points[2].x, 10.0);
+        EXPECT_EQ(add->points[3].y, 10.0);
+    }
+}
+
+// Line strings, curves and pole elements with the same vertices give the same descriptor.
+TEST_F(VertexLists, OpenTypesGiveIdenticalPolylines)
+{
+    const dgnbuild::Symbology symbology{.style = 2, .weight = 0, .colour = 2};
+    Builder file;
+    file.signature()
+        .lineString(kTriangle, {.symbology = symbology})
+        .curve(kTriangle, {.symbology = symbology})
+        .bsplinePoles(kTriangle, {.symbology = symbology})
+        .endOfDesign();
+    ASSERT_EQ(convert(file), FLT_SUCCESS);
+    const auto added = objects();
+    ASSERT_EQ(added.size(), 3u);
+    for (const Call* add : added) {
+        EXPECT_EQ(add->arg(2), VK_OBJECT_POLYLINE);
+        EXPECT_EQ(add->records.at(0), added[0]->records.at(0));
+        ASSERT_EQ(add->points.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(add->points[i].x, kTriangle[i].x);
+            EXPECT_EQ(add->points[i].y, kTriangle[i].y);
+            EXPECT_EQ(add->points[i].z, 0.0);
+        }
+    }
+    const auto line = translator_test::added<PolylineDescriptor>(added[0]);
+    EXPECT_TRUE(recording::initHeaderIntact(added[0]->records.at(0)));
+    EXPECT_EQ(line.header.size, 60);
+    EXPECT_EQ(line.header.type, 4);
+    EXPECT_EQ(line.pointCount, 3);
+    EXPECT_EQ(line.pen.style, VK_PEN_DASH);
+    EXPECT_EQ(line.pen.colour, 0x00FF00u);
+}
+
+TEST_F(VertexLists, StoredIntegersBecomeExactDoubles)
+{
+    Body body;
+    body.word(2)
+        .int32(70000).int32(-5).bytes({0xFF, 0xFF, 0xFF, 0xFF})  // z = -1
+        .int32(INT32_MIN).int32(INT32_MAX).int32(0);
+    hold(Builder().element(21, body.data()));
+    const Call* add = translate(21);
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(add->points.size(), 2u);
+    EXPECT_EQ(add->points[0].x, 70000.0);
+    EXPECT_EQ(add->points[0].y, -5.0);
+    EXPECT_EQ(add->points[0].z, -1.0);
+    EXPECT_EQ(add->points[1].x, -2147483648.0);
+    EXPECT_EQ(add->points[1].y, 2147483647.0);
+    EXPECT_EQ(add->points[1].z, 0.0);
+}
+
+TEST_F(VertexLists, CallOrderPutsTheLayerBeforeTheDescriptor)
+{
+    hold(Builder().shape(kTriangle));
+    ASSERT_NE(translate(6), nullptr);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"ikAlloc", "vkAddLayer", "vkSetActiveLayer",
+                                                     "vkInitObject", "vkAddObject"}));
+    const Call* add = objects().at(0);
+    EXPECT_EQ(add->pointer(0), &drawing);
+    EXPECT_EQ(add->pointer(1), nullptr);
+    EXPECT_EQ(add->pointer(3), callsNamed("vkInitObject").at(0)->pointer(0));
+    EXPECT_EQ(add->pointer(4), nullptr);
+}
+
+TEST_F(VertexLists, FailuresEndTheElement)
+{
+    // The point buffer cannot be had.
+    recording::failAlloc(1);
+    hold(Builder().lineString(kTriangle));
+    EXPECT_EQ(translate(4, FLT_ERR_NO_MEMORY), nullptr);
+    EXPECT_EQ(countOf("vkAddLayer"), 0u);
+
+    for (const char* failing : {"vkAddLayer", "vkSetActiveLayer", "vkAddObject"}) {
+        restart();
+        recording::failCall(failing, -202);
+        hold(Builder().curve(kTriangle));
+        translate(11, -202);
+        EXPECT_EQ(countOf("vkAddObject"), std::string(failing) == "vkAddObject" ? 1u : 0u)
+            << failing;
+    }
+}
+
+}  // namespace
