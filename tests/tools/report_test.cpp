@@ -82,7 +82,7 @@ TEST(ObjectReport, EachKindCarriesItsOwnFields)
          "width=1.25 alignment=centre-middle angle=30 text=\"North \u00b0\""},
     };
     for (const auto& c : cases) {
-        const json made = objectJson(c.object);
+        const json made = json::parse(objectJson(c.object).dump());
         EXPECT_EQ(made, c.expected) << made.dump();
         EXPECT_EQ(objectLine(c.object), c.line);
         // Numbers stay doubles, even where they are whole.
@@ -121,7 +121,8 @@ TEST(InfoReport, JsonHoldsTheFileInfoTheCountsAndTheExtents)
         {"objects", {{"line", 1}, {"polyline", 5}, {"polygon", 0}, {"ellipse", 1}, {"arc", 1}, {"text", 3}}},
         {"extents", {{-1.5, 0.0}, {2000.0, 1000.25}}},
     };
-    EXPECT_EQ(infoJson(report), expected);
+    EXPECT_EQ(json::parse(infoJson(report).dump()), expected);
+    EXPECT_EQ(infoJson(report).begin().key(), "file");
     EXPECT_EQ(infoText(report),
               "samples/out.dgn\n"
               "  format      123 (DGN design file)\n"
@@ -137,7 +138,7 @@ TEST(InfoReport, JsonHoldsTheFileInfoTheCountsAndTheExtents)
 
 TEST(InfoReport, AFailureIsOneObjectWithItsCodeAndCause)
 {
-    const json failure = failureJson("x.dgn", {FLT_ERR_INVALID_FORMAT, "not a DGN design file"});
+    const json failure = json::parse(failureJson("x.dgn", {FLT_ERR_INVALID_FORMAT, "not a DGN design file"}).dump());
     EXPECT_EQ(failure, (json{{"file", "x.dgn"}, {"result", -9}, {"error", "not a DGN design file"}}));
 }
 
@@ -145,10 +146,12 @@ TEST(ReportText, NumbersAndCharacters)
 {
     EXPECT_EQ(numberText(2), "2");
     EXPECT_EQ(numberText(0.5), "0.5");
-    EXPECT_EQ(numberText(-9.8e9), "-9.8e+09");
-    EXPECT_EQ(numberText(123456789), "123456789");
+    EXPECT_EQ(numberText(-9.8e9), "-9800000000");
+    EXPECT_EQ(numberText(8e6), "8000000");
+    EXPECT_EQ(numberText(1e-7), "0.0000001");
+    EXPECT_EQ(numberText(1e300), "1e+300");
     EXPECT_EQ(numberText(0.1 + 0.2), "0.30000000000000004");
     EXPECT_EQ(latin1ToUtf8("a\xE9z"), "a\xC3\xA9z");
     // A name that is not UTF-8 still gives one line of JSON.
-    EXPECT_EQ(jsonLine(json{{"file", "caf\xE9.dgn"}}), "{\"file\":\"caf\xEF\xBF\xBD.dgn\"}\n");
+    EXPECT_EQ(jsonLine(Json{{"file", "caf\xE9.dgn"}}), "{\"file\":\"caf\xEF\xBF\xBD.dgn\"}\n");
 }

@@ -31,9 +31,13 @@ FileOutcome failed(const fs::path& file, int32_t code, bool json)
     return failed(file, explainFailure(file, code), json);
 }
 
-// Opens the file for a conversion; nothing when it cannot be opened.
+// Opens the file for a conversion; nothing when it cannot be opened. A folder opens on this
+// system but is no file to read.
 std::unique_ptr<FileConversion> open(const dgnhost::Module& module, const fs::path& file)
 {
+    std::error_code error;
+    if (fs::is_directory(file, error))
+        return nullptr;
     try {
         return std::make_unique<FileConversion>(module, file);
     } catch (const std::runtime_error&) {

@@ -22,29 +22,31 @@ const CLI::Validator kSizeText(
                                : "expected WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) +
                                      ", not " + text;
     },
-    "WxH");
+    "");
 
 const CLI::Validator kColourText(
     [](std::string& text) {
         return parseColour(text) ? std::string()
                                  : "expected #rrggbb, #rgb or a colour name, not " + text;
     },
-    "COLOUR");
+    "");
 
 // The options that shape a picture; `size` receives the text of --size.
 void addPictureOptions(CLI::App& command, std::string& size, PictureOptions& picture)
 {
     command.add_option("--size", size, "the picture's size in pixels; the drawing is fitted inside it")
         ->check(kSizeText)
+        ->type_name("WxH")
         ->capture_default_str();
     command.add_flag("--exact", picture.exact, "keep --size as given instead of fitting it to the drawing");
 }
 
-void addBatchOptions(CLI::App& command, BatchOptions& batch)
+void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet)
 {
     command.add_option("-j,--jobs", batch.jobs, "files converted at once (default: one per core)")
-        ->check(CLI::Range(1u, 1024u));
-    command.add_flag("-q,--quiet", batch.quiet, "no progress bar and no line per file written");
+        ->check(CLI::Range(1u, 1024u).description(""))
+        ->type_name("N");
+    command.add_flag("-q,--quiet", batch.quiet, quiet);
 }
 
 }  // namespace
@@ -66,21 +68,25 @@ int main(int argc, char** argv)
                "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.");
 
     std::string modulePath = dgnhost::moduleNextToProgram().string();
-    app.add_option("--module", modulePath, "the filter module to load (default: the one next to dgnconv)");
+    app.add_option("--module", modulePath, "the filter module to load (default: the one next to dgnconv)")
+        ->type_name("PATH");
 
     InfoCommand info;
     std::string infoSize = "1024x1024";
-    CLI::App* infoApp = app.add_subcommand("info", "print, per file, the picture information the module "
-                                                   "reports, the objects by kind and the extents");
-    infoApp->add_option("files", info.files, "design files")->required();
+    CLI::App* infoApp = app.add_subcommand("info", "what each file holds: picture size, objects, extents");
+    infoApp->add_option("files", info.files, "design files")->required()->type_name("FILE");
     infoApp->add_flag("--json", info.json, "one JSON object per file, one a line");
     addPictureOptions(*infoApp, infoSize, info.picture);
-    addBatchOptions(*infoApp, info.batch);
+    addBatchOptions(*infoApp, info.batch, "no progress bar");
+    infoApp->footer("A file that fails gets one line on standard error naming it and the cause;\n"
+                    "the other files go on. With --json a failed file is {\"file\", \"result\", \"error\"}.");
 
     DumpCommand dump;
-    CLI::App* dumpApp = app.add_subcommand("dump", "list the drawing's objects in order, one a line");
-    dumpApp->add_option("file", dump.file, "a design file")->required();
+    CLI::App* dumpApp = app.add_subcommand("dump", "the drawing's objects in order, one a line");
+    dumpApp->add_option("file", dump.file, "a design file")->required()->type_name("FILE");
     dumpApp->add_flag("--json", dump.json, "one JSON object per object");
+    dumpApp->footer("Numbers are design units; colours #rrggbb. A file cut off lists the objects\n"
+                    "read before the cut, then tells the failure.");
 
     RenderCommand render;
     std::string renderSize = "1024x1024";
@@ -88,19 +94,22 @@ int main(int argc, char** argv)
     std::string format;
     bool noAntialias = false;
     CLI::App* renderApp = app.add_subcommand(
-        "render", "render each file to a PNG (streamed row by row), an SVG or a PDF");
-    renderApp->add_option("files", render.files, "design files")->required();
+        "render", "render each file to a PNG, an SVG or a PDF");
+    renderApp->add_option("files", render.files, "design files")->required()->type_name("FILE");
     renderApp->add_option("-o,--output", render.out,
                           "the picture (.png, .svg or .pdf); with several files, a folder")
-        ->required();
+        ->required()
+        ->type_name("OUT");
     addPictureOptions(*renderApp, renderSize, render.picture);
     renderApp->add_option("--background", background,
                           "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
-        ->check(kColourText);
+        ->check(kColourText)
+        ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
     renderApp->add_option("--format", format, "the format of pictures written into a folder (default: png)")
-        ->check(CLI::IsMember({"png", "svg", "pdf"}));
-    addBatchOptions(*renderApp, render.batch);
+        ->check(CLI::IsMember({"png", "svg", "pdf"}).description(""))
+        ->type_name("png|svg|pdf");
+    addBatchOptions(*renderApp, render.batch, "no progress bar and no line per picture written");
     renderApp->footer("Files keep their names in a folder: plans/a.dgn -o out gives out/a.png.\n"
                       "PNG rows go from the module straight into the file; a failed file leaves no picture.");
 

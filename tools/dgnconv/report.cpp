@@ -8,7 +8,7 @@
 
 namespace dgnconv {
 
-using nlohmann::json;
+using json = Json;
 
 const char* kindName(ObjectKind kind)
 {
@@ -113,7 +113,9 @@ std::string countsText(const KindCounts& counts)
 std::string numberText(double value)
 {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

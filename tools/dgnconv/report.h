@@ -12,6 +12,9 @@
 
 namespace dgnconv {
 
+// JSON objects keep their keys in the order written: "file" or "kind" comes first.
+using Json = nlohmann::ordered_json;
+
 // What fltInfo reported for a file, and what its drawing holds.
 struct FileReport {
     std::filesystem::path file;
@@ -22,9 +25,9 @@ struct FileReport {
 
 // {"file", "result": 1, "format", "width", "height", "bitsPerPixel", "imageSize",
 //  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null}
-nlohmann::json infoJson(const FileReport& report);
+Json infoJson(const FileReport& report);
 // {"file", "result": code, "error": cause}
-nlohmann::json failureJson(const std::filesystem::path& file, const Failure& failure);
+Json failureJson(const std::filesystem::path& file, const Failure& failure);
 // The file's name, then indented lines for the picture, the objects and the extents.
 std::string infoText(const FileReport& report);
 
@@ -32,11 +35,12 @@ std::string infoText(const FileReport& report);
 //  [[x, y, z], ...], "brush" {"style", "colour"}, "centre" [x, y, z], "radii" [primary,
 //  secondary], "radius", "start", "sweep", "origin", "text", "height", "width", "alignment"
 //  (only when set) and "angle"}
-nlohmann::json objectJson(const DrawingObject& object);
+Json objectJson(const DrawingObject& object);
 // One line, e.g. "line layer=0 pen=#ff0000,solid,0 points=(0,0,0) (10,5,0)".
 std::string objectLine(const DrawingObject& object);
 
-// A number as its shortest text that reads back the same: 2, 0.5, 123456789, -9.8e+09.
+// A number as the shortest text that reads back the same, without an exponent unless that
+// would be long: 2, 0.5, 8000000, -9800000000, 1e+300.
 std::string numberText(double value);
 
 // A design file's 8-bit characters (ISO 8859-1) as UTF-8.
@@ -44,6 +48,6 @@ std::string latin1ToUtf8(const std::string& text);
 
 // One JSON value on one line, ended by a newline; bytes that are not UTF-8 (a file's name)
 // become U+FFFD rather than stopping the output.
-std::string jsonLine(const nlohmann::json& value);
+std::string jsonLine(const Json& value);
 
 }  // namespace dgnconv
