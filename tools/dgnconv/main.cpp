@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "tools/dgnconv/commands.h"
 #include "tools/dgnconv/values.h"
@@ -47,6 +49,24 @@ void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet)
         ->check(CLI::Range(1u, 1024u).description(""))
         ->type_name("N");
     command.add_flag("-q,--quiet", batch.quiet, quiet);
+}
+
+// The first word that is not an option, when it names no command; nothing otherwise.
+std::optional<std::string> unknownCommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--module") {
+            ++i;
+            continue;
+        }
+        if (word.empty() || word.front() == '-')
+            continue;
+        if (word == "info" || word == "dump" || word == "render")
+            return std::nullopt;
+        return word;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -115,6 +135,11 @@ int main(int argc, char** argv)
 
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
+        return kExitUsage;
+    }
+    if (const auto word = unknownCommand(argc, argv)) {
+        std::fprintf(stderr, "dgnconv: '%s' is no command; the commands are info, dump and render\n"
+                             "Run with --help for more information.\n", word->c_str());
         return kExitUsage;
     }
     try {
