@@ -9,7 +9,6 @@
 #include "filter/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
-#include "tests/unit/translators_linked.h"
 
 using namespace recording;
 using dgnbuild::Builder;
@@ -199,7 +198,6 @@ protected:
     void SetUp() override
     {
         Conversion::SetUp();
-        SKIP_UNLESS_TRANSLATORS_LINKED();
     }
 };
 

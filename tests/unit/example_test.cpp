@@ -10,7 +10,6 @@
 #include "filter/results.h"
 #include "tests/builder/site_plan.h"
 #include "tests/recording/recording.h"
-#include "tests/unit/translators_linked.h"
 
 namespace {
 
@@ -39,7 +38,6 @@ TEST_F(BundledExampleRun, ConvertsToTheEnd)
 
 TEST_F(BundledExampleRun, HoldsEveryObjectKind)
 {
-    SKIP_UNLESS_TRANSLATORS_LINKED();
     ConversionState state{};
     VectorHandle drawing{};
     state.drawing = &drawing;

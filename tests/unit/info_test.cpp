@@ -9,7 +9,6 @@
 #include "filter/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
-#include "tests/unit/translators_linked.h"
 
 using namespace recording;
 using dgnbuild::Builder;
@@ -267,7 +266,6 @@ TEST_F(Info, EveryAllocationFailingInTurn)
 // A conversion failing after objects were added: the host's drawing keeps them.
 TEST_F(Info, HostDrawingKeepsWhatWasConvertedBeforeAFailure)
 {
-    SKIP_UNLESS_TRANSLATORS_LINKED();
     VectorHandle drawing{};
     request_.drawing = &drawing;
     const Bytes unterminated = Builder().signature().line({0, 0}, {5, 5}).bytes();

@@ -66,9 +66,11 @@ CairoPainter::CairoPainter(cairo_t* cairo, bool antialias) : cairo_(cairo), anti
     cairo_set_antialias(cairo_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_operator(cairo_, CAIRO_OPERATOR_OVER);
-    // Unhinted metrics keep a text's advance proportional to its size, so that alignment
-    // places it the same at every scale.
+    // Unhinted outlines and metrics keep a text's shape and advance proportional to its size,
+    // so that alignment places it the same at every scale, turned or not. Every option is set
+    // explicitly: cairo resolves a face once per process, with the options it first met.
     cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(options,
                                      antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);

@@ -1,10 +1,9 @@
-// vkPaint and the object walk that every target shares.
+// The object walk that every target shares; vkPaint, over a device context, is each back
+// end's (cairo_paint.cpp, win32/gdi_paint.cpp).
 #include "toolkit/vector/paint.h"
 
 #include <cstring>
 
-#include "toolkit/imaging/device_context.h"
-#include "toolkit/vector/cairo_painter.h"
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/object_painter.h"
 #include "toolkit/vector/view_transform.h"
@@ -69,18 +68,4 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
     }
     painter.finish();
     return VK_SUCCESS;
-}
-
-// `flags` is 1; the drawing's paintFlag decides anti-aliasing (exactly 1: on).
-extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
-{
-    if (vk::drawingOf(handle) == nullptr)
-        return VK_ERR_BAD_HANDLE;
-    if (context == nullptr || context->cairo == nullptr ||
-        cairo_status(context->cairo) != CAIRO_STATUS_SUCCESS)
-        return VK_ERR_BAD_RECORD;
-    const RECT& r = handle->viewport;
-    CairoPainter painter(context->cairo, handle->paintFlag == 1);
-    return paintDrawing(painter, handle, {double(r.left), double(r.top), double(r.right),
-                                          double(r.bottom)});
 }

@@ -1,0 +1,20 @@
+# Fails when a program or library imports a DLL other than the system's own and the toolkit:
+# the C++ runtime, libgcc and winpthread must be linked in.
+# usage: cmake -DOBJDUMP=... -DMODULES=a.dll,b.exe -P check_imports.cmake
+cmake_minimum_required(VERSION 3.25)
+set(allowed KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll dgntoolkit.dll)
+string(REPLACE "," ";" modules "${MODULES}")
+foreach(module ${modules})
+  execute_process(COMMAND ${OBJDUMP} -p ${module} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${OBJDUMP} -p ${module} failed")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(line ${imports})
+    string(REPLACE "DLL Name: " "" dll "${line}")
+    if(NOT dll IN_LIST allowed)
+      message(FATAL_ERROR "${module} imports ${dll}")
+    endif()
+  endforeach()
+  message(STATUS "${module} imports ${imports}")
+endforeach()
