@@ -58,11 +58,17 @@ TEST(Batch, AnExceptionFailsItsFileAndTheOthersGoOn)
 {
     std::vector<FileOutcome> outcomes;
     std::set<std::size_t> started;
+    std::multiset<std::size_t> finished;
     std::mutex mutex;
     BatchHooks hooks;
     hooks.started = [&](std::size_t index) {
         std::lock_guard lock(mutex);
         started.insert(index);
+    };
+    hooks.finished = [&](std::size_t index) {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(started.count(index)) << "finished before it started";
+        finished.insert(index);
     };
     hooks.deliver = [&](std::size_t, const FileOutcome& outcome) { outcomes.push_back(outcome); };
     const std::size_t failed = runBatch(
@@ -80,6 +86,7 @@ TEST(Batch, AnExceptionFailsItsFileAndTheOthersGoOn)
     EXPECT_EQ(outcomes[1].err, "b.dgn: cannot be opened\n");
     EXPECT_TRUE(outcomes[2].ok);
     EXPECT_EQ(started, (std::set<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(finished, (std::multiset<std::size_t>{0, 1, 2})) << "each once, the failed one too";
 }
 
 TEST(Batch, NoFilesNoCalls)

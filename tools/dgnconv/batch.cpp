@@ -65,7 +65,10 @@ std::size_t runBatch(std::size_t count, unsigned jobs,
         for (std::size_t index = next++; index < count; index = next++) {
             if (hooks.started)
                 hooks.started(index);
-            outcomes.arrive(index, convertGuarded(convert, index));
+            FileOutcome outcome = convertGuarded(convert, index);
+            if (hooks.finished)
+                hooks.finished(index);
+            outcomes.arrive(index, std::move(outcome));
         }
     };
 

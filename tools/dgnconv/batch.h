@@ -18,6 +18,8 @@ struct FileOutcome {
 struct BatchHooks {
     // Called on the worker's thread just before file `index` is converted.
     std::function<void(std::size_t index)> started;
+    // Called on the worker's thread as soon as file `index` is converted, in any order.
+    std::function<void(std::size_t index)> finished;
     // Called with every outcome exactly once, in index order, one call at a time.
     std::function<void(std::size_t index, const FileOutcome&)> deliver;
 };

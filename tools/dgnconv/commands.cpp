@@ -53,8 +53,8 @@ int runFiles(const std::vector<fs::path>& files, const BatchOptions& options,
     Console console(wantsProgressBar(options.quiet), files.size());
     BatchHooks hooks;
     hooks.started = [&](std::size_t index) { console.started(files[index].string()); };
+    hooks.finished = [&](std::size_t) { console.finished(); };
     hooks.deliver = [&](std::size_t, const FileOutcome& outcome) {
-        console.finished();
         console.write(outcome.out, outcome.err);
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : defaultJobs();

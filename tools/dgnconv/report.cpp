@@ -10,25 +10,6 @@ namespace dgnconv {
 
 using json = Json;
 
-const char* kindName(ObjectKind kind)
-{
-    switch (kind) {
-    case ObjectKind::line:
-        return "line";
-    case ObjectKind::polyline:
-        return "polyline";
-    case ObjectKind::polygon:
-        return "polygon";
-    case ObjectKind::ellipse:
-        return "ellipse";
-    case ObjectKind::arc:
-        return "arc";
-    case ObjectKind::text:
-        return "text";
-    }
-    return "object";
-}
-
 namespace {
 
 constexpr ObjectKind kKinds[kObjectKinds] = {ObjectKind::line,    ObjectKind::polyline,
