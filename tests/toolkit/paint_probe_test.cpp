@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
+#include "toolkit/vector/drawing_access.h"
 
 namespace paint_test {
 namespace {
@@ -371,6 +373,33 @@ TEST(PaintProbe, ObjectsPaintInTheOrderTheyWereAdded)
     EXPECT_EQ(canvas.at(30, 60 - 40), kRed);    // the last red line over green
     EXPECT_EQ(canvas.at(30, 60 - 20), kBlue);   // the polygon over both
     EXPECT_EQ(canvas.at(15, 60 - 20), kRed);
+}
+
+TEST(PaintProbe, BackgroundFirstOverTheViewportAndHiddenLayersLeftOut)
+{
+    TestDrawing drawing;
+    drawing.line(0, 0, 60, 0, TestDrawing::pen(kRed));
+    // A second layer, hidden: its objects are kept but not painted.
+    LayerDescriptor hidden = {};
+    hidden.size = sizeof hidden;
+    std::strcpy(hidden.name, "hidden");
+    hidden.visible = 0;
+    VectorLayerRef ref = {};
+    ASSERT_EQ(vkAddLayer(drawing.handle(), &hidden, &ref, 0), VK_SUCCESS);
+    ASSERT_EQ(vkSetActiveLayer(drawing.handle(), &ref), VK_SUCCESS);
+    drawing.line(0, 40, 60, 40, TestDrawing::pen(kGreen));
+    const uint32_t background = 0x402010;
+    ASSERT_EQ(vkxSetBackground(drawing.handle(), &background), VK_SUCCESS);
+
+    Canvas canvas(81, 61, kYellow);
+    SetRect(&drawing.handle()->viewport, 10, 10, 71, 51);
+    EXPECT_EQ(vkPaint(canvas.dc(), drawing.handle(), 1), VK_SUCCESS);
+    // The viewport shows the background with the red line on it; outside stays as it was.
+    EXPECT_EQ(canvas.count(background, 10, 10, 71, 51, 0) + canvas.count(kRed, 10, 10, 71, 51, 0),
+              61 * 41);
+    EXPECT_GT(canvas.count(kRed, 10, 10, 71, 51, 0), 0);
+    EXPECT_EQ(canvas.count(kGreen), 0);
+    EXPECT_EQ(canvas.count(kYellow, 0, 0, 81, 61, 0), 81 * 61 - 61 * 41);
 }
 
 }  // namespace
