@@ -107,25 +107,30 @@ bool Drawing::setActiveLayer(uint32_t ref)
 uint32_t Drawing::addObject(Object object, std::span<const VectorPoint> points,
                             std::string_view text, const LOGFONTA* font)
 {
-    // Reserve everything first so that a failed allocation leaves the drawing as it was.
-    objects_.reserve(objects_.size() + 1);
-    points_.reserve(points_.size() + points.size());
-    strings_.reserve(strings_.size() + text.size() + 1);
-    if (font != nullptr)
-        fonts_.reserve(fonts_.size() + 1);
-
-    object.points = {static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(points.size())};
-    points_.insert(points_.end(), points.begin(), points.end());
-    object.text = {static_cast<uint32_t>(strings_.size()), static_cast<uint32_t>(text.size())};
-    if (object.kind == ObjectKind::Text) {
-        strings_.append(text);
-        strings_.push_back('\0');  // so that textOf(...).data() is a C string
+    // The pools grow by the containers' own amortised steps; a failed allocation shrinks them
+    // back, so that the drawing stays as it was.
+    const size_t pointsBefore = points_.size();
+    const size_t stringsBefore = strings_.size();
+    const size_t fontsBefore = fonts_.size();
+    try {
+        object.points = {static_cast<uint32_t>(pointsBefore), static_cast<uint32_t>(points.size())};
+        points_.insert(points_.end(), points.begin(), points.end());
+        object.text = {static_cast<uint32_t>(stringsBefore), static_cast<uint32_t>(text.size())};
+        if (object.kind == ObjectKind::Text) {
+            strings_.append(text);
+            strings_.push_back('\0');  // so that textOf(...).data() is a C string
+        }
+        if (font != nullptr) {
+            object.font = static_cast<uint32_t>(fontsBefore);
+            fonts_.push_back(*font);
+        }
+        objects_.push_back(object);
+    } catch (...) {
+        points_.resize(pointsBefore);
+        strings_.resize(stringsBefore);
+        fonts_.resize(fontsBefore);
+        throw;
     }
-    if (font != nullptr) {
-        object.font = static_cast<uint32_t>(fonts_.size());
-        fonts_.push_back(*font);
-    }
-    objects_.push_back(object);
     return static_cast<uint32_t>(objects_.size());
 }
 
