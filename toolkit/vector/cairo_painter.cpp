@@ -289,11 +289,12 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, style.width / font.capHeight, style.height / font.capHeight);
     cairo_set_font_matrix(cairo_, &size);
-    std::string utf8(text);
+    textBuffer_.assign(text);  // cairo wants it NUL-terminated
+    const char* utf8 = textBuffer_.c_str();
     double dx = 0;
     if (style.horizontal != HorizontalAlign::left) {
         cairo_text_extents_t extents;
-        cairo_text_extents(cairo_, utf8.c_str(), &extents);
+        cairo_text_extents(cairo_, utf8, &extents);
         dx = style.horizontal == HorizontalAlign::right ? -extents.x_advance
                                                         : -extents.x_advance / 2;
     }
@@ -303,7 +304,7 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
                                                           : 0;
     setColour(cairo_, style.colour);
     cairo_move_to(cairo_, dx, dy);
-    cairo_show_text(cairo_, utf8.c_str());
+    cairo_show_text(cairo_, utf8);
     cairo_new_path(cairo_);
     cairo_restore(cairo_);
 }
