@@ -209,6 +209,29 @@ TEST(PaintProbe, TextSizeAndRotation)
     }
 }
 
+TEST(PaintProbe, LargeTextFilledAsOutlinesKeepsItsSizeAndPlace)
+{
+    // Capitals 100 pixels high are rendered as glyph images, 200 high as filled outlines:
+    // the same text at twice the scale covers twice the box, from the same relative place.
+    auto boxAt = [](double scale) {
+        TestDrawing drawing;
+        int width = static_cast<int>(301 * scale), height = static_cast<int>(201 * scale);
+        frame(drawing, width, height);
+        drawing.text(0, 40 * scale, "HEH", VK_ALIGN_LEFT | VK_ALIGN_BOTTOM, 100 * scale,
+                     100 * scale, TestDrawing::pen(kYellow));
+        Canvas canvas(width, height);
+        drawing.paint(canvas);
+        return canvas.boxOf(kYellow, 100);
+    };
+    Canvas::Box small = boxAt(1), large = boxAt(2);
+    ASSERT_GE(small.left, 0);
+    EXPECT_NEAR(small.height(), 100, 2);
+    EXPECT_NEAR(large.width(), 2 * small.width(), 3);
+    EXPECT_NEAR(large.height(), 2 * small.height(), 3);
+    EXPECT_NEAR(large.left, 2 * small.left, 3);
+    EXPECT_NEAR(large.bottom, 2 * small.bottom, 3);
+}
+
 TEST(PaintProbe, ArialResolvesToAMetricCompatibleFace)
 {
     auto paintWith = [](const char* face, Canvas& canvas) {
