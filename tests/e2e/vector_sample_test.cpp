@@ -58,10 +58,10 @@ double dfloat(const std::vector<uint8_t>& b, size_t at)
     return (w0 & 0x8000) ? -value : value;
 }
 
-double wrappedTimesSix(const std::vector<uint8_t>& b, size_t at)
+double timesSix(const std::vector<uint8_t>& b, size_t at)
 {
     uint32_t v = static_cast<uint32_t>(word(b, at)) << 16 | word(b, at + 2);
-    return static_cast<double>(static_cast<int32_t>(v * 6u));
+    return static_cast<double>(static_cast<int32_t>(v)) * 6.0;
 }
 
 VectorPoint point3(const std::vector<uint8_t>& b, size_t at)
@@ -143,10 +143,10 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
             x.points = {point3(e, 62)};
             x.text.assign(e.begin() + 76, e.begin() + 76 + static_cast<long>(count));
             x.alignment = alignmentOf(e[37]);
-            // The sizes are 32-bit products, wrapping as 32-bit arithmetic does: this
-            // file's multipliers are far too large for them.
-            x.width = wrappedTimesSix(e, 38);
-            x.height = wrappedTimesSix(e, 42);
+            // The sizes are exact products: this file's multipliers are so large that a
+            // 32-bit product would overflow.
+            x.width = timesSix(e, 38);
+            x.height = timesSix(e, 42);
             break;
         }
         default:

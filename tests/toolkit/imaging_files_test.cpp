@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,13 +33,28 @@ std::vector<uint8_t> indexedContent(int32_t size)
     return bytes;
 }
 
-std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes)
-{
-    const auto path = std::filesystem::path(testing::TempDir()) / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
-}
+// A temporary file of this process's own (test programs run side by side share the folder),
+// removed at the end of its scope.
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::vector<uint8_t>& bytes)
+        : path_((std::filesystem::path(testing::TempDir()) /
+                 (std::to_string(::getpid()) + "-" + name))
+                    .string())
+    {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const char* path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
 
 std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, int64_t from, int64_t count)
 {
@@ -56,8 +72,8 @@ protected:
     {
         content_ = indexedContent(kFileSize);
         if (GetParam() == Source::Disk) {
-            path_ = writeTempFile("imaging_files_reads.bin", content_);
-            handle_ = ikOpen(path_.c_str(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
+            file_ = std::make_unique<TempFile>("imaging_files_reads.bin", content_);
+            handle_ = ikOpen(file_->path(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
         } else {
             handle_ = ikOpenMemory(content_.data(), static_cast<uint32_t>(content_.size()));
         }
@@ -83,7 +99,7 @@ protected:
     }
 
     std::vector<uint8_t> content_;
-    std::string path_;
+    std::unique_ptr<TempFile> file_;
     int32_t handle_ = -1;
 };
 
@@ -161,13 +177,13 @@ INSTANTIATE_TEST_SUITE_P(BothSources, FileReads, testing::Values(Source::Disk, S
 TEST(DiskFile, ReadsAndSeeksInsideTheBufferDoNotGoToTheDisk)
 {
     const auto content = indexedContent(kFileSize);
-    const auto path = writeTempFile("imaging_files_buffer.bin", content);
-    const int32_t file = ikOpen(path.c_str(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
+    const TempFile temp("imaging_files_buffer.bin", content);
+    const int32_t file = ikOpen(temp.path(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
     ASSERT_GE(file, 0);
     uint8_t two[2];
     ASSERT_EQ(ikRead(file, two, 2), 2);
 
-    const int writer = ::open(path.c_str(), O_WRONLY);
+    const int writer = ::open(temp.path(), O_WRONLY);
     ASSERT_GE(writer, 0);
     const uint8_t changed[4] = {0xDE, 0xAD, 0xBE, 0xEF};
     ASSERT_EQ(::pwrite(writer, changed, 4, 1000), 4);
@@ -226,12 +242,12 @@ TEST(Files, UnopenableNamesAndClosedHandlesAreRefused)
 TEST(Files, ManyHandlesOpenAtOnceKeepTheirOwnPositions)
 {
     const auto content = indexedContent(kFileSize);
-    const auto path = writeTempFile("imaging_files_many.bin", content);
+    const TempFile temp("imaging_files_many.bin", content);
     constexpr int kCount = 300;
     std::vector<int32_t> handles;
     for (int i = 0; i < kCount; ++i) {
         const int32_t file =
-            i % 2 == 0 ? ikOpen(path.c_str(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ)
+            i % 2 == 0 ? ikOpen(temp.path(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ)
                        : ikOpenMemory(content.data(), static_cast<uint32_t>(content.size()));
         ASSERT_GE(file, 0) << "file " << i;
         handles.push_back(file);
@@ -256,11 +272,11 @@ TEST(Files, ManyHandlesOpenAtOnceKeepTheirOwnPositions)
 TEST(Files, HandlesWorkFromSeveralThreads)
 {
     const auto content = indexedContent(kFileSize - kFileSize % 4);
-    const auto path = writeTempFile("imaging_files_threads.bin", content);
+    const TempFile temp("imaging_files_threads.bin", content);
     constexpr int kThreads = 8;
     const int32_t groups = static_cast<int32_t>(content.size() / 4);
 
-    const int32_t shared = ikOpen(path.c_str(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
+    const int32_t shared = ikOpen(temp.path(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
     ASSERT_GE(shared, 0);
     std::vector<std::atomic<int>> seen(static_cast<size_t>(groups));
     std::atomic<int> torn{0};
@@ -270,7 +286,7 @@ TEST(Files, HandlesWorkFromSeveralThreads)
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 // A private handle, read whole in odd-sized steps.
-                const int32_t own = t % 2 == 0 ? ikOpen(path.c_str(), IK_OPEN_READ_BINARY,
+                const int32_t own = t % 2 == 0 ? ikOpen(temp.path(), IK_OPEN_READ_BINARY,
                                                         IK_PERMISSION_READ)
                                                : ikOpenMemory(content.data(),
                                                               static_cast<uint32_t>(content.size()));

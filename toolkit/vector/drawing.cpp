@@ -14,6 +14,16 @@ namespace {
 
 constexpr uint32_t kHandleMagic = 0x57415244;  // "DRAW" in memory
 
+// Makes room for `extra` more elements, growing geometrically: reserving only what the next
+// object needs would copy the whole store on every addition.
+template <class Container>
+void reserveMore(Container& container, size_t extra)
+{
+    const size_t needed = container.size() + extra;
+    if (needed > container.capacity())
+        container.reserve(std::max(needed, container.capacity() * 2));
+}
+
 // Every live drawing and the handle it belongs to. A handle is trusted only when its pointer
 // is found here and names that very handle: garbage, a freed handle and a byte copy of a live
 // handle are all refused without touching the memory they point to.
@@ -107,30 +117,25 @@ bool Drawing::setActiveLayer(uint32_t ref)
 uint32_t Drawing::addObject(Object object, std::span<const VectorPoint> points,
                             std::string_view text, const LOGFONTA* font)
 {
-    // The pools grow by the containers' own amortised steps; a failed allocation shrinks them
-    // back, so that the drawing stays as it was.
-    const size_t pointsBefore = points_.size();
-    const size_t stringsBefore = strings_.size();
-    const size_t fontsBefore = fonts_.size();
-    try {
-        object.points = {static_cast<uint32_t>(pointsBefore), static_cast<uint32_t>(points.size())};
-        points_.insert(points_.end(), points.begin(), points.end());
-        object.text = {static_cast<uint32_t>(stringsBefore), static_cast<uint32_t>(text.size())};
-        if (object.kind == ObjectKind::Text) {
-            strings_.append(text);
-            strings_.push_back('\0');  // so that textOf(...).data() is a C string
-        }
-        if (font != nullptr) {
-            object.font = static_cast<uint32_t>(fontsBefore);
-            fonts_.push_back(*font);
-        }
-        objects_.push_back(object);
-    } catch (...) {
-        points_.resize(pointsBefore);
-        strings_.resize(stringsBefore);
-        fonts_.resize(fontsBefore);
-        throw;
+    // Reserve everything first so that a failed allocation leaves the drawing as it was.
+    reserveMore(objects_, 1);
+    reserveMore(points_, points.size());
+    reserveMore(strings_, text.size() + 1);
+    if (font != nullptr)
+        reserveMore(fonts_, 1);
+
+    object.points = {static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(points.size())};
+    points_.insert(points_.end(), points.begin(), points.end());
+    object.text = {static_cast<uint32_t>(strings_.size()), static_cast<uint32_t>(text.size())};
+    if (object.kind == ObjectKind::Text) {
+        strings_.append(text);
+        strings_.push_back('\0');  // so that textOf(...).data() is a C string
     }
+    if (font != nullptr) {
+        object.font = static_cast<uint32_t>(fonts_.size());
+        fonts_.push_back(*font);
+    }
+    objects_.push_back(object);
     return static_cast<uint32_t>(objects_.size());
 }
 
