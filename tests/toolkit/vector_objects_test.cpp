@@ -179,6 +179,12 @@ TEST(VectorObjects, CopiesAreDeep)
     EXPECT_STREQ(o.text, "North");
     EXPECT_STREQ(o.fontFace, "Arial");
     expectPoint(o.centre, point(3, 4));
+
+    // A face name that fills its whole field is cut to a C string of the field's length.
+    TextDescriptor full = text(point(0, 0), "x");
+    std::memset(full.font.lfFaceName, 'F', sizeof full.font.lfFaceName);
+    ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &full), VK_SUCCESS);
+    EXPECT_EQ(std::string(drawing.object(3).fontFace), std::string(LF_FACESIZE - 1, 'F'));
 }
 
 TEST(VectorObjects, ManyObjectsKeepTheirOwnPointsAndTexts)
