@@ -38,11 +38,11 @@ static bool dgnTextFits(int32_t core, int32_t characters, int32_t count)
     return core == characters + count || ((count & 1) && core == characters + count + 1);
 }
 
-// A 3D size: a 32-bit product, as the stored fields are; one out of range wraps instead of
-// being undefined.
-static int32_t dgnTimes3dFactor(int32_t multiplier)
+// A 3D size: the exact product. Real files carry multipliers so large that a 32-bit product
+// would overflow; in a double every product of a 32-bit multiplier is exact.
+static double dgnTimes3dFactor(int32_t multiplier)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(multiplier) * DGN_TEXT_3D_FACTOR);
+    return static_cast<double>(multiplier) * DGN_TEXT_3D_FACTOR;
 }
 
 // Justification codes 0 to 14 as kernel alignments; -1 where the code has no alignment.

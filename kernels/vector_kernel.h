@@ -132,41 +132,75 @@ struct VectorObjectRef {
 
 extern "C" {
 
-// Handles.
+// Every operation refuses a handle that vkInitHandle did not prepare, or that vkFreeHandle has
+// freed, with VK_ERR_BAD_HANDLE, without following anything inside it; a record it cannot use
+// (wrong size or type, a null pointer where data are needed, a NaN or a value beyond 1e15)
+// with VK_ERR_BAD_RECORD, storing nothing. Handles are independent: several threads may each
+// use their own at the same time.
+
+// Handles. vkInitHandle clears all 765 bytes and gives the handle a new, empty drawing
+// (releasing the one it held if it was live). vkBeginDrawing starts a conversion into the
+// drawing: what earlier conversions added stays, and no layer is active until one is set, so
+// each conversion adds its objects to a layer of its own.
 KERNEL_API int32_t KERNEL_CALL vkInitHandle(VectorHandle* handle);
 KERNEL_API int32_t KERNEL_CALL vkFreeHandle(VectorHandle* handle);
 KERNEL_API int32_t KERNEL_CALL vkBeginDrawing(VectorHandle* handle);
 
-// Layers. `flags` is 0.
+// Layers. `flags` is 0. Names need not be unique; `visible` is kept with the layer for
+// painting and listing. A reference that names no layer of the drawing is VK_ERR_EMPTY_REF.
 KERNEL_API int32_t KERNEL_CALL vkAddLayer(VectorHandle* handle, const LayerDescriptor* layer,
                                           VectorLayerRef* added, int32_t flags);
 KERNEL_API int32_t KERNEL_CALL vkSetActiveLayer(VectorHandle* handle, const VectorLayerRef* layer);
 
-// Objects. vkInitObject sets the common header of a descriptor (bytes 8 to 31); vkAddObject
-// copies the descriptor and everything it points to into the drawing. A null layer is the
-// active layer; `added`, when not null, receives the new object's reference.
+// Objects. vkInitObject sets the common header of a descriptor (bytes 8 to 31: the stamp
+// VK_OBJECT_STAMP and zeros) and nothing else; vkAddObject refuses a descriptor without it.
+// vkAddObject copies the descriptor and everything it points to into the drawing; `type` must
+// equal the descriptor's own, and its size that of the type's descriptor. A null layer is the
+// active layer (VK_ERR_NO_LAYER when none is); `added`, when not null, receives the new
+// object's reference, or the empty reference when the object was not added. A text alignment
+// that no VK_ALIGN_* sum makes is kept as VK_ALIGN_UNSET.
 KERNEL_API int32_t KERNEL_CALL vkInitObject(void* descriptor);
 KERNEL_API int32_t KERNEL_CALL vkAddObject(VectorHandle* handle, const VectorLayerRef* layer,
                                            int32_t type, const void* descriptor,
                                            VectorObjectRef* added);
 
-// Rotation. vkRotateObject turns one object by `rotation` about `centre`; `flags` is 0.
+// Rotation. The drawing's rotation is three angles in degrees, about x, y and z; null sets it
+// back to 0. vkRotateObject turns one object by `rotation` about `centre`, in plan: its points
+// (a line's ends, the vertices, an ellipse's or arc's centre, a text's origin) turn about
+// `centre` by the third angle, counter-clockwise, and all three angles are added to the
+// object's own rotation, whose third angle also turns an ellipse's axes, an arc's start and a
+// text's baseline. An empty or unknown object reference is VK_ERR_EMPTY_REF; `flags` is 0.
 KERNEL_API int32_t KERNEL_CALL vkGetRotation(VectorHandle* handle, VectorRotation* rotation);
 KERNEL_API int32_t KERNEL_CALL vkSetRotation(VectorHandle* handle, const VectorRotation* rotation);
 KERNEL_API int32_t KERNEL_CALL vkRotateObject(VectorHandle* handle, const VectorRotation* rotation,
                                               const VectorObjectRef* object,
                                               const VectorPoint* centre, int32_t flags);
 
-// View state; a null argument puts that part back to its default.
+// View state, kept for painting; a null argument puts that part back to its default (no
+// translation, no camera: the whole drawing at zoom 1, view origin 0, 0). A camera needs its
+// size and a zoom above 0.
 KERNEL_API int32_t KERNEL_CALL vkSetTranslation(VectorHandle* handle, const VectorPoint* offset,
                                                 const VectorPoint* reserved);
 KERNEL_API int32_t KERNEL_CALL vkSetCamera(VectorHandle* handle, const VectorCamera* camera);
 KERNEL_API int32_t KERNEL_CALL vkSetViewOrigin(VectorHandle* handle,
                                                const VectorViewOrigin* origin);
 
-// Sizing and painting. vkFitSize reads and may replace the width and height.
+// Sizing and painting. vkFitSize reads and may replace the width and height: every mode fits
+// the drawing's extents inside the given width and height, keeping their aspect ratio (the
+// limiting side stays, the other shrinks, to 1 at least); a drawing without objects, or whose
+// extents are a single point, leaves both as they are. Sizes below 1 are VK_ERR_BAD_RECORD.
 KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int32_t* width,
                                          int32_t* height);
+// vkPaint paints the background colour (if a host set one) over `viewport`, then every object
+// of the visible layers in the order added, clipped to `viewport`: the extents fill it,
+// centred, aspect kept, y up, and the view state then applies, each part in one line:
+//   translation  design units added to every point: the picture pans, the fit stays;
+//   rotation     the drawing turned about its extents' centre (about x, then y, then z), seen
+//                from above, and the turned extents fitted;
+//   camera       its centre shown at the viewport's centre, at `zoom` times the fitted scale;
+//   view origin  pixels added to every position, right and down.
+// `paintFlag` exactly 1 paints anti-aliased; `flags` is 1. Results: VK_SUCCESS,
+// VK_ERR_BAD_HANDLE, or VK_ERR_BAD_RECORD for a device context that cannot draw.
 KERNEL_API int32_t KERNEL_CALL vkPaint(DeviceContext context, VectorHandle* handle,
                                        int32_t flags);
 }

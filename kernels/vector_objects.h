@@ -18,7 +18,8 @@
 
 // Text alignment: a horizontal part (left 0, right 1, centre 2) plus a vertical part (top 0,
 // bottom 4, centre 8). VK_ALIGN_UNSET is what a text descriptor holds until one is chosen;
-// it paints as left, top.
+// it paints, like any value that is none of the nine codes, at the left end of the baseline
+// (left, bottom), where a design's text without a known justification stands.
 #define VK_ALIGN_LEFT 0
 #define VK_ALIGN_RIGHT 1
 #define VK_ALIGN_CENTRE 2

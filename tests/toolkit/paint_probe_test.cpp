@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
+#include "toolkit/vector/drawing_access.h"
 
 namespace paint_test {
 namespace {
@@ -207,6 +209,29 @@ TEST(PaintProbe, TextSizeAndRotation)
     }
 }
 
+TEST(PaintProbe, LargeTextFilledAsOutlinesKeepsItsSizeAndPlace)
+{
+    // Capitals 100 pixels high are rendered as glyph images, 200 high as filled outlines:
+    // the same text at twice the scale covers twice the box, from the same relative place.
+    auto boxAt = [](double scale) {
+        TestDrawing drawing;
+        int width = static_cast<int>(301 * scale), height = static_cast<int>(201 * scale);
+        frame(drawing, width, height);
+        drawing.text(0, 40 * scale, "HEH", VK_ALIGN_LEFT | VK_ALIGN_BOTTOM, 100 * scale,
+                     100 * scale, TestDrawing::pen(kYellow));
+        Canvas canvas(width, height);
+        drawing.paint(canvas);
+        return canvas.boxOf(kYellow, 100);
+    };
+    Canvas::Box small = boxAt(1), large = boxAt(2);
+    ASSERT_GE(small.left, 0);
+    EXPECT_NEAR(small.height(), 100, 2);
+    EXPECT_NEAR(large.width(), 2 * small.width(), 3);
+    EXPECT_NEAR(large.height(), 2 * small.height(), 3);
+    EXPECT_NEAR(large.left, 2 * small.left, 3);
+    EXPECT_NEAR(large.bottom, 2 * small.bottom, 3);
+}
+
 TEST(PaintProbe, ArialResolvesToAMetricCompatibleFace)
 {
     auto paintWith = [](const char* face, Canvas& canvas) {
@@ -371,6 +396,33 @@ TEST(PaintProbe, ObjectsPaintInTheOrderTheyWereAdded)
     EXPECT_EQ(canvas.at(30, 60 - 40), kRed);    // the last red line over green
     EXPECT_EQ(canvas.at(30, 60 - 20), kBlue);   // the polygon over both
     EXPECT_EQ(canvas.at(15, 60 - 20), kRed);
+}
+
+TEST(PaintProbe, BackgroundFirstOverTheViewportAndHiddenLayersLeftOut)
+{
+    TestDrawing drawing;
+    drawing.line(0, 0, 60, 0, TestDrawing::pen(kRed));
+    // A second layer, hidden: its objects are kept but not painted.
+    LayerDescriptor hidden = {};
+    hidden.size = sizeof hidden;
+    std::strcpy(hidden.name, "hidden");
+    hidden.visible = 0;
+    VectorLayerRef ref = {};
+    ASSERT_EQ(vkAddLayer(drawing.handle(), &hidden, &ref, 0), VK_SUCCESS);
+    ASSERT_EQ(vkSetActiveLayer(drawing.handle(), &ref), VK_SUCCESS);
+    drawing.line(0, 40, 60, 40, TestDrawing::pen(kGreen));
+    const uint32_t background = 0x402010;
+    ASSERT_EQ(vkxSetBackground(drawing.handle(), &background), VK_SUCCESS);
+
+    Canvas canvas(81, 61, kYellow);
+    SetRect(&drawing.handle()->viewport, 10, 10, 71, 51);
+    EXPECT_EQ(vkPaint(canvas.dc(), drawing.handle(), 1), VK_SUCCESS);
+    // The viewport shows the background with the red line on it; outside stays as it was.
+    EXPECT_EQ(canvas.count(background, 10, 10, 71, 51, 0) + canvas.count(kRed, 10, 10, 71, 51, 0),
+              61 * 41);
+    EXPECT_GT(canvas.count(kRed, 10, 10, 71, 51, 0), 0);
+    EXPECT_EQ(canvas.count(kGreen), 0);
+    EXPECT_EQ(canvas.count(kYellow, 0, 0, 81, 61, 0), 81 * 61 - 61 * 41);
 }
 
 }  // namespace

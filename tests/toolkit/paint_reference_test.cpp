@@ -125,23 +125,22 @@ TEST(PaintReference, ComparisonForgivesSofteningButNotFaults)
     struct Variant {
         const char* name;
         std::function<void(TestDrawing&)> build;
-        bool antialias;
         bool matches;
     };
     const Variant variants[] = {
-        {"the same", scene(0, kBlue, 20, centred, kWhite), true, true},
-        {"a third of a pixel to the right", scene(0.33, kBlue, 20, centred, kWhite), true, true},
-        {"three pixels to the right", scene(3, kBlue, 20, centred, kWhite), true, false},
-        {"a fill of another colour", scene(0, kGreen, 20, centred, kWhite), true, false},
-        {"not filled", scene(0, 0, 20, centred, kWhite), true, false},
-        {"larger by three pixels", scene(0, kBlue, 23, centred, kWhite), true, false},
-        {"aligned left-top", scene(0, kBlue, 20, VK_ALIGN_LEFT | VK_ALIGN_TOP, kWhite), true, false},
-        {"text of another colour", scene(0, kBlue, 20, centred, kYellow), true, false},
+        {"the same", scene(0, kBlue, 20, centred, kWhite), true},
+        {"a third of a pixel to the right", scene(0.33, kBlue, 20, centred, kWhite), true},
+        {"three pixels to the right", scene(3, kBlue, 20, centred, kWhite), false},
+        {"a fill of another colour", scene(0, kGreen, 20, centred, kWhite), false},
+        {"not filled", scene(0, 0, 20, centred, kWhite), false},
+        {"larger by three pixels", scene(0, kBlue, 23, centred, kWhite), false},
+        {"aligned left-top", scene(0, kBlue, 20, VK_ALIGN_LEFT | VK_ALIGN_TOP, kWhite), false},
+        {"text of another colour", scene(0, kBlue, 20, centred, kYellow), false},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         Canvas canvas(kWidth, kHeight);
-        paint(v.build, v.antialias, canvas);
+        paint(v.build, true, canvas);
         EXPECT_EQ(picturesMatch(canvas.surface(), original.surface()), v.matches);
     }
 }

@@ -117,6 +117,19 @@ TEST_F(Texts, ThreeDimensionalDescriptor)
     EXPECT_EQ(callsNamed("vkRotateObject").at(0)->recordAs<VectorPoint>(2).z, 70000.0);
 }
 
+TEST_F(Texts, ThreeDimensionalSizesNeverOverflow)
+{
+    // Multipliers as large as real files carry: a 32-bit product would wrap.
+    hold(Builder(Dimension::Three)
+             .text({.lengthMultiplier = -1628300629, .heightMultiplier = INT32_MAX,
+                    .characters = "ab"}));
+    const Call* add = translate();
+    ASSERT_NE(add, nullptr);
+    const TextDescriptor text = descriptor(add);
+    EXPECT_EQ(text.width, -9769803774.0);
+    EXPECT_EQ(text.height, 12884901882.0);
+}
+
 TEST_F(Texts, TwoDimensionalSizesAreWholeFiftieths)
 {
     const struct {

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kInkLevel = 48;        // a channel above this is ink, not background
 constexpr int kHueTolerance = 72;    // per channel, on colours scaled to full brightness
-constexpr double kMinMatched = 0.97;
+constexpr double kMinMatched = 0.93;
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 

@@ -9,6 +9,8 @@ namespace {
 // A path longer than this is stroked and started afresh: cairo's stroker works per path, and
 // very long paths only cost memory.
 constexpr size_t kMaxPendingSegments = 16384;
+// Ems in pixels beyond which text is filled as outlines.
+constexpr double kLargestGlyphImage = 256;
 
 void setColour(cairo_t* cairo, uint32_t colour)
 {
@@ -289,11 +291,12 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, style.width / font.capHeight, style.height / font.capHeight);
     cairo_set_font_matrix(cairo_, &size);
-    std::string utf8(text);
+    textBuffer_.assign(text);  // cairo wants it NUL-terminated
+    const char* utf8 = textBuffer_.c_str();
     double dx = 0;
     if (style.horizontal != HorizontalAlign::left) {
         cairo_text_extents_t extents;
-        cairo_text_extents(cairo_, utf8.c_str(), &extents);
+        cairo_text_extents(cairo_, utf8, &extents);
         dx = style.horizontal == HorizontalAlign::right ? -extents.x_advance
                                                         : -extents.x_advance / 2;
     }
@@ -303,7 +306,15 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
                                                           : 0;
     setColour(cairo_, style.colour);
     cairo_move_to(cairo_, dx, dy);
-    cairo_show_text(cairo_, utf8.c_str());
+    if (std::max(style.height, style.width) / font.capHeight <= kLargestGlyphImage) {
+        cairo_show_text(cairo_, utf8);
+    } else {
+        // Glyphs this large are filled as outlines, which only costs what can be seen, rather
+        // than rendered whole into glyph images first.
+        cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
+        cairo_text_path(cairo_, utf8);
+        cairo_fill(cairo_);
+    }
     cairo_new_path(cairo_);
     cairo_restore(cairo_);
 }

@@ -51,4 +51,5 @@ private:
     PaintBrush brush_;
     size_t pendingSegments_ = 0;
     std::map<std::string, Face, std::less<>> faces_;
+    std::string textBuffer_;
 };

@@ -14,6 +14,16 @@ namespace {
 
 constexpr uint32_t kHandleMagic = 0x57415244;  // "DRAW" in memory
 
+// Makes room for `extra` more elements, growing geometrically: reserving only what the next
+// object needs would copy the whole store on every addition.
+template <class Container>
+void reserveMore(Container& container, size_t extra)
+{
+    const size_t needed = container.size() + extra;
+    if (needed > container.capacity())
+        container.reserve(std::max(needed, container.capacity() * 2));
+}
+
 // Every live drawing and the handle it belongs to. A handle is trusted only when its pointer
 // is found here and names that very handle: garbage, a freed handle and a byte copy of a live
 // handle are all refused without touching the memory they point to.
@@ -108,11 +118,11 @@ uint32_t Drawing::addObject(Object object, std::span<const VectorPoint> points,
                             std::string_view text, const LOGFONTA* font)
 {
     // Reserve everything first so that a failed allocation leaves the drawing as it was.
-    objects_.reserve(objects_.size() + 1);
-    points_.reserve(points_.size() + points.size());
-    strings_.reserve(strings_.size() + text.size() + 1);
+    reserveMore(objects_, 1);
+    reserveMore(points_, points.size());
+    reserveMore(strings_, text.size() + 1);
     if (font != nullptr)
-        fonts_.reserve(fonts_.size() + 1);
+        reserveMore(fonts_, 1);
 
     object.points = {static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(points.size())};
     points_.insert(points_.end(), points.begin(), points.end());

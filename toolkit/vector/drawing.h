@@ -82,11 +82,11 @@ struct Bounds {
 };
 
 // What the painter needs besides the objects. Each part is empty (or zero) at its default,
-// which is what the filter leaves before painting:
-//   translation  design units added to every position before the extents are mapped
-//   rotation     the drawing's rotation as vkSetRotation set it; vkGetRotation reads it back
-//                as the base angle of rotations applied to new objects; painting does not turn
-//                the drawing by it
+// which is what a conversion leaves before painting. How painting applies each part is told
+// in view_transform.h; in short:
+//   translation  design units added to every position
+//   rotation     the drawing's rotation as vkSetRotation set it (vkGetRotation reads it back,
+//                and the filter adds it to each text's own angle); painting turns the view by it
 //   camera       empty: the whole drawing (its extents) centred in the viewport, zoom 1;
 //                otherwise the design point (centreX, centreY) at the viewport's centre, the
 //                whole-drawing scale multiplied by zoom

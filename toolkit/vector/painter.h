@@ -87,7 +87,7 @@ public:
                      double sweep) = 0;
     // A square of the pen's width in the pen's colour centred on `at`.
     virtual void dot(PixelPoint at) = 0;
-    // A line of text placed by its alignment relative to `origin`, then turned about it.
+    // A line of UTF-8 text placed by its alignment relative to `origin`, then turned about it.
     virtual void text(PixelPoint origin, const TextStyle& style, std::string_view text) = 0;
 
     // Completes whatever the back end has gathered; call after the last operation.

@@ -1,0 +1,221 @@
+// Designs converted through the built module into a drawing of the real vector kernel and read
+// back object by object: real files written by other programs (all 3D), and a 2D design of
+// every kind from the builder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "filter/results.h"
+#include "tests/builder/dgn_builder.h"
+#include "kernels/vector_kernel.h"
+#include "toolkit/host/module.h"
+#include "toolkit/host/session.h"
+#include "toolkit/vector/drawing_access.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSamples = DGN_SAMPLES_DIR;
+
+// A drawing the test owns, filled by fltInfo and read back through the host extensions.
+class SampleDrawing {
+public:
+    SampleDrawing() { vkInitHandle(&handle_); }
+    ~SampleDrawing() { vkFreeHandle(&handle_); }
+    SampleDrawing(const SampleDrawing&) = delete;
+    SampleDrawing& operator=(const SampleDrawing&) = delete;
+
+    VectorHandle* handle() { return &handle_; }
+
+    std::vector<VkxObjectInfo> objects() const
+    {
+        VkxDrawingInfo info{};
+        EXPECT_EQ(vkxGetDrawingInfo(&handle_, &info), VK_SUCCESS);
+        std::vector<VkxObjectInfo> objects(static_cast<size_t>(info.objectCount));
+        for (int32_t i = 0; i < info.objectCount; ++i)
+            EXPECT_EQ(vkxGetObject(&handle_, i, &objects[static_cast<size_t>(i)]), VK_SUCCESS);
+        return objects;
+    }
+
+private:
+    VectorHandle handle_{};
+};
+
+class TranslatedObjects : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { module_ = new dgnhost::Module(DGN_MODULE_PATH); }
+    static void TearDownTestSuite()
+    {
+        delete module_;
+        module_ = nullptr;
+    }
+
+    // Converts a sample into `drawing` with fltInfo; skips when the samples are absent.
+    void convert(const char* name, SampleDrawing& drawing)
+    {
+        const fs::path path = kSamples / name;
+        if (!fs::exists(path))
+            GTEST_SKIP() << "sample design files not found in " << kSamples;
+        convertFile(path, drawing);
+    }
+
+    void convertFile(const fs::path& path, SampleDrawing& drawing)
+    {
+        dgnhost::Session session(*module_, path);
+        const dgnhost::InfoResult result = session.info({.drawing = drawing.handle()});
+        ASSERT_EQ(result.code, FLT_SUCCESS) << path;
+    }
+
+    static std::map<int32_t, int> countByKind(const std::vector<VkxObjectInfo>& objects)
+    {
+        std::map<int32_t, int> counts;
+        for (const VkxObjectInfo& object : objects)
+            ++counts[object.kind];
+        return counts;
+    }
+
+private:
+    static dgnhost::Module* module_;
+};
+dgnhost::Module* TranslatedObjects::module_ = nullptr;
+
+// Many deleted elements and application elements around one live line, in colour 2.
+TEST_F(TranslatedObjects, SingleLiveLineOfX)
+{
+    SampleDrawing drawing;
+    convert("x.dgn", drawing);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto objects = drawing.objects();
+    ASSERT_EQ(objects.size(), 1u);
+    const VkxObjectInfo& line = objects[0];
+    EXPECT_EQ(line.kind, VK_OBJECT_LINE);
+    ASSERT_EQ(line.pointCount, 2);
+    EXPECT_EQ(line.points[0].x, 71525.0);
+    EXPECT_EQ(line.points[0].y, 52193.0);
+    EXPECT_EQ(line.points[0].z, 0.0);
+    EXPECT_EQ(line.points[1].x, 104652.0);
+    EXPECT_EQ(line.points[1].y, 71139.0);
+    EXPECT_EQ(line.points[1].z, 0.0);
+    EXPECT_EQ(line.pen.colour, 0x00FF00u);
+    EXPECT_STREQ(line.layerName, "0");
+}
+
+// A 3D design with every kind but shapes, all in colour 3; the texts carry attribute linkage.
+TEST_F(TranslatedObjects, EveryKindOfOut)
+{
+    SampleDrawing drawing;
+    convert("out.dgn", drawing);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto objects = drawing.objects();
+    EXPECT_EQ(countByKind(objects),
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 1}, {VK_OBJECT_POLYLINE, 5},
+                                      {VK_OBJECT_ARC, 1}, {VK_OBJECT_ELLIPSE, 1},
+                                      {VK_OBJECT_TEXT, 3}}));
+    for (const VkxObjectInfo& object : objects) {
+        EXPECT_EQ(object.pen.colour, 0x0000FFu) << "kind " << object.kind;
+        if (object.kind == VK_OBJECT_TEXT) {
+            EXPECT_GT(object.textLength, 0);
+            EXPECT_STREQ(object.fontFace, "Arial");
+        }
+    }
+}
+
+// Two solids whose components are four shapes and eight lines, all in colour 17, which the
+// design's own colour table makes 200, 200, 200 (the default table has black there).
+TEST_F(TranslatedObjects, ColoursOfE4ComeFromItsOwnTable)
+{
+    SampleDrawing drawing;
+    convert("e4.dgn", drawing);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto objects = drawing.objects();
+    EXPECT_EQ(countByKind(objects),
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 8}, {VK_OBJECT_POLYGON, 4}}));
+    for (const VkxObjectInfo& object : objects) {
+        EXPECT_EQ(object.pen.colour, 0xC8C8C8u) << "kind " << object.kind;
+        if (object.kind == VK_OBJECT_POLYGON) {
+            EXPECT_EQ(object.brush.style, VK_BRUSH_SOLID);
+            EXPECT_EQ(object.brush.colour, 0xC8C8C8u);
+        }
+    }
+}
+
+// The 2D layouts, which none of the real files holds, through the real kernel.
+TEST_F(TranslatedObjects, TwoDimensionalDesignOfEveryKind)
+{
+    const std::vector<dgnbuild::IntPoint> triangle = {{0, 0}, {400, 0}, {200, 300}};
+    dgnbuild::Builder file;
+    file.signature()
+        .line({-5, 70000}, {100, 200}, {.symbology = {.colour = 2}})
+        .lineString(triangle, {.linkage = dgnbuild::Bytes(8, 0)})
+        .shape({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {.properties = 0x8000})
+        .curve(triangle)
+        .bsplinePoles(triangle)
+        .ellipse({.primary = 30, .secondary = 20, .rotation = 4500000, .centre = {50.5, 60}})
+        .arc({.start = 16380000, .sweep = 32400000, .primary = 10, .secondary = 4,
+              .centre = {-7, 8}})
+        .text({.justification = 7, .lengthMultiplier = 1000, .heightMultiplier = 1500,
+               .rotation = 32400000, .origin = {300, 400}, .characters = "odd"})
+        .endOfDesign();
+    const fs::path path =
+        fs::temp_directory_path() / ("dgn-e2e-objects-" + std::to_string(getpid()) + ".dgn");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.bytes().data()),
+               static_cast<std::streamsize>(file.size()));
+    SampleDrawing drawing;
+    convertFile(path, drawing);
+    fs::remove(path);
+    if (HasFatalFailure())
+        return;
+
+    const auto objects = drawing.objects();
+    std::vector<int32_t> kinds;
+    for (const VkxObjectInfo& object : objects)
+        kinds.push_back(object.kind);
+    ASSERT_EQ(kinds, (std::vector<int32_t>{VK_OBJECT_LINE, VK_OBJECT_POLYLINE, VK_OBJECT_POLYGON,
+                                           VK_OBJECT_POLYLINE, VK_OBJECT_POLYLINE,
+                                           VK_OBJECT_ELLIPSE, VK_OBJECT_ARC, VK_OBJECT_TEXT}));
+
+    const VkxObjectInfo& line = objects[0];
+    ASSERT_EQ(line.pointCount, 2);
+    EXPECT_EQ(line.points[0].x, -5.0);
+    EXPECT_EQ(line.points[0].y, 70000.0);
+    EXPECT_EQ(line.points[1].x, 100.0);
+    EXPECT_EQ(line.pen.colour, 0x00FF00u);
+
+    ASSERT_EQ(objects[1].pointCount, 3);
+    EXPECT_EQ(objects[1].points[2].y, 300.0);
+    EXPECT_EQ(objects[2].pointCount, 4);
+    EXPECT_EQ(objects[2].brush.style, VK_BRUSH_HOLLOW);
+
+    const VkxObjectInfo& ellipse = objects[5];
+    EXPECT_EQ(ellipse.centre.x, 50.5);
+    EXPECT_EQ(ellipse.radii[0], 30.0);
+    EXPECT_EQ(ellipse.radii[1], 20.0);
+    EXPECT_EQ(ellipse.rotation.angles[2], 0.0) << "an ellipse is handed over unrotated";
+
+    const VkxObjectInfo& arc = objects[6];
+    EXPECT_EQ(arc.centre.x, -7.0);
+    EXPECT_EQ(arc.radii[0], 4.0);
+    EXPECT_EQ(arc.angles[0], 45.0);
+    EXPECT_EQ(arc.angles[1], 90.0);
+
+    const VkxObjectInfo& text = objects[7];
+    EXPECT_STREQ(text.text, "odd");
+    EXPECT_EQ(text.alignment, 10);
+    EXPECT_EQ(text.width, 20.0);
+    EXPECT_EQ(text.height, 30.0);
+    EXPECT_EQ(text.centre.x, 300.0);
+    EXPECT_EQ(text.centre.y, 400.0);
+    EXPECT_STREQ(text.fontFace, "Arial");
+    EXPECT_EQ(text.rotation.angles[2], 90.0);
+}
+
+}  // namespace

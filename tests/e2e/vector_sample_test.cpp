@@ -1,0 +1,251 @@
+// A real design converted through the loaded module into a host drawing: the objects the
+// vector kernel lists, and its extents, are those of the file's elements, decoded here on
+// their own from the file's bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "filter/results.h"
+#include "kernels/vector_kernel.h"
+#include "toolkit/host/module.h"
+#include "toolkit/host/session.h"
+#include "toolkit/vector/drawing_access.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one element of the file should become.
+struct Expected {
+    int32_t kind = 0;
+    std::vector<VectorPoint> points;  // line: ends; polyline: vertices; others: centre, origin
+    double radii[2] = {0, 0};
+    double angles[2] = {0, 0};
+    std::string text;
+    int32_t alignment = VK_ALIGN_UNSET;
+    double height = 0, width = 0;
+    uint32_t colourIndex = 0;
+};
+
+uint16_t word(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// A 32-bit integer stored high word first.
+double integer(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = static_cast<uint32_t>(word(b, at)) << 16 | word(b, at + 2);
+    return static_cast<double>(static_cast<int32_t>(v));
+}
+
+// The first 32 bits of a VAX D-float.
+double dfloat(const std::vector<uint8_t>& b, size_t at)
+{
+    uint16_t w0 = word(b, at), w1 = word(b, at + 2);
+    int exponent = (w0 >> 7) & 0xFF;
+    uint32_t fraction = static_cast<uint32_t>(w0 & 0x7F) << 16 | w1;
+    if (exponent == 0 && fraction == 0)
+        return 0.0;
+    double value = std::ldexp(1.0 + fraction / 8388608.0, exponent - 129);
+    return (w0 & 0x8000) ? -value : value;
+}
+
+double timesSix(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = static_cast<uint32_t>(word(b, at)) << 16 | word(b, at + 2);
+    return static_cast<double>(static_cast<int32_t>(v)) * 6.0;
+}
+
+VectorPoint point3(const std::vector<uint8_t>& b, size_t at)
+{
+    return VectorPoint{integer(b, at), integer(b, at + 4), integer(b, at + 8), 0};
+}
+
+int32_t alignmentOf(uint8_t justification)
+{
+    switch (justification) {
+    case 0: return 0;
+    case 1: return 8;
+    case 2: return 4;
+    case 6: return 2;
+    case 7: return 10;
+    case 8: return 6;
+    case 12: return 1;
+    case 13: return 9;
+    case 14: return 5;
+    default: return VK_ALIGN_UNSET;
+    }
+}
+
+// The graphic elements of a 3D design, in file order.
+std::vector<Expected> decode(const std::vector<uint8_t>& file)
+{
+    std::vector<Expected> out;
+    size_t at = 0;
+    while (at + 2 <= file.size()) {
+        uint16_t head = word(file, at);
+        if ((head & 0x7F00) == 0x7F00)
+            break;
+        size_t length = word(file, at + 2) * 2u + 4u;
+        EXPECT_LE(at + length, file.size());
+        std::vector<uint8_t> e(file.begin() + at, file.begin() + at + length);
+        at += length;
+        int type = (head >> 8) & 0x7F;
+        if ((head & 0x8000) || length < 36)
+            continue;
+        uint16_t properties = word(e, 32);
+        size_t core = (properties & 0x0800) ? static_cast<int16_t>(word(e, 30)) * 2 + 32 : length;
+        Expected x;
+        x.colourIndex = e[35];
+        switch (type) {
+        case 3:
+            EXPECT_EQ(core, 60u);
+            x.kind = VK_OBJECT_LINE;
+            x.points = {point3(e, 36), point3(e, 48)};
+            break;
+        case 4: {
+            int n = static_cast<int16_t>(word(e, 36));
+            EXPECT_EQ(core, 38u + 12u * n);
+            x.kind = VK_OBJECT_POLYLINE;
+            for (int i = 0; i < n; ++i)
+                x.points.push_back(point3(e, 38 + 12 * i));
+            break;
+        }
+        case 15:
+            EXPECT_EQ(core, 92u);
+            x.kind = VK_OBJECT_ELLIPSE;
+            x.radii[0] = dfloat(e, 36);
+            x.radii[1] = dfloat(e, 44);
+            x.points = {{dfloat(e, 68), dfloat(e, 76), dfloat(e, 84), 0}};
+            break;
+        case 16: {
+            EXPECT_EQ(core, 100u);
+            x.kind = VK_OBJECT_ARC;
+            x.angles[0] = std::trunc(integer(e, 36) / 360000.0);
+            x.angles[1] = std::trunc(integer(e, 40) / 360000.0);
+            x.radii[0] = x.radii[1] = std::min(dfloat(e, 44), dfloat(e, 52));
+            x.points = {{dfloat(e, 76), dfloat(e, 84), dfloat(e, 92), 0}};
+            break;
+        }
+        case 17: {
+            size_t count = e[74];
+            // An odd count carries one pad byte to fill the last word.
+            EXPECT_EQ(core, 76u + count + count % 2);
+            x.kind = VK_OBJECT_TEXT;
+            x.points = {point3(e, 62)};
+            x.text.assign(e.begin() + 76, e.begin() + 76 + static_cast<long>(count));
+            x.alignment = alignmentOf(e[37]);
+            // The sizes are exact products: this file's multipliers are so large that a
+            // 32-bit product would overflow.
+            x.width = timesSix(e, 38);
+            x.height = timesSix(e, 42);
+            break;
+        }
+        default:
+            continue;  // headers, cells, complex headers: no object of their own
+        }
+        out.push_back(x);
+    }
+    return out;
+}
+
+// The box of an unturned text as its height, character width and alignment give it.
+void includeText(const Expected& t, double& minX, double& minY, double& maxX, double& maxY)
+{
+    double w = (t.width != 0 ? std::fabs(t.width) : std::fabs(t.height)) * t.text.size();
+    double h = std::fabs(t.height);
+    int a = t.alignment == VK_ALIGN_UNSET ? 0 : t.alignment;
+    double left = (a & 3) == 1 ? -w : (a & 3) == 2 ? -w / 2 : 0;
+    double bottom = (a & 12) == 4 ? 0 : (a & 12) == 8 ? -h / 2 : -h;
+    const VectorPoint& o = t.points[0];
+    minX = std::min(minX, o.x + left), maxX = std::max(maxX, o.x + left + w);
+    minY = std::min(minY, o.y + bottom), maxY = std::max(maxY, o.y + bottom + h);
+}
+
+}  // namespace
+
+TEST(VectorSample, ObjectsAndExtentsAreThoseOfTheFilesElements)
+{
+    const fs::path path = fs::path(DGN_SAMPLES_DIR) / "out.dgn";
+    if (!fs::exists(path))
+        GTEST_SKIP() << "sample " << path << " is absent (the samples folder lies beside the project)";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<Expected> expected = decode(bytes);
+    ASSERT_EQ(expected.size(), 11u) << "one line, five line strings, an arc, an ellipse, three texts";
+
+    const dgnhost::Module module(DGN_MODULE_PATH);
+    VectorHandle drawing;
+    ASSERT_EQ(vkInitHandle(&drawing), VK_SUCCESS);
+    {
+        dgnhost::Session session(module, path);
+        ASSERT_EQ(session.info({.sizingMode = 1, .drawing = &drawing}).code, FLT_SUCCESS);
+    }
+
+    VkxDrawingInfo info{};
+    ASSERT_EQ(vkxGetDrawingInfo(&drawing, &info), VK_SUCCESS);
+    ASSERT_EQ(info.layerCount, 1);
+    ASSERT_EQ(info.objectCount, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(info.hasCamera, 0);  // the conversion put the view back to its defaults
+
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("object " + std::to_string(i));
+        const Expected& x = expected[i];
+        VkxObjectInfo o{};
+        ASSERT_EQ(vkxGetObject(&drawing, static_cast<int32_t>(i), &o), VK_SUCCESS);
+        ASSERT_EQ(o.kind, x.kind);
+        EXPECT_STREQ(o.layerName, "0");
+        EXPECT_EQ(x.colourIndex, 3u);
+        EXPECT_EQ(o.pen.colour, 0x0000FFu);  // colour 3 of the default table: red
+        ASSERT_EQ(o.pointCount, static_cast<int32_t>(x.points.size()));
+        for (size_t k = 0; k < x.points.size(); ++k) {
+            EXPECT_EQ(o.points[k].x, x.points[k].x);
+            EXPECT_EQ(o.points[k].y, x.points[k].y);
+            EXPECT_EQ(o.points[k].z, x.points[k].z);
+        }
+        switch (x.kind) {
+        case VK_OBJECT_LINE:
+        case VK_OBJECT_POLYLINE:
+            for (const VectorPoint& p : x.points) {
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            }
+            break;
+        case VK_OBJECT_ELLIPSE:
+        case VK_OBJECT_ARC: {
+            EXPECT_EQ(o.radii[0], x.radii[0]);
+            EXPECT_EQ(o.radii[1], x.radii[1]);
+            EXPECT_EQ(o.angles[0], x.angles[0]);
+            EXPECT_EQ(o.angles[1], x.angles[1]);
+            double rx = std::fabs(x.radii[0]), ry = std::fabs(x.radii[1]);
+            minX = std::min(minX, x.points[0].x - rx), maxX = std::max(maxX, x.points[0].x + rx);
+            minY = std::min(minY, x.points[0].y - ry), maxY = std::max(maxY, x.points[0].y + ry);
+            break;
+        }
+        case VK_OBJECT_TEXT:
+            EXPECT_EQ(std::string(o.text), x.text);
+            EXPECT_EQ(o.alignment, x.alignment);
+            EXPECT_EQ(o.height, x.height);
+            EXPECT_EQ(o.width, x.width);
+            EXPECT_STREQ(o.fontFace, "Arial");
+            EXPECT_EQ(o.rotation.angles[2], 0.0);  // a 3D text has no angle
+            includeText(x, minX, minY, maxX, maxY);
+            break;
+        }
+    }
+    EXPECT_EQ(info.empty, 0);
+    EXPECT_DOUBLE_EQ(info.minX, minX);
+    EXPECT_DOUBLE_EQ(info.minY, minY);
+    EXPECT_DOUBLE_EQ(info.maxX, maxX);
+    EXPECT_DOUBLE_EQ(info.maxY, maxY);
+    EXPECT_EQ(vkFreeHandle(&drawing), VK_SUCCESS);
+}

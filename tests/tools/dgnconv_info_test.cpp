@@ -1,0 +1,186 @@
+// `dgnconv info` and `dgnconv dump` run as a person runs them, on real design files and on
+// files made for the test.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "tests/tools/designs.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/temp_folder.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The six kinds in the order info reports them.
+const char* const kKinds[] = {"line", "polyline", "polygon", "ellipse", "arc", "text"};
+
+uint32_t imageSize(int width, int height)
+{
+    return (((24u * width + 31) >> 3) & ~3u) * height;
+}
+
+}  // namespace
+
+TEST(DgnconvInfo, ReportsTheSamplesFileInfoObjectsAndExtents)
+{
+    REQUIRE_SAMPLES();
+    const ProgramRun run = dgnconv({"info", "--json", designs::sample("out.dgn"), designs::sample("x.dgn")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+
+    const json out = json::parse(lines[0]);
+    EXPECT_EQ(out["file"], designs::sample("out.dgn").string());
+    EXPECT_EQ(out["result"], 1);
+    EXPECT_EQ(out["format"], 123);
+    EXPECT_EQ(out["bitsPerPixel"], 24);
+    EXPECT_EQ(out["objects"], (json{{"line", 1}, {"polyline", 5}, {"polygon", 0},
+                                     {"ellipse", 1}, {"arc", 1}, {"text", 3}}));
+    // Fitted inside the default 1024 x 1024 to the drawing's aspect ratio.
+    const int width = out["width"];
+    const int height = out["height"];
+    EXPECT_TRUE(width == 1024 || height == 1024) << width << " x " << height;
+    EXPECT_LE(width, 1024);
+    EXPECT_LE(height, 1024);
+    EXPECT_EQ(out["imageSize"], imageSize(width, height));
+    const json extents = out["extents"];
+    ASSERT_EQ(extents.size(), 2u);
+    EXPECT_LT(extents[0][0].get<double>(), extents[1][0].get<double>());
+    EXPECT_LT(extents[0][1].get<double>(), extents[1][1].get<double>());
+    // The line runs from (0, 0) to (8e8, 3.2e8): the extents hold it.
+    EXPECT_LE(extents[0][0].get<double>(), 0.0);
+    EXPECT_GE(extents[1][0].get<double>(), 8e8);
+
+    const json x = json::parse(lines[1]);
+    EXPECT_EQ(x["objects"]["line"], 1);
+    EXPECT_EQ(x["objects"]["polyline"], 0) << "the deleted elements are not converted";
+}
+
+TEST(DgnconvInfo, TheRequestedSizeAndTheExactSizeReachTheModule)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const struct {
+        std::vector<std::string> options;
+        int width;
+        int height;
+    } cases[] = {
+        {{}, 1024, 512},
+        {{"--size", "200x200"}, 200, 100},
+        {{"--size", "300x60"}, 120, 60},
+        {{"--size", "101x10", "--exact"}, 101, 10},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"info", "--json"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(blocks);
+        const ProgramRun run = dgnconv(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json info = json::parse(run.out);
+        EXPECT_EQ(info["width"], c.width);
+        EXPECT_EQ(info["height"], c.height);
+        EXPECT_EQ(info["imageSize"], imageSize(c.width, c.height));
+        EXPECT_EQ(info["objects"]["polygon"], 3);
+        EXPECT_EQ(info["extents"], (json{{0.0, 0.0}, {1000.0, 500.0}}));
+    }
+    // 101 x 10 kept as given is 304 bytes a line.
+    EXPECT_EQ(imageSize(101, 10), 3040u);
+}
+
+TEST(DgnconvInfo, TextForPeopleAndFailuresOnStandardError)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const auto bad = folder.write("notes.dgn", std::string("not a design"));
+    const ProgramRun run = dgnconv({"info", blocks, bad});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, blocks.string() + "\n"
+                       "  format      123 (DGN design file)\n"
+                       "  picture     1024 x 512 pixels, 24 bits per pixel, 1572864 bytes\n"
+                       "  objects     3: 3 polygons\n"
+                       "  extents     (0, 0) to (1000, 500) design units\n");
+    EXPECT_EQ(run.err, bad.string() + ": not a DGN design file (-9)\n");
+
+    const ProgramRun json = dgnconv({"info", "--json", bad});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out),
+              (nlohmann::json{{"file", bad.string()}, {"result", -9}, {"error", "not a DGN design file"}}));
+}
+
+TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
+{
+    REQUIRE_SAMPLES();
+    const ProgramRun run = dgnconv({"dump", "--json", designs::sample("out.dgn")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 11u);
+    const std::vector<std::string> order{"line", "polyline", "arc", "ellipse", "text", "text",
+                                         "text", "polyline", "polyline", "polyline", "polyline"};
+    std::map<std::string, int> counts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const json object = json::parse(lines[i]);
+        const std::string kind = object["kind"];
+        EXPECT_EQ(kind, order[i]) << "object " << i;
+        ++counts[kind];
+        EXPECT_EQ(object["layer"], "0");
+        EXPECT_EQ(object["pen"]["colour"], "#ff0000");
+        EXPECT_TRUE(object["pen"]["style"].is_number_integer());
+        EXPECT_TRUE(object["pen"]["width"].is_number_integer());
+        const bool closed = kind == "polygon" || kind == "ellipse" || kind == "text";
+        EXPECT_EQ(object.contains("brush"), closed) << lines[i];
+        if (kind == "line" || kind == "polyline") {
+            ASSERT_GE(object["points"].size(), 2u);
+            for (const json& point : object["points"]) {
+                ASSERT_EQ(point.size(), 3u);
+                EXPECT_TRUE(point[0].is_number_float());
+            }
+        }
+        if (kind == "ellipse") {
+            EXPECT_EQ(object["brush"]["colour"], "#ff0000");
+            EXPECT_EQ(object["centre"].size(), 3u);
+            EXPECT_EQ(object["radii"].size(), 2u);
+        }
+        if (kind == "arc") {
+            EXPECT_TRUE(object["radius"].is_number_float());
+            EXPECT_TRUE(object.contains("start") && object.contains("sweep"));
+        }
+        if (kind == "text") {
+            EXPECT_EQ(object["origin"].size(), 3u);
+            EXPECT_TRUE(object["height"].is_number_float());
+            EXPECT_TRUE(object["width"].is_number_float());
+            EXPECT_TRUE(object["angle"].is_number_float());
+            EXPECT_FALSE(object["text"].get<std::string>().empty());
+        }
+    }
+    EXPECT_EQ(json::parse(lines[0])["points"], (json{{0.0, 0.0, 8e6}, {8e8, 3.2e8, 8.8e6}}));
+    EXPECT_EQ(json::parse(lines[4])["text"], "This is a test string");
+
+    // The listing and info agree on what the drawing holds.
+    const json info = json::parse(dgnconv({"info", "--json", designs::sample("out.dgn")}).out);
+    for (const char* kind : kKinds)
+        EXPECT_EQ(info["objects"][kind], counts[kind]) << kind;
+}
+
+TEST(DgnconvDump, TextLinesAndWhatACutOffFileStillHolds)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const ProgramRun run = dgnconv({"dump", blocks});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "polygon layer=0 pen=#ff0000,solid,0 brush=#ff0000,solid points=(0,250,0) (500,250,0) (500,500,0) (0,500,0) (0,250,0)\n"
+              "polygon layer=0 pen=#0000ff,solid,0 brush=#0000ff,solid points=(0,0,0) (500,0,0) (500,250,0) (0,250,0) (0,0,0)\n"
+              "polygon layer=0 pen=#00ff00,solid,0 brush=#00ff00,solid points=(500,0,0) (1000,0,0) (1000,500,0) (500,500,0) (500,0,0)\n");
+
+    // The objects read before the cut are listed, then the cut is told.
+    const auto cut = folder.write("cut.dgn", designs::cutOff());
+    const ProgramRun partial = dgnconv({"dump", "--json", cut});
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.err, cut.string() + ": cut off: the file ends before the end of the design (-7)\n");
+    const auto lines = linesOf(partial.out);
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_EQ(json::parse(lines.front())["kind"], "polygon");
+}

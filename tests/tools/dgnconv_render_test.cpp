@@ -1,0 +1,248 @@
+// `dgnconv render` run as a person runs it: PNG pictures read back with libpng, SVG and PDF
+// pages checked by their own tools, batches with bad files among good ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "tests/tools/designs.h"
+#include "tests/tools/png_reader.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+bool toolAvailable(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::size_t distinctColours(const PngImage& image)
+{
+    std::set<uint32_t> colours;
+    for (const Rgb& pixel : image.pixels)
+        colours.insert(pixel.red << 16 | pixel.green << 8 | pixel.blue);
+    return colours.size();
+}
+
+// The value of a "Name:   value" line of a tool's report.
+std::string field(const std::string& report, const std::string& name)
+{
+    for (const std::string& line : linesOf(report))
+        if (line.rfind(name + ":", 0) == 0) {
+            const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+    return "";
+}
+
+}  // namespace
+
+TEST(DgnconvRender, APngOfTheFittedSizeWithTheDrawingWhereItBelongs)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const auto png = folder / "pictures" / "blocks.png";  // the folder is made
+    const ProgramRun run = dgnconv({"render", blocks, "-o", png, "--size", "200x200"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, blocks.string() + " -> " + png.string() + " (200 x 100)\n");
+    EXPECT_EQ(run.err, "") << "no progress bar when standard error is no terminal";
+
+    const auto image = readPng(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 200u);
+    EXPECT_EQ(image->height, 100u);
+    // Red over blue on the left, green on the right: the top row came first.
+    EXPECT_EQ(image->at(50, 25), kRed);
+    EXPECT_EQ(image->at(50, 75), kBlue);
+    EXPECT_EQ(image->at(150, 25), kGreen);
+    EXPECT_EQ(image->at(150, 75), kGreen);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"blocks.dgn", "pictures"}));
+}
+
+TEST(DgnconvRender, AnExactSizeShowsTheBackgroundAroundTheDrawing)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const struct {
+        std::vector<std::string> options;
+        Rgb around;
+    } cases[] = {
+        {{}, kBlack},
+        {{"--background", "white"}, kWhite},
+        {{"--background", "#123456"}, Rgb{0x12, 0x34, 0x56}},
+    };
+    for (const auto& c : cases) {
+        const auto png = folder / "exact.png";
+        std::vector<std::string> arguments{"render", blocks, "-o", png, "--size", "200x200", "--exact"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = dgnconv(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto image = readPng(png);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width, 200u);
+        ASSERT_EQ(image->height, 200u);
+        // The 2:1 drawing is centred: rows 50 to 149 hold it, the rest is background.
+        EXPECT_EQ(image->at(100, 10), c.around);
+        EXPECT_EQ(image->at(100, 190), c.around);
+        EXPECT_EQ(image->at(50, 75), kRed);
+        EXPECT_EQ(image->at(50, 125), kBlue);
+        EXPECT_EQ(image->at(150, 100), kGreen);
+    }
+}
+
+TEST(DgnconvRender, WithoutAntialiasingOnlyTheDrawingsOwnColoursAppear)
+{
+    TempFolder folder;
+    const auto plan = folder.write("site-plan.dgn", dgnbuild::sitePlan());
+    const auto smooth = folder / "smooth.png";
+    const auto sharp = folder / "sharp.png";
+    ASSERT_EQ(dgnconv({"render", plan, "-o", smooth, "--size", "400x400"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", plan, "-o", sharp, "--size", "400x400", "--no-antialias"}).status, 0);
+    const auto smoothImage = readPng(smooth);
+    const auto sharpImage = readPng(sharp);
+    ASSERT_TRUE(smoothImage && sharpImage);
+    // Eight colours of the plan's palette and the black fill; anti-aliased edges blend them.
+    EXPECT_LE(distinctColours(*sharpImage), 10u);
+    EXPECT_GT(distinctColours(*smoothImage), 20u);
+}
+
+TEST(DgnconvRender, TheSamplesAndTheExampleRenderToPictures)
+{
+    REQUIRE_SAMPLES();
+    TempFolder folder;
+    const auto out = folder / "out";
+    const ProgramRun run = dgnconv({"render", designs::sample("out.dgn"), designs::sample("e4.dgn"),
+                                    DGN_EXAMPLE_FILE, "-o", out, "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "") << "quiet";
+    for (const char* name : {"out.png", "e4.png", "site-plan.png"}) {
+        const auto image = readPng(out / name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(image->width == 1024 || image->height == 1024) << name;
+        EXPECT_GT(distinctColours(*image), 1u) << name << " is not blank";
+    }
+    // Every object of out.dgn is red.
+    const auto image = readPng(out / "out.png");
+    std::size_t red = 0;
+    for (const Rgb& pixel : image->pixels)
+        red += pixel.red > 0 && pixel.green == 0 && pixel.blue == 0;
+    EXPECT_GT(red, 100u);
+}
+
+TEST(DgnconvRender, SvgAndPdfPagesOfTheFittedSize)
+{
+    TempFolder folder;
+    const auto plan = folder.write("site-plan.dgn", dgnbuild::sitePlan());
+    const auto svg = folder / "plan.svg";
+    const auto pdf = folder / "plan.PDF";
+    ASSERT_EQ(dgnconv({"render", plan, "-o", svg, "--size", "600x600"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", plan, "-o", pdf, "--size", "600x600", "--background", "white"}).status, 0);
+    const nlohmann::json info =
+        nlohmann::json::parse(dgnconv({"info", "--json", "--size", "600x600", plan}).out);
+    const int width = info["width"];
+    const int height = info["height"];
+
+    const std::string page = readWhole(svg);
+    ASSERT_EQ(page.rfind("<?xml", 0), 0u) << page.substr(0, 80);
+    EXPECT_NE(page.find("<svg"), std::string::npos);
+    EXPECT_NE(page.find("width=\"" + std::to_string(width) + "pt\""), std::string::npos);
+    EXPECT_NE(page.find("height=\"" + std::to_string(height) + "pt\""), std::string::npos);
+    if (toolAvailable("xmllint")) {
+        const ProgramRun lint = runProgram("/usr/bin/env", {"xmllint", "--noout", svg});
+        EXPECT_EQ(lint.status, 0) << lint.err;
+    }
+
+    const std::string document = readWhole(pdf);
+    ASSERT_EQ(document.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(document.find("startxref"), std::string::npos);
+    EXPECT_NE(document.find("%%EOF", document.size() - 8), std::string::npos);
+    if (toolAvailable("pdfinfo")) {
+        const ProgramRun pages = runProgram("/usr/bin/env", {"pdfinfo", pdf});
+        ASSERT_EQ(pages.status, 0) << pages.err;
+        EXPECT_EQ(field(pages.out, "Pages"), "1") << pages.out;
+        EXPECT_EQ(field(pages.out, "Page size"),
+                  std::to_string(width) + " x " + std::to_string(height) + " pts")
+            << pages.out;
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"plan.PDF", "plan.svg", "site-plan.dgn"}));
+}
+
+TEST(DgnconvRender, ABadFileIsNamedAndTheOthersAreStillConverted)
+{
+    TempFolder folder;
+    const auto first = folder.write("first.dgn", designs::blocks());
+    const auto notes = folder.write("notes.dgn", std::string("a page of notes\n"));
+    const auto cut = folder.write("cut.dgn", designs::cutOff());
+    const auto plan = folder.write("plan.dgn", designs::version8());
+    const auto last = folder.write("last.dgn", dgnbuild::sitePlan());
+    const auto missing = folder / "missing.dgn";
+    const auto out = folder / "out";
+    for (const char* jobs : {"1", "4"}) {
+        fs::remove_all(out);
+        const ProgramRun run = dgnconv({"render", first, notes, cut, missing, plan, last, "-o", out, "-j", jobs});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, notes.string() + ": not a DGN design file (-9)\n" +
+                               cut.string() + ": cut off: the file ends before the end of the design (-7)\n" +
+                               missing.string() + ": cannot be opened: No such file or directory (-14)\n" +
+                               plan.string() + ": a DGN version 8 file, which this filter does not read (-9)\n")
+            << jobs << " jobs";
+        EXPECT_EQ(linesOf(run.out).size(), 2u) << run.out;
+        // Only the good files have pictures, and no half-written file is left.
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(out))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, (std::vector<std::string>{"first.png", "last.png"}));
+        EXPECT_TRUE(readPng(out / "first.png"));
+        EXPECT_TRUE(readPng(out / "last.png"));
+    }
+}
+
+TEST(DgnconvRender, ManyJobsGiveTheSameOutputsAsOne)
+{
+    TempFolder folder;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        dgnbuild::Builder design;
+        design.signature();
+        for (int j = 0; j <= i; ++j)
+            design.line({0, j * 100}, {1000 + i * 100, 500 - j * 50}, {.symbology = {.colour = j + 1}});
+        design.endOfDesign();
+        files.push_back(folder.write("design-" + std::to_string(i) + ".dgn", design.bytes()));
+    }
+    files.push_back(folder.write("site-plan.dgn", dgnbuild::sitePlan()));
+    files.push_back(folder.write("broken.dgn", designs::cutOff()));
+
+    auto renderWith = [&](const std::string& jobs, const std::string& format) {
+        std::vector<std::string> arguments{"render"};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const auto out = folder / (format + "-" + jobs);
+        arguments.insert(arguments.end(), {"-o", out, "--format", format, "--size", "300x300", "-j", jobs});
+        ProgramRun run = dgnconv(arguments);
+        std::map<std::string, std::string> outputs;
+        for (const auto& entry : fs::directory_iterator(out))
+            outputs[entry.path().filename().string()] = readWhole(entry.path());
+        // The messages name the folder, which differs between the runs.
+        for (std::string* text : {&run.out, &run.err})
+            for (std::size_t at; (at = text->find(out.string())) != std::string::npos;)
+                text->replace(at, out.string().size(), "OUT");
+        return std::make_tuple(run.status, run.out, run.err, outputs);
+    };
+    for (const char* format : {"png", "svg"}) {
+        const auto one = renderWith("1", format);
+        const auto four = renderWith("4", format);
+        EXPECT_EQ(std::get<0>(one), 1);
+        EXPECT_EQ(std::get<3>(one).size(), 9u) << "eight designs and the plan";
+        EXPECT_EQ(one, four) << format;
+    }
+}

@@ -1,0 +1,69 @@
+// The words dgnconv finds for a failed file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "filter/results.h"
+#include "kernels/imaging_kernel.h"
+#include "tests/tools/temp_folder.h"
+#include "tools/dgnconv/failure.h"
+
+using namespace dgnconv;
+
+TEST(FailureWords, EachCodeHasItsOwnCause)
+{
+    const struct {
+        int32_t code;
+        const char* cause;
+    } cases[] = {
+        {FLT_ERR_NO_MEMORY, "out of memory"},
+        {FLT_ERR_FILE_READ, "cut off: the file ends before the end of the design"},
+        {FLT_ERR_INVALID_FORMAT, "not a DGN design file"},
+        {FLT_ERR_FILE_OPEN, "cannot be opened"},
+        {IK_ERR_TOO_LARGE, "the picture would need more than 2 GiB"},
+        {kErrWriteOutput, "cannot write the output"},
+        {-12345, "the module failed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describeCode(c.code), c.cause) << c.code;
+}
+
+TEST(FailureWords, TheLineNamesTheFileTheCauseAndTheCode)
+{
+    EXPECT_EQ(failureLine("plans/site.dgn", {FLT_ERR_INVALID_FORMAT, "not a DGN design file"}),
+              "plans/site.dgn: not a DGN design file (-9)");
+}
+
+TEST(FailureWords, ALookAtTheFileSharpensTheCause)
+{
+    TempFolder folder;
+    const std::array<unsigned char, 12> compound{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1,
+                                                 0x1A, 0xE1, 0x00, 0x00, 0x3E, 0x00};
+    const auto version8 = folder.write("plan.dgn", compound);
+    const auto text = folder.write("notes.dgn", std::string("hello, world"));
+    const auto shortCompound = folder.write("short.dgn", std::string("\xD0\xCF\x11\xE0"));
+    const auto empty = folder.write("empty.dgn", std::string());
+    const auto cut = folder.write("cut.dgn", std::string("\x08\x09\xFE\x02", 4));
+
+    const struct {
+        std::filesystem::path file;
+        int32_t code;
+        std::string cause;
+    } cases[] = {
+        {version8, FLT_ERR_INVALID_FORMAT, "a DGN version 8 file, which this filter does not read"},
+        {text, FLT_ERR_INVALID_FORMAT, "not a DGN design file"},
+        {shortCompound, FLT_ERR_INVALID_FORMAT, "not a DGN design file"},
+        {empty, FLT_ERR_FILE_READ, "an empty file"},
+        {cut, FLT_ERR_FILE_READ, "cut off: the file ends before the end of the design"},
+        {folder / "missing.dgn", FLT_ERR_FILE_OPEN, "cannot be opened: No such file or directory"},
+        {folder.path(), FLT_ERR_FILE_OPEN, "cannot be opened: it is a folder"},
+        // The code decides what is looked at: a version 8 file that ran out of memory did so.
+        {version8, FLT_ERR_NO_MEMORY, "out of memory"},
+    };
+    for (const auto& c : cases) {
+        const Failure failure = explainFailure(c.file, c.code);
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_EQ(failure.cause, c.cause) << c.file;
+    }
+}

@@ -1,0 +1,133 @@
+#include "tools/dgnconv/conversion.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "filter/results.h"
+#include "toolkit/host/requests.h"
+#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vector/export.h"
+#include "tools/dgnconv/png_row_writer.h"
+
+namespace dgnconv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Failure writeFailure(const fs::path& output, int32_t code, const std::string& reason)
+{
+    return {code, "cannot write " + output.string() + (reason.empty() ? "" : ": " + reason)};
+}
+
+// Makes the folder an output goes into; an error is left for the writer to report.
+void makeParentFolder(const fs::path& output)
+{
+    std::error_code ignored;
+    if (output.has_parent_path())
+        fs::create_directories(output.parent_path(), ignored);
+}
+
+}  // namespace
+
+FileConversion::FileConversion(const dgnhost::Module& module, fs::path file)
+    : file_(std::move(file)), session_(module, file_)
+{
+}
+
+int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
+{
+    dgnhost::InfoOptions request;
+    request.width = options.size.width;
+    request.height = options.size.height;
+    request.sizingMode = options.exact ? 1 : 0;
+    request.drawing = drawing_.get();
+    request.xResolution = options.dotsPerInch;
+    request.yResolution = options.dotsPerInch;
+    request.keepCache = keepCache;
+    const dgnhost::InfoResult result = session_.info(request);
+    if (result.ok())
+        info_ = result.info;
+    return result.code;
+}
+
+std::optional<Failure> FileConversion::render(const fs::path& output, OutputFormat format,
+                                              const PictureOptions& options)
+{
+    // The colour is the drawing's, painted before its objects, over the module's black.
+    if (options.background) {
+        const int32_t code = vkxSetBackground(drawing_.get(), &*options.background);
+        if (code != VK_SUCCESS)
+            return Failure{code, describeCode(code)};
+    }
+    makeParentFolder(output);
+    return format == OutputFormat::png ? renderPng(output, options) : exportPage(output, format);
+}
+
+std::optional<Failure> FileConversion::renderPng(const fs::path& output,
+                                                 const PictureOptions& options)
+{
+    std::optional<PngRowWriter> writer;
+    try {
+        writer.emplace(output, info_.width, info_.height, options.dotsPerInch);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+
+    BitmapHandle bitmap{};
+    LoadRequest request = dgnhost::makeLoadRequest();
+    request.mode = FLT_MODE_RASTER;
+    request.bitmap = &bitmap;
+    request.rowCallback = &PngRowWriter::receiveRow;
+    request.callbackContext = writer->callbackContext();
+    request.width = info_.width;
+    request.height = info_.height;
+    request.xResolution = options.dotsPerInch;
+    request.yResolution = options.dotsPerInch;
+    // The module only ever sets the drawing's flag to 1; without anti-aliasing the host, whose
+    // drawing it is, clears it.
+    request.paintFlag = options.antialias ? 1 : 0;
+    if (!options.antialias)
+        drawing_.get()->paintFlag = 0;
+
+    const int32_t code = session_.load(request);
+    if (code != FLT_SUCCESS) {
+        if (!writer->error().empty())
+            return writeFailure(output, code, writer->error());
+        return Failure{code, describeCode(code)};
+    }
+    if (!writer->finish())
+        return writeFailure(output, kErrWriteOutput, writer->error());
+    return std::nullopt;
+}
+
+std::optional<Failure> FileConversion::exportPage(const fs::path& output, OutputFormat format)
+{
+    // A vector load finds the cache that examine() left and returns at once: the drawing
+    // already holds the design.
+    LoadRequest request = dgnhost::makeLoadRequest();
+    request.mode = FLT_MODE_VECTOR;
+    request.drawing = drawing_.get();
+    int32_t code = session_.load(request);
+    if (code != FLT_SUCCESS)
+        return Failure{code, describeCode(code)};
+
+    // Written under a temporary name first, as the PNG is, so that no half page is left.
+    fs::path part = output;
+    part += ".part";
+    code = format == OutputFormat::svg
+               ? vkxExportSvg(drawing_.get(), part.c_str(), info_.width, info_.height)
+               : vkxExportPdf(drawing_.get(), part.c_str(), info_.width, info_.height);
+    std::error_code error;
+    if (code == VK_SUCCESS)
+        fs::rename(part, output, error);
+    if (code != VK_SUCCESS || error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return writeFailure(output, code == VK_SUCCESS ? kErrWriteOutput : code,
+                            error ? error.message() : "");
+    }
+    return std::nullopt;
+}
+
+}  // namespace dgnconv

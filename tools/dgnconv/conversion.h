@@ -1,0 +1,61 @@
+// One design file converted as the toolkit's own host converts it: opened once, examined by
+// fltInfo into a drawing of dgnconv's own, then, for a picture, loaded by fltLoad from the
+// cache that fltInfo left, so that the file is read only once, and released by fltFreeData.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "toolkit/host/module.h"
+#include "toolkit/host/session.h"
+#include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/host_drawing.h"
+#include "tools/dgnconv/output_plan.h"
+#include "tools/dgnconv/values.h"
+
+namespace dgnconv {
+
+// What a picture should look like.
+struct PictureOptions {
+    PictureSize size{1024, 1024};
+    bool exact = false;                 // keep the size; otherwise fit the drawing inside it
+    std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
+    bool antialias = true;
+    int32_t dotsPerInch = 96;
+};
+
+class FileConversion {
+public:
+    // Opens the file; throws std::runtime_error when it cannot be opened.
+    FileConversion(const dgnhost::Module& module, std::filesystem::path file);
+
+    // fltInfo into this conversion's drawing. With `keepCache` the module leaves its cache for
+    // a load that follows. Returns the module's code.
+    int32_t examine(const PictureOptions& options, bool keepCache);
+
+    // After a successful examine(): the picture streamed row by row into a PNG file, or the
+    // drawing exported to SVG or PDF. Nothing on success, else the failure with its cause.
+    // The load relies on the cache: examine() must have kept it.
+    std::optional<Failure> render(const std::filesystem::path& output, OutputFormat format,
+                                  const PictureOptions& options);
+
+    const FileInfo& info() const { return info_; }
+    const VectorHandle* drawing() const { return drawing_.get(); }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::optional<Failure> renderPng(const std::filesystem::path& output,
+                                     const PictureOptions& options);
+    std::optional<Failure> exportPage(const std::filesystem::path& output, OutputFormat format);
+
+    std::filesystem::path file_;
+    // The drawing outlives the session, whose end hands the module's cache back with
+    // fltFreeData; the cache refers to this drawing.
+    HostDrawing drawing_;
+    dgnhost::Session session_;
+    FileInfo info_{};
+};
+
+}  // namespace dgnconv

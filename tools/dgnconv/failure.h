@@ -1,0 +1,36 @@
+// Why a file could not be converted, in words a person can act on.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace dgnconv {
+
+// Codes of dgnconv itself, apart from the module's and the kernels' codes.
+inline constexpr int32_t kErrWriteOutput = -300;  // the output file could not be written
+inline constexpr int32_t kErrRowOrder = -301;     // the module delivered rows out of order
+
+// A failed conversion: the result code and the cause in words, with any detail (the system's
+// reason, the output's name) already folded in.
+struct Failure {
+    int32_t code = 0;
+    std::string cause;
+};
+
+// The words for a result code of the module, the kernels or dgnconv.
+std::string describeCode(int32_t code);
+
+// The failure of `file` with `code`, looked at more closely where the code alone says too
+// little: a file that cannot be opened gets the system's reason, an empty file is called
+// empty, and a file refused as not a design that begins as an OLE compound document (as
+// version 8 design files do) is told apart. Reads at most the file's first bytes.
+Failure explainFailure(const std::filesystem::path& file, int32_t code);
+
+// The one line a person reads: "site.dgn: not a DGN design file (-9)".
+std::string failureLine(const std::filesystem::path& file, const Failure& failure);
+
+// True when the file begins with the OLE compound document signature D0 CF 11 E0 A1 B1 1A E1.
+bool beginsAsCompoundDocument(const std::filesystem::path& file);
+
+}  // namespace dgnconv

@@ -1,0 +1,74 @@
+#include "tools/dgnconv/output_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace dgnconv {
+
+namespace fs = std::filesystem;
+
+const char* extensionOf(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::svg:
+        return ".svg";
+    case OutputFormat::pdf:
+        return ".pdf";
+    case OutputFormat::png:
+        break;
+    }
+    return ".png";
+}
+
+std::optional<OutputFormat> formatOfPath(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (OutputFormat format : {OutputFormat::png, OutputFormat::svg, OutputFormat::pdf})
+        if (extension == extensionOf(format))
+            return format;
+    return std::nullopt;
+}
+
+std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const fs::path& out,
+                                      std::optional<OutputFormat> format)
+{
+    std::error_code error;
+    const bool outIsFolder = fs::is_directory(out, error);
+
+    if (inputs.size() == 1 && !outIsFolder) {
+        const auto named = formatOfPath(out);
+        if (!named)
+            throw UsageError(out.string() +
+                             ": the output must end in .png, .svg or .pdf, or be a folder");
+        if (format && *format != *named)
+            throw UsageError(out.string() + ": the name says " + extensionOf(*named) +
+                             " but --format says " + (extensionOf(*format) + 1));
+        return {{inputs.front(), out, *named}};
+    }
+
+    if (!outIsFolder) {
+        if (fs::exists(out, error))
+            throw UsageError(out.string() + ": with several files the output must be a folder");
+        if (formatOfPath(out))
+            throw UsageError(out.string() +
+                             ": with several files the output is a folder, not a picture's name");
+    }
+    const OutputFormat chosen = format.value_or(OutputFormat::png);
+    std::vector<RenderTarget> targets;
+    std::map<fs::path, fs::path> writers;  // output -> the input that writes it
+    for (const fs::path& input : inputs) {
+        fs::path output = out / input.filename();
+        output.replace_extension(extensionOf(chosen));
+        const auto [place, fresh] = writers.emplace(output, input);
+        if (!fresh)
+            throw UsageError(place->second.string() + " and " + input.string() +
+                             " would both be written to " + output.string());
+        targets.push_back({input, output, chosen});
+    }
+    return targets;
+}
+
+}  // namespace dgnconv

@@ -1,0 +1,40 @@
+// Where `render` writes each picture, and in which format.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dgnconv {
+
+enum class OutputFormat { png, svg, pdf };
+
+// ".png", ".svg" or ".pdf".
+const char* extensionOf(OutputFormat format);
+// The format a path's extension names (in any case), or nothing.
+std::optional<OutputFormat> formatOfPath(const std::filesystem::path& path);
+
+struct RenderTarget {
+    std::filesystem::path input;
+    std::filesystem::path output;
+    OutputFormat format;
+};
+
+// A mistake in what was asked, found before any file is converted.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One input and an `out` that is not a folder: `out` itself, in the format its extension
+// names. Otherwise `out` is a folder (made if need be) and each input keeps its name there
+// with the extension of `format` (PNG when not given). Throws UsageError for an unknown
+// extension, a format that contradicts the extension, an `out` that should be a folder but is
+// a file or looks like a picture's name, and two inputs that would write the same output.
+std::vector<RenderTarget> planOutputs(const std::vector<std::filesystem::path>& inputs,
+                                      const std::filesystem::path& out,
+                                      std::optional<OutputFormat> format);
+
+}  // namespace dgnconv

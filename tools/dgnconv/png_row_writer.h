@@ -1,0 +1,66 @@
+// A PNG file written one row at a time, as a raster load delivers the rows: the picture is
+// never held whole. The file is written under a temporary name beside its final one and only
+// takes that name when every row is in, so a failed conversion leaves no half picture behind.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <png.h>
+
+#include "filter/host_records.h"
+
+namespace dgnconv {
+
+class PngRowWriter {
+public:
+    // Starts an 8-bit RGB picture of `width` x `height` pixels at `dotsPerInch`. Throws
+    // std::runtime_error with the system's reason when the file cannot be created.
+    PngRowWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch);
+    // Removes the temporary file unless finish() succeeded.
+    ~PngRowWriter();
+    PngRowWriter(const PngRowWriter&) = delete;
+    PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+    // Appends the next row, top row first: `width` pixels of 3 bytes, blue, green, red.
+    // False, with error() set, when libpng fails or every row is already written.
+    bool writeRow(const uint8_t* bgr);
+    // Ends the picture once every row is written and gives the file its final name.
+    bool finish();
+
+    int32_t rowsWritten() const { return rows_; }
+    int32_t height() const { return height_; }
+    const std::string& error() const { return error_; }
+
+    // The module's RowCallback: the context is a PngRowWriter. It answers 1 for the next row,
+    // kErrWriteOutput when the row cannot be written, and kErrRowOrder for a row that is not
+    // the next one.
+    static int32_t receiveRow(uint32_t context, BitmapHandle* bitmap, uint8_t* row,
+                              uint32_t rowFlags, int32_t rowIndex, uint32_t lineCount,
+                              uint32_t userData);
+    // The context value that receiveRow() expects for this writer.
+    uint32_t callbackContext() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
+
+private:
+    static void onError(png_structp png, png_const_charp message);
+    static void onWarning(png_structp, png_const_charp) {}
+    bool fail(const std::string& message);
+    void close() noexcept;
+
+    std::filesystem::path path_;
+    std::filesystem::path partPath_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t rows_ = 0;
+    bool finished_ = false;
+    std::FILE* file_ = nullptr;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::string error_;
+};
+
+static_assert(sizeof(void*) == sizeof(uint32_t), "a row callback's context holds a pointer");
+
+}  // namespace dgnconv

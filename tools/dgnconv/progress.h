@@ -1,0 +1,60 @@
+// The progress of a batch on a terminal: files done of all, the current file, the rate and
+// the time left, on one line of standard error that is redrawn in place.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace dgnconv {
+
+struct ProgressState {
+    std::size_t done = 0;
+    std::size_t total = 0;
+    std::string current;       // the file most recently started
+    double elapsedSeconds = 0;
+};
+
+// The progress line, at most `columns` characters wide, e.g.
+// "[#####...............]  12/40  plan-12.dgn  3.4 files/s  0:09 left". The rate and the time
+// left appear once a file is done; a long file name is shortened from the front.
+std::string formatProgress(const ProgressState& state, std::size_t columns);
+
+// "0:09", "12:30", "1:02:03".
+std::string formatDuration(double seconds);
+
+// Everything a command writes while a batch runs. With the bar on, every write first clears
+// the bar's line and then draws it again below what was written, so output and bar never mix.
+// Safe to use from several threads.
+class Console {
+public:
+    // The bar is drawn only when `showBar` holds; see wantsProgressBar().
+    Console(bool showBar, std::size_t total);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void started(const std::string& file);
+    void finished();
+    // Writes `out` to standard output and `err` to standard error, either may be empty.
+    void write(const std::string& out, const std::string& err);
+    // Clears the bar for good; the destructor does it too.
+    void close();
+
+private:
+    void clearBar();
+    void drawBar();
+
+    std::mutex mutex_;
+    bool showBar_;
+    bool barDrawn_ = false;
+    ProgressState state_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// A bar belongs on standard error when it is a terminal and the user did not ask for quiet.
+bool wantsProgressBar(bool quiet);
+
+}  // namespace dgnconv

@@ -1,0 +1,251 @@
+#include "tools/dgnconv/report.h"
+
+#include <charconv>
+
+#include "filter/results.h"
+#include "kernels/vector_objects.h"
+#include "tools/dgnconv/values.h"
+
+namespace dgnconv {
+
+using json = Json;
+
+namespace {
+
+constexpr ObjectKind kKinds[kObjectKinds] = {ObjectKind::line,    ObjectKind::polyline,
+                                             ObjectKind::polygon, ObjectKind::ellipse,
+                                             ObjectKind::arc,     ObjectKind::text};
+
+json pointJson(const Point3& point)
+{
+    return json::array({point.x, point.y, point.z});
+}
+
+std::string pointText(const Point3& point)
+{
+    return "(" + numberText(point.x) + "," + numberText(point.y) + "," + numberText(point.z) + ")";
+}
+
+const char* penStyleName(int32_t style)
+{
+    switch (style) {
+    case VK_PEN_SOLID:
+        return "solid";
+    case VK_PEN_DASH:
+        return "dash";
+    case VK_PEN_DOT:
+        return "dot";
+    case VK_PEN_DASHDOT:
+        return "dashdot";
+    case VK_PEN_DASHDOTDOT:
+        return "dashdotdot";
+    case VK_PEN_NULL:
+        return "null";
+    default:
+        return "unknown";
+    }
+}
+
+const char* brushStyleName(int32_t style)
+{
+    switch (style) {
+    case VK_BRUSH_SOLID:
+        return "solid";
+    case VK_BRUSH_HOLLOW:
+        return "hollow";
+    default:
+        return "unknown";
+    }
+}
+
+// "left-top", "centre-middle", ...: the horizontal part, then the vertical part.
+std::string alignmentText(int32_t alignment)
+{
+    const int32_t horizontal = alignment & 3;
+    const int32_t vertical = alignment & 12;
+    const char* across = horizontal == VK_ALIGN_RIGHT    ? "right"
+                         : horizontal == VK_ALIGN_CENTRE ? "centre"
+                         : horizontal == VK_ALIGN_LEFT   ? "left"
+                                                         : "unknown";
+    const char* down = vertical == VK_ALIGN_BOTTOM   ? "bottom"
+                       : vertical == VK_ALIGN_MIDDLE ? "middle"
+                       : vertical == VK_ALIGN_TOP    ? "top"
+                                                     : "unknown";
+    return std::string(across) + "-" + down;
+}
+
+std::string countsText(const KindCounts& counts)
+{
+    std::size_t all = 0;
+    std::string parts;
+    for (ObjectKind kind : kKinds) {
+        const std::size_t count = counts[static_cast<std::size_t>(kind)];
+        all += count;
+        if (count == 0)
+            continue;
+        parts += parts.empty() ? ": " : ", ";
+        parts += std::to_string(count) + " " + kindName(kind) + (count == 1 ? "" : "s");
+    }
+    return std::to_string(all) + parts;
+}
+
+}  // namespace
+
+std::string numberText(double value)
+{
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string latin1ToUtf8(const std::string& text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string jsonLine(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+json infoJson(const FileReport& report)
+{
+    json objects = json::object();
+    for (ObjectKind kind : kKinds)
+        objects[kindName(kind)] = report.counts[static_cast<std::size_t>(kind)];
+    json extents = nullptr;
+    if (!report.extents.empty)
+        extents = json::array({json::array({report.extents.xMin, report.extents.yMin}),
+                               json::array({report.extents.xMax, report.extents.yMax})});
+    return {
+        {"file", report.file.string()},
+        {"result", FLT_SUCCESS},
+        {"format", report.info.format},
+        {"width", report.info.width},
+        {"height", report.info.height},
+        {"bitsPerPixel", report.info.bitsPerPixel},
+        {"imageSize", report.info.imageSize},
+        {"objects", objects},
+        {"extents", extents},
+    };
+}
+
+json failureJson(const std::filesystem::path& file, const Failure& failure)
+{
+    return {{"file", file.string()}, {"result", failure.code}, {"error", failure.cause}};
+}
+
+std::string infoText(const FileReport& report)
+{
+    const FileInfo& info = report.info;
+    std::string text = report.file.string() + "\n";
+    text += "  format      " + std::to_string(info.format) +
+            (info.format == FLT_FORMAT_DGN ? " (DGN design file)" : "") + "\n";
+    text += "  picture     " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+            " pixels, " + std::to_string(info.bitsPerPixel) + " bits per pixel, " +
+            std::to_string(info.imageSize) + " bytes\n";
+    text += "  objects     " + countsText(report.counts) + "\n";
+    if (report.extents.empty)
+        text += "  extents     none (no objects)\n";
+    else
+        text += "  extents     (" + numberText(report.extents.xMin) + ", " +
+                numberText(report.extents.yMin) + ") to (" + numberText(report.extents.xMax) +
+                ", " + numberText(report.extents.yMax) + ") design units\n";
+    return text;
+}
+
+json objectJson(const DrawingObject& object)
+{
+    json out = {
+        {"kind", kindName(object.kind)},
+        {"layer", object.layer},
+        {"pen",
+         {{"style", object.pen.style},
+          {"width", object.pen.width},
+          {"colour", colourText(object.pen.colour)}}},
+    };
+    switch (object.kind) {
+    case ObjectKind::line:
+    case ObjectKind::polyline:
+    case ObjectKind::polygon: {
+        json points = json::array();
+        for (const Point3& point : object.points)
+            points.push_back(pointJson(point));
+        out["points"] = std::move(points);
+        break;
+    }
+    case ObjectKind::ellipse:
+        out["centre"] = pointJson(object.centre);
+        out["radii"] = json::array({object.radii[0], object.radii[1]});
+        break;
+    case ObjectKind::arc:
+        out["centre"] = pointJson(object.centre);
+        out["radius"] = object.radius;
+        out["start"] = object.start;
+        out["sweep"] = object.sweep;
+        break;
+    case ObjectKind::text:
+        out["origin"] = pointJson(object.origin);
+        out["text"] = latin1ToUtf8(object.text);
+        out["height"] = object.height;
+        out["width"] = object.width;
+        if (object.alignment)
+            out["alignment"] = *object.alignment;
+        out["angle"] = object.angle;
+        break;
+    }
+    if (object.brush)
+        out["brush"] = {{"style", object.brush->style},
+                        {"colour", colourText(object.brush->colour)}};
+    return out;
+}
+
+std::string objectLine(const DrawingObject& object)
+{
+    std::string line = std::string(kindName(object.kind)) + " layer=" + object.layer +
+                       " pen=" + colourText(object.pen.colour) + "," +
+                       penStyleName(object.pen.style) + "," + std::to_string(object.pen.width);
+    if (object.brush)
+        line += " brush=" + colourText(object.brush->colour) + "," +
+                brushStyleName(object.brush->style);
+    switch (object.kind) {
+    case ObjectKind::line:
+    case ObjectKind::polyline:
+    case ObjectKind::polygon:
+        line += " points=";
+        for (std::size_t i = 0; i < object.points.size(); ++i)
+            line += (i == 0 ? "" : " ") + pointText(object.points[i]);
+        break;
+    case ObjectKind::ellipse:
+        line += " centre=" + pointText(object.centre) + " radii=" + numberText(object.radii[0]) +
+                "," + numberText(object.radii[1]);
+        break;
+    case ObjectKind::arc:
+        line += " centre=" + pointText(object.centre) + " radius=" + numberText(object.radius) +
+                " start=" + numberText(object.start) + " sweep=" + numberText(object.sweep);
+        break;
+    case ObjectKind::text:
+        line += " origin=" + pointText(object.origin) + " height=" + numberText(object.height) +
+                " width=" + numberText(object.width);
+        if (object.alignment)
+            line += " alignment=" + alignmentText(*object.alignment);
+        line += " angle=" + numberText(object.angle) + " text=" +
+                json(latin1ToUtf8(object.text)).dump(-1, ' ', false, json::error_handler_t::replace);
+        break;
+    }
+    return line;
+}
+
+}  // namespace dgnconv

@@ -1,0 +1,28 @@
+// The values a person types on the command line for a picture: a size and a colour.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dgnconv {
+
+struct PictureSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The largest width or height accepted on the command line.
+inline constexpr int32_t kMaxSide = 100000;
+
+// "800x600" (an upper-case X too); nothing for anything else, or a side outside 1..kMaxSide.
+std::optional<PictureSize> parseSize(const std::string& text);
+
+// A colour as the kernels take it, 0x00BBGGRR, from "#rrggbb", "rrggbb", "#rgb" or a name
+// (black, white, grey or gray, red, green, blue, yellow, cyan, magenta); nothing otherwise.
+std::optional<uint32_t> parseColour(const std::string& text);
+
+// A kernel colour 0x00BBGGRR as "#rrggbb".
+std::string colourText(uint32_t colour);
+
+}  // namespace dgnconv
