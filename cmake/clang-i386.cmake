@@ -4,8 +4,9 @@
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
-set(CMAKE_C_FLAGS_INIT "-m32 -fsanitize=fuzzer-no-link")
-set(CMAKE_CXX_FLAGS_INIT "-m32 -fsanitize=fuzzer-no-link")
+# Doubles in SSE2, as in the other builds: strictly IEEE, no x87 extended precision.
+set(CMAKE_C_FLAGS_INIT "-m32 -msse2 -mfpmath=sse -fsanitize=fuzzer-no-link")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -msse2 -mfpmath=sse -fsanitize=fuzzer-no-link")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
