@@ -1,5 +1,6 @@
 // fltInfo on arbitrary bytes, then fltFreeData: the host's first call for any file it opens.
 // The picture's size is fitted to the drawing, so sizing sees every drawing the reader makes.
+// Inputs of odd length go into a drawing of the host's, the others into one the module makes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.fileInfo = &info;
     request.fileState = &fileState;
     request.sizingMode = 0;  // fit the default 400 x 400 to the drawing
+    VectorHandle hostDrawing;
+    const bool hostsDrawing = size & 1;
+    if (hostsDrawing) {
+        vkInitHandle(&hostDrawing);
+        request.drawing = &hostDrawing;
+    }
 
     const int32_t result = fltInfo(&request);
     dgnExpectOutcome("fltInfo", result, dgnFindDesignEnd(data, size, true));
@@ -27,11 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dgnFuzzCheck(fileState.privateData == nullptr, "a failed fltInfo left a cache");
         dgnFuzzCheck(std::memcmp(&info, &untouched, sizeof info) == 0,
                      "a failed fltInfo wrote the FileInfo");
-        return 0;
+    } else {
+        dgnFuzzCheck(fileState.privateData != nullptr, "fltInfo succeeded without a cache");
+        dgnFuzzCheck(info.format == FLT_FORMAT_DGN && info.bitsPerPixel == 24,
+                     "fltInfo succeeded with an incomplete FileInfo");
+        fltFreeData(static_cast<InfoCache*>(fileState.privateData), 0);
     }
-    dgnFuzzCheck(fileState.privateData != nullptr, "fltInfo succeeded without a cache");
-    dgnFuzzCheck(info.format == FLT_FORMAT_DGN && info.bitsPerPixel == 24,
-                 "fltInfo succeeded with an incomplete FileInfo");
-    fltFreeData(static_cast<InfoCache*>(fileState.privateData), 0);
+    if (hostsDrawing)
+        vkFreeHandle(&hostDrawing);  // the host's drawing outlives the cache
     return 0;
 }

@@ -1,5 +1,6 @@
 // fltInfo, then a raster fltLoad of 64 x 48 from the cache that fltInfo left: painting sees every
-// drawing the reader can make, and the host receives every row, in order, whole.
+// drawing the reader can make, anti-aliased for inputs of odd length and without for the
+// others, and the host receives every row, in order, whole.
 #include <cstddef>
 #include <cstdint>
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     load.width = kWidth;
     load.height = kHeight;
     load.fileState = &fileState;
-    load.paintFlag = 1;
+    load.paintFlag = static_cast<int32_t>(size & 1);  // with and without anti-aliasing
     load.mode = FLT_MODE_RASTER;
     const int32_t loadResult = fltLoad(&load);
     dgnFuzzCheck(loadResult == FLT_SUCCESS, "a raster load from the cache failed");

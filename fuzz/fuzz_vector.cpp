@@ -1,11 +1,27 @@
 // A vector fltLoad with no cache: the module opens the file by name and converts it without the
-// signature check, so every byte sequence is read as elements from its first word.
+// signature check, so every byte sequence is read as elements from its first word. Where the
+// bytes do begin with a signature, fltInfo into a second drawing must make the same drawing.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "filter/host_records.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
+#include "toolkit/vector/drawing_access.h"
+
+namespace {
+
+bool sameDrawing(const VectorHandle* a, const VectorHandle* b)
+{
+    VkxDrawingInfo first{}, second{};
+    if (vkxGetDrawingInfo(a, &first) != VK_SUCCESS || vkxGetDrawingInfo(b, &second) != VK_SUCCESS)
+        return false;
+    return first.layerCount == second.layerCount && first.objectCount == second.objectCount &&
+           std::memcmp(&first.minX, &second.minX, 4 * sizeof first.minX) == 0;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,7 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.drawing = &drawing;
     request.mode = FLT_MODE_VECTOR;
     const int32_t result = fltLoad(&request);
-    dgnExpectOutcome("fltLoad", result, dgnFindDesignEnd(data, size, false));
+    const DesignEnd expected = dgnFindDesignEnd(data, size, false);
+    dgnExpectOutcome("fltLoad", result, expected);
+
+    if (dgnFindDesignEnd(data, size, true).result != FLT_ERR_INVALID_FORMAT) {
+        MemoryInput memory(data, size);
+        VectorHandle examined;
+        vkInitHandle(&examined);
+        FileInfo info{};
+        InfoRequest infoRequest{};
+        infoRequest.fileHandle = memory.handle();
+        infoRequest.fileInfo = &info;
+        infoRequest.sizingMode = 1;
+        infoRequest.drawing = &examined;
+        dgnFuzzCheck(fltInfo(&infoRequest) == result, "fltInfo and fltLoad gave different results");
+        dgnFuzzCheck(sameDrawing(&drawing, &examined), "fltInfo and fltLoad made different drawings");
+        vkFreeHandle(&examined);
+    }
 
     vkFreeHandle(&drawing);
     return 0;
