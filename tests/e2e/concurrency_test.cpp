@@ -73,7 +73,7 @@ TEST(Concurrency, EightDesignsAtOnceConvertAsEachDoesAlone)
     // Designs that paint differently make the pixel comparison worth something.
     EXPECT_NE(alone[0].rows.checksum, alone[4].rows.checksum);
 
-    constexpr int kRounds = 10;
+    constexpr int kRounds = 25;
     std::vector<std::vector<Examination>> together(designs.size());
     std::barrier start(static_cast<std::ptrdiff_t>(designs.size()));
     std::vector<std::thread> threads;
