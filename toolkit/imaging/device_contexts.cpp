@@ -40,10 +40,11 @@ ContextRegistry& contexts()
 extern "C" DeviceContext ikCreateDC(BitmapHandle* bitmap)
 {
     int32_t error;
-    imaging::SurfaceRef surface = imaging::storageOf(bitmap, &error);
-    if (!surface)
+    std::shared_ptr<imaging::BitmapStorage> storage = imaging::storageOf(bitmap, &error);
+    if (!storage)
         return nullptr;
-    cairo_t* cairo = cairo_create(surface.get());  // takes a reference to the surface
+    // cairo_create takes a reference to the surface.
+    cairo_t* cairo = cairo_create(static_cast<cairo_surface_t*>(storage->native()));
     if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cairo);
         return nullptr;

@@ -40,13 +40,13 @@ ContextRegistry& contexts()
 extern "C" DeviceContext ikCreateDC(BitmapHandle* bitmap)
 {
     int32_t error;
-    std::shared_ptr<imaging::DibSection> section = imaging::storageOf(bitmap, &error);
+    std::shared_ptr<imaging::BitmapStorage> section = imaging::storageOf(bitmap, &error);
     if (!section)
         return nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     if (dc == nullptr)
         return nullptr;
-    HGDIOBJ previous = SelectObject(dc, section->bitmap());
+    HGDIOBJ previous = SelectObject(dc, static_cast<HBITMAP>(section->native()));
     auto* context = previous ? new (std::nothrow) IkDeviceContext{dc, previous, section, bitmap}
                              : nullptr;
     if (context == nullptr) {
