@@ -114,9 +114,19 @@ std::shared_ptr<BitmapStorage> storageOf(const BitmapHandle* bitmap, int32_t* er
     return storage;
 }
 
+// Gives what `use` gives for the storage of a bitmap that has some, or the code that refuses
+// the record. The storage stays alive while `use` runs, whatever other threads free.
+template <typename Use>
+int32_t withStorage(const BitmapHandle* bitmap, Use use)
+{
+    int32_t error;
+    const std::shared_ptr<BitmapStorage> storage = storageOf(bitmap, &error);
+    return storage ? use(*storage) : error;
+}
+
 }  // namespace imaging
 
-using imaging::storageOf;
+using imaging::withStorage;
 
 extern "C" int32_t ikInitBitmap(BitmapHandle* bitmap, int32_t width, int32_t height,
                                 int32_t bitsPerPixel)
@@ -155,57 +165,48 @@ extern "C" int32_t ikAllocBitmap(BitmapHandle* bitmap, int32_t flags)
 
 extern "C" int32_t ikFreeBitmap(BitmapHandle* bitmap)
 {
-    int32_t error;
-    std::shared_ptr<imaging::BitmapStorage> storage = storageOf(bitmap, &error);
-    if (!storage)
-        return error;
-    if (!imaging::registry().remove(storage->native(), bitmap->storageSerial))
-        return IK_ERR_BAD_BITMAP;  // freed by another thread in the meantime
-    // The record's reference goes; a device context still open holds one of its own.
-    bitmap->storage = nullptr;
-    bitmap->storageStride = 0;
-    bitmap->storageSerial = 0;
-    return IK_SUCCESS;
+    return withStorage(bitmap, [&](imaging::BitmapStorage& storage) {
+        if (!imaging::registry().remove(storage.native(), bitmap->storageSerial))
+            return IK_ERR_BAD_BITMAP;  // freed by another thread in the meantime
+        // The record's reference goes; a device context still open holds one of its own.
+        bitmap->storage = nullptr;
+        bitmap->storageStride = 0;
+        bitmap->storageSerial = 0;
+        return IK_SUCCESS;
+    });
 }
 
 extern "C" int32_t ikFillBitmap(BitmapHandle* bitmap, uint32_t colour)
 {
-    int32_t error;
-    std::shared_ptr<imaging::BitmapStorage> storage = storageOf(bitmap, &error);
-    if (!storage)
-        return error;
-    storage->fill(colour);
-    return IK_SUCCESS;
+    return withStorage(bitmap, [&](imaging::BitmapStorage& storage) {
+        storage.fill(colour);
+        return IK_SUCCESS;
+    });
 }
 
 extern "C" int32_t ikAccessBitmap(BitmapHandle* bitmap)
 {
-    int32_t error;
-    std::shared_ptr<imaging::BitmapStorage> storage = storageOf(bitmap, &error);
-    if (!storage)
-        return error;
-    storage->flush();
-    return IK_SUCCESS;
+    return withStorage(bitmap, [](imaging::BitmapStorage& storage) {
+        storage.flush();
+        return IK_SUCCESS;
+    });
 }
 
 extern "C" int32_t ikGetBitmapRow(BitmapHandle* bitmap, void* buffer, int32_t row, int32_t count)
 {
-    int32_t error;
-    std::shared_ptr<imaging::BitmapStorage> storage = storageOf(bitmap, &error);
-    if (!storage)
-        return error;
-    if (buffer == nullptr || count < 0 || row < 0 || row >= bitmap->height)
-        return IK_ERR_BAD_ROW;
-    const int32_t total = std::min(count, bitmap->bytesPerLine);
-    const int32_t pixels = std::min(total, 3 * bitmap->width);  // a pixel may be cut by `count`
-    auto* out = static_cast<uint8_t*>(buffer);
-    storage->copyRow(row, out, pixels);
-    std::memset(out + pixels, 0, static_cast<size_t>(total - pixels));  // the line's padding
-    return total;
+    return withStorage(bitmap, [&](imaging::BitmapStorage& storage) {
+        if (buffer == nullptr || count < 0 || row < 0 || row >= bitmap->height)
+            return IK_ERR_BAD_ROW;
+        const int32_t total = std::min(count, bitmap->bytesPerLine);
+        const int32_t pixels = std::min(total, 3 * bitmap->width);  // `count` may cut a pixel
+        auto* out = static_cast<uint8_t*>(buffer);
+        storage.copyRow(row, out, pixels);
+        std::memset(out + pixels, 0, static_cast<size_t>(total - pixels));  // the line's padding
+        return total;
+    });
 }
 
 extern "C" int32_t ikReleaseBitmap(BitmapHandle* bitmap)
 {
-    int32_t error;
-    return storageOf(bitmap, &error) ? IK_SUCCESS : error;
+    return withStorage(bitmap, [](imaging::BitmapStorage&) { return IK_SUCCESS; });
 }
