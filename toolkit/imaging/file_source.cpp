@@ -6,24 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 
 namespace imaging {
 
-std::unique_ptr<FileSource> FileSource::open(const char* name)
-{
-    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    std::unique_ptr<FileSource> source(new (std::nothrow) FileSource(descriptor));
-    if (!source)
-        ::close(descriptor);
-    return source;
-}
+FileSource::FileSource(const char* name) : descriptor_(::open(name, O_RDONLY | O_CLOEXEC)) {}
 
 FileSource::~FileSource()
 {
-    ::close(descriptor_);
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
 }
 
 int64_t FileSource::readAt(int64_t at, uint8_t* out, uint32_t count)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace imaging {
 
@@ -13,11 +13,14 @@ namespace imaging {
 // owner serialises the calls (on Windows a read moves the descriptor's own position).
 class FileSource {
 public:
-    // The file `name`, opened read-only in binary mode; null when it cannot be opened.
-    static std::unique_ptr<FileSource> open(const char* name);
+    // Opens `name` read-only, in binary mode; isOpen() tells whether that succeeded.
+    explicit FileSource(const char* name);
     ~FileSource();
+    FileSource(FileSource&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
+
+    bool isOpen() const { return descriptor_ >= 0; }
 
     // Reads from `at` on until `count` bytes, the end of the file or an error. Gives the bytes
     // read, or -1 on a failure before any byte was read.
@@ -26,9 +29,7 @@ public:
     int64_t size();
 
 private:
-    explicit FileSource(int descriptor) : descriptor_(descriptor) {}
-
-    int descriptor_;
+    int descriptor_;  // -1 when not open
 };
 
 }  // namespace imaging

@@ -76,7 +76,7 @@ private:
 // it, and a read larger than the buffer goes to the source directly.
 class DiskFile final : public OpenFile {
 public:
-    explicit DiskFile(std::unique_ptr<imaging::FileSource> source)
+    explicit DiskFile(imaging::FileSource source)
         : source_(std::move(source)), buffer_(kBufferSize)
     {
     }
@@ -89,7 +89,7 @@ private:
             const int64_t at = position + done;
             if (at < bufferStart_ || at >= bufferStart_ + static_cast<int64_t>(bufferLength_)) {
                 if (count - done >= buffer_.size()) {
-                    const int64_t got = source_->readAt(at, out + done, count - done);
+                    const int64_t got = source_.readAt(at, out + done, count - done);
                     if (got < 0)
                         return done > 0 ? done : -1;
                     done += static_cast<uint32_t>(got);
@@ -108,21 +108,21 @@ private:
         return done;
     }
 
-    int64_t size() override { return source_->size(); }
+    int64_t size() override { return source_.size(); }
 
     bool refill(int64_t at)
     {
         bufferStart_ = at;
         bufferLength_ = 0;
         const int64_t got =
-            source_->readAt(at, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+            source_.readAt(at, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
         if (got < 0)
             return false;
         bufferLength_ = static_cast<size_t>(got);
         return true;
     }
 
-    std::unique_ptr<imaging::FileSource> source_;
+    imaging::FileSource source_;
     std::vector<uint8_t> buffer_;
     int64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
@@ -210,8 +210,8 @@ extern "C" int32_t ikOpen(const char* name, int32_t access, int32_t permission)
     (void)permission;
     if (name == nullptr)
         return -1;
-    std::unique_ptr<imaging::FileSource> source = imaging::FileSource::open(name);
-    if (!source)
+    imaging::FileSource source(name);
+    if (!source.isOpen())
         return -1;
     // Without memory for the record `source` still owns the file, and closes it as it goes.
     return addFile(std::shared_ptr<OpenFile>(new (std::nothrow) DiskFile(std::move(source))));

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <new>
+#include <cstdio>  // SEEK_SET, SEEK_END
 
 #include "kernels/imaging_kernel.h"
 
@@ -18,20 +18,15 @@ static_assert(IK_PERMISSION_READ == _S_IREAD);
 
 namespace imaging {
 
-std::unique_ptr<FileSource> FileSource::open(const char* name)
+FileSource::FileSource(const char* name)
+    : descriptor_(::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD))
 {
-    const int descriptor = ::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD);
-    if (descriptor < 0)
-        return nullptr;
-    std::unique_ptr<FileSource> source(new (std::nothrow) FileSource(descriptor));
-    if (!source)
-        ::_close(descriptor);
-    return source;
 }
 
 FileSource::~FileSource()
 {
-    ::_close(descriptor_);
+    if (descriptor_ >= 0)
+        ::_close(descriptor_);
 }
 
 int64_t FileSource::readAt(int64_t at, uint8_t* out, uint32_t count)
