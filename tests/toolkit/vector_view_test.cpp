@@ -66,9 +66,10 @@ TEST(VectorRotation, TurnsATextAboutItsOriginOnTopOfTheDrawingsRotation)
     EXPECT_EQ(o.rotation.angles[2], 135);
     expectNear(o.centre, -20, 10);
 
-    // The text's box turns with it: height 10, five characters of width 5, left top.
+    // The text's box turns with it: height 10, five characters of width 5, standing on its
+    // baseline at the left as a text without an alignment does.
     double c = std::cos(135 * M_PI / 180), s = std::sin(135 * M_PI / 180);
-    std::vector<std::pair<double, double>> corners = {{0, -10}, {25, -10}, {25, 0}, {0, 0}};
+    std::vector<std::pair<double, double>> corners = {{0, 0}, {25, 0}, {25, 10}, {0, 10}};
     double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
     for (auto [dx, dy] : corners) {
         double x = -20 + dx * c - dy * s, y = 10 + dx * s + dy * c;
@@ -191,7 +192,9 @@ TEST(VectorExtents, ATextsBoxFollowsItsAlignment)
     };
     // Origin (0, 0), four characters 5 wide, 10 high: a box 20 by 10.
     const Case cases[] = {
-        {VK_ALIGN_UNSET, 0, -10, 20, 0},
+        {VK_ALIGN_UNSET, 0, 0, 20, 10},
+        {3, 0, 0, 20, 10},
+        {VK_ALIGN_MIDDLE + VK_ALIGN_BOTTOM, 0, 0, 20, 10},
         {VK_ALIGN_LEFT + VK_ALIGN_TOP, 0, -10, 20, 0},
         {VK_ALIGN_RIGHT + VK_ALIGN_TOP, -20, -10, 0, 0},
         {VK_ALIGN_CENTRE + VK_ALIGN_TOP, -10, -10, 10, 0},
@@ -212,7 +215,7 @@ TEST(VectorExtents, ATextsBoxFollowsItsAlignment)
     // Without a character width, the height stands in for it.
     TextDescriptor narrow = text(point(0, 0), "ab", 10, 0);
     ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &narrow), VK_SUCCESS);
-    expectBounds(drawing.object(index), 0, -10, 20, 0);
+    expectBounds(drawing.object(index), 0, 0, 20, 10);
 }
 
 namespace {

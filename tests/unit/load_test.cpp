@@ -191,7 +191,10 @@ protected:
                     line += " file";
                 else if (known != pointers.end() && value != 0)
                     line += " " + known->second;
-                else if (signedValue >= -65536 && signedValue <= 65536)
+                // A 32-bit process's stack lies just below 4 GiB, so a stack address read as
+                // signed can be a small negative number; codes and counts stay above -1024,
+                // while the stack's own top holds the environment, far more than that.
+                else if (signedValue >= -1024 && signedValue <= 65536)
                     line += " " + std::to_string(signedValue);
                 else
                     line += " ?";

@@ -1,11 +1,9 @@
-// Device contexts: a cairo context on a bitmap's storage. The context holds a reference to
-// the storage of its own, so that it stays safe to draw with even if the bitmap is freed first.
+// Device contexts: the contexts given out and not yet deleted. Each draws into one bitmap's
+// storage in the system's own way (drawing_context.h).
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
-#include "toolkit/imaging/bitmap_storage.h"
-#include "toolkit/imaging/device_context.h"
+#include "toolkit/imaging/drawing_context.h"
 
 namespace {
 
@@ -40,20 +38,12 @@ ContextRegistry& contexts()
 extern "C" DeviceContext ikCreateDC(BitmapHandle* bitmap)
 {
     int32_t error;
-    imaging::SurfaceRef surface = imaging::storageOf(bitmap, &error);
-    if (!surface)
+    std::shared_ptr<imaging::BitmapStorage> storage = imaging::storageOf(bitmap, &error);
+    if (!storage)
         return nullptr;
-    cairo_t* cairo = cairo_create(surface.get());  // takes a reference to the surface
-    if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cairo);
-        return nullptr;
-    }
-    auto* context = new (std::nothrow) IkDeviceContext{cairo, bitmap};
-    if (context == nullptr) {
-        cairo_destroy(cairo);
-        return nullptr;
-    }
-    contexts().add(context);
+    IkDeviceContext* context = imaging::openDrawingContext(storage, bitmap);
+    if (context != nullptr)
+        contexts().add(context);
     return context;
 }
 
@@ -61,8 +51,6 @@ extern "C" int32_t ikDeleteDC(DeviceContext context)
 {
     if (context == nullptr || !contexts().remove(context))
         return IK_ERR_BAD_CONTEXT;
-    cairo_surface_flush(cairo_get_target(context->cairo));
-    cairo_destroy(context->cairo);
-    delete context;
+    imaging::closeDrawingContext(context);
     return IK_SUCCESS;
 }

@@ -1,12 +1,9 @@
-// Files: POSIX descriptors behind a user-space read buffer, so that the small reads and
-// position queries of an element reader cost no system call each; and blocks of memory served
-// through the same handles. Handles index a table shared by all threads; each open file has
-// its own lock, so one handle may be used from several threads and each call is atomic.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Files: disk files behind a user-space read buffer, so that the small reads and position
+// queries of an element reader cost no system call each; and blocks of memory served through
+// the same handles. Handles index a table shared by all threads; each open file has its own
+// lock, so one handle may be used from several threads and each call is atomic. How a disk
+// file is opened and read is the system's part (file_source.h).
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "kernels/imaging_kernel.h"
+#include "toolkit/imaging/file_source.h"
 #include "toolkit/imaging/memory_files.h"
 
 namespace {
@@ -75,13 +73,13 @@ private:
 };
 
 // A file on disk. Seeking only moves the position; the buffer is refilled when a read leaves
-// it, and a read larger than the buffer goes to the descriptor directly.
+// it, and a read larger than the buffer goes to the source directly.
 class DiskFile final : public OpenFile {
 public:
-    explicit DiskFile(int descriptor) : descriptor_(descriptor), buffer_(kBufferSize) {}
-    ~DiskFile() override { ::close(descriptor_); }
-    DiskFile(const DiskFile&) = delete;
-    DiskFile& operator=(const DiskFile&) = delete;
+    explicit DiskFile(imaging::FileSource source)
+        : source_(std::move(source)), buffer_(kBufferSize)
+    {
+    }
 
 private:
     int64_t readAt(int64_t position, uint8_t* out, uint32_t count) override
@@ -91,7 +89,7 @@ private:
             const int64_t at = position + done;
             if (at < bufferStart_ || at >= bufferStart_ + static_cast<int64_t>(bufferLength_)) {
                 if (count - done >= buffer_.size()) {
-                    const int64_t got = readDirect(at, out + done, count - done);
+                    const int64_t got = source_.readAt(at, out + done, count - done);
                     if (got < 0)
                         return done > 0 ? done : -1;
                     done += static_cast<uint32_t>(got);
@@ -110,43 +108,21 @@ private:
         return done;
     }
 
-    int64_t size() override
-    {
-        const off_t end = ::lseek(descriptor_, 0, SEEK_END);
-        return end < 0 ? -1 : static_cast<int64_t>(end);
-    }
+    int64_t size() override { return source_.size(); }
 
     bool refill(int64_t at)
     {
         bufferStart_ = at;
         bufferLength_ = 0;
-        const int64_t got = readDirect(at, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+        const int64_t got =
+            source_.readAt(at, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
         if (got < 0)
             return false;
         bufferLength_ = static_cast<size_t>(got);
         return true;
     }
 
-    // Reads until `count` bytes, the end of the file or an error.
-    int64_t readDirect(int64_t at, uint8_t* out, uint32_t count)
-    {
-        uint32_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(descriptor_, out + done, count - done,
-                                        static_cast<off_t>(at + done));
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return done > 0 ? done : -1;
-            }
-            done += static_cast<uint32_t>(got);
-        }
-        return done;
-    }
-
-    int descriptor_;
+    imaging::FileSource source_;
     std::vector<uint8_t> buffer_;
     int64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
@@ -230,19 +206,15 @@ int32_t addFile(std::shared_ptr<OpenFile> file)
 
 extern "C" int32_t ikOpen(const char* name, int32_t access, int32_t permission)
 {
-    (void)access;  // the kernel opens files for reading only
+    (void)access;  // the kernel opens files for reading only, in binary mode
     (void)permission;
     if (name == nullptr)
         return -1;
-    const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    imaging::FileSource source(name);
+    if (!source.isOpen())
         return -1;
-    std::shared_ptr<OpenFile> file(new (std::nothrow) DiskFile(descriptor));
-    if (!file) {
-        ::close(descriptor);
-        return -1;
-    }
-    return addFile(std::move(file));
+    // Without memory for the record `source` still owns the file, and closes it as it goes.
+    return addFile(std::shared_ptr<OpenFile>(new (std::nothrow) DiskFile(std::move(source))));
 }
 
 extern "C" int32_t ikOpenMemory(const void* data, uint32_t size)

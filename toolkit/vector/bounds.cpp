@@ -28,7 +28,10 @@ std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text)
     double h = std::fabs(text.height);
 
     // Box corners relative to the origin before turning, from the alignment's two parts.
-    int32_t alignment = text.alignment == VK_ALIGN_UNSET ? 0 : text.alignment;
+    // As painting places it: a text without one of the nine alignments stands left-bottom.
+    int32_t alignment = text.alignment;
+    if ((alignment & ~15) != 0 || (alignment & 3) == 3 || (alignment & 12) == 12)
+        alignment = VK_ALIGN_LEFT + VK_ALIGN_BOTTOM;
     double left = 0.0;
     switch (alignment & 3) {
     case VK_ALIGN_RIGHT: left = -w; break;

@@ -25,23 +25,6 @@ bool allFinite(std::span<const PixelPoint> points)
     return std::all_of(points.begin(), points.end(), finite);
 }
 
-// The Windows pen patterns, in pen widths: dash 18-6, dot 3-3, dash-dot 9-6-3-6, dash-dot-dot
-// 9-3-3-3-3-3.
-std::span<const double> dashPattern(PenStyle style)
-{
-    static constexpr double dash[] = {18, 6};
-    static constexpr double dot[] = {3, 3};
-    static constexpr double dashDot[] = {9, 6, 3, 6};
-    static constexpr double dashDotDot[] = {9, 3, 3, 3, 3, 3};
-    switch (style) {
-    case PenStyle::dash: return dash;
-    case PenStyle::dot: return dot;
-    case PenStyle::dashDot: return dashDot;
-    case PenStyle::dashDotDot: return dashDotDot;
-    default: return {};
-    }
-}
-
 // cairo refuses (and then stops drawing altogether) on text that is not UTF-8.
 bool validUtf8(std::string_view text)
 {
@@ -135,8 +118,8 @@ void CairoPainter::applyPen()
     bool wide = width > 1;
     cairo_set_line_cap(cairo_, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_SQUARE);
     cairo_set_line_join(cairo_, wide ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_BEVEL);
-    std::span<const double> pattern = dashPattern(pen_.style);
-    double dashes[6];
+    std::span<const int> pattern = dashPattern(pen_.style);
+    double dashes[kMaxDashes];
     for (size_t i = 0; i < pattern.size(); ++i)
         dashes[i] = i % 2 == 0 ? (pattern[i] - 1) * width : (pattern[i] + 1) * width;
     cairo_set_dash(cairo_, dashes, static_cast<int>(pattern.size()), 0);

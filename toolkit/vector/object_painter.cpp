@@ -90,39 +90,52 @@ bool ObjectPainter::visible(const PixelRect& bounds) const
     return expanded(bounds, margin()).intersects(visible_);
 }
 
-void ObjectPainter::strokePixels(std::span<const PixelPoint> points)
+ObjectPainter::Reach ObjectPainter::reachOf(std::span<const PixelPoint> points) const
 {
     PixelRect bounds = boundsOf(points);
     if (!visible(bounds))
+        return Reach::hidden;
+    if (bounds.right - bounds.left < 0.5 && bounds.bottom - bounds.top < 0.5)
+        return Reach::dot;
+    return contains(safe_, bounds) ? Reach::inside : Reach::crossing;
+}
+
+void ObjectPainter::strokePixels(std::span<const PixelPoint> points)
+{
+    switch (reachOf(points)) {
+    case Reach::hidden:
         return;
-    if (bounds.right - bounds.left < 0.5 && bounds.bottom - bounds.top < 0.5) {
+    case Reach::dot:
         painter_.dot(points[0]);
         return;
-    }
-    if (contains(safe_, bounds)) {
+    case Reach::inside:
         painter_.polyline(points);
         return;
+    case Reach::crossing:
+        clipPolyline(points, expanded(visible_, margin()),
+                     [&](std::span<const PixelPoint> run) { painter_.polyline(run); });
+        return;
     }
-    clipPolyline(points, expanded(visible_, margin()),
-                 [&](std::span<const PixelPoint> run) { painter_.polyline(run); });
 }
 
 void ObjectPainter::fillPixels(std::span<const PixelPoint> points)
 {
-    PixelRect bounds = boundsOf(points);
-    if (!visible(bounds))
+    switch (reachOf(points)) {
+    case Reach::hidden:
         return;
-    if (bounds.right - bounds.left < 0.5 && bounds.bottom - bounds.top < 0.5) {
+    case Reach::dot:
         painter_.dot(points[0]);
         return;
-    }
-    if (contains(safe_, bounds)) {
+    case Reach::inside:
         painter_.polygon(points);
         return;
+    case Reach::crossing: {
+        std::vector<PixelPoint> cut = clipPolygon(points, expanded(visible_, margin()));
+        if (cut.size() >= 2)
+            painter_.polygon(cut);
+        return;
     }
-    std::vector<PixelPoint> cut = clipPolygon(points, expanded(visible_, margin()));
-    if (cut.size() >= 2)
-        painter_.polygon(cut);
+    }
 }
 
 void ObjectPainter::line(const VectorPoint& start, const VectorPoint& end, const VectorPen& pen)

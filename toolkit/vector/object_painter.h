@@ -45,6 +45,10 @@ private:
     bool usePen(const VectorPen& pen);
     double margin() const;
     bool visible(const PixelRect& bounds) const;
+    // Where points in pixels fall: out of sight, within half a pixel, wholly in the safe
+    // area, or across its edge (to be cut first).
+    enum class Reach { hidden, dot, inside, crossing };
+    Reach reachOf(std::span<const PixelPoint> points) const;
     void strokePixels(std::span<const PixelPoint> points);
     void fillPixels(std::span<const PixelPoint> points);
     void conic(const VectorPoint& centre, const DesignPoint& u, const DesignPoint& v, double start,

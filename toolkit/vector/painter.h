@@ -4,6 +4,7 @@
 // the walk over a drawing's objects sit above this interface (paint.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -29,6 +30,24 @@ struct PixelRect {
 
 // The Windows pen styles; each back end realises them as its own dash patterns.
 enum class PenStyle { solid, dash, dot, dashDot, dashDotDot, none };
+
+// The Windows pen patterns, dash and gap lengths in pen widths: dash 18-6, dot 3-3, dash-dot
+// 9-6-3-6, dash-dot-dot 9-3-3-3-3-3; empty for a solid pen.
+inline std::span<const int> dashPattern(PenStyle style)
+{
+    static constexpr int dash[] = {18, 6};
+    static constexpr int dot[] = {3, 3};
+    static constexpr int dashDot[] = {9, 6, 3, 6};
+    static constexpr int dashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case PenStyle::dash: return dash;
+    case PenStyle::dot: return dot;
+    case PenStyle::dashDot: return dashDot;
+    case PenStyle::dashDotDot: return dashDotDot;
+    default: return {};
+    }
+}
+constexpr size_t kMaxDashes = 6;
 
 struct PaintPen {
     uint32_t colour = 0;

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "kernels/imaging_kernel.h"
-#include "toolkit/imaging/win32/dib_section.h"
+#include "toolkit/imaging/bitmap_storage.h"
 
 struct IkDeviceContext {
     HDC dc;                                      // draws into `storage`
     HGDIOBJ previousBitmap;                      // what the new DC held, put back at the end
-    std::shared_ptr<imaging::DibSection> storage;
+    std::shared_ptr<imaging::BitmapStorage> storage;
     BitmapHandle* bitmap;                        // the bitmap it was created for
 };

@@ -20,23 +20,6 @@ LONG pixel(double value)
 
 bool finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The Windows pen patterns, in pen widths, for pens wider than a pixel (a one-pixel pen uses
-// GDI's own styles, which are these).
-std::span<const DWORD> dashPattern(PenStyle style)
-{
-    static constexpr DWORD dash[] = {18, 6};
-    static constexpr DWORD dot[] = {3, 3};
-    static constexpr DWORD dashDot[] = {9, 6, 3, 6};
-    static constexpr DWORD dashDotDot[] = {9, 3, 3, 3, 3, 3};
-    switch (style) {
-    case PenStyle::dash: return dash;
-    case PenStyle::dot: return dot;
-    case PenStyle::dashDot: return dashDot;
-    case PenStyle::dashDotDot: return dashDotDot;
-    default: return {};
-    }
-}
-
 int cosmeticStyle(PenStyle style)
 {
     switch (style) {
@@ -58,12 +41,13 @@ HPEN makePen(const PaintPen& pen)
     // A wide pen is rounded at its ends and corners, as the cairo back end's is.
     const LOGBRUSH brush{BS_SOLID, pen.colour, 0};
     const DWORD shape = PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND;
-    std::span<const DWORD> pattern = dashPattern(pen.style);
+    // A one-pixel pen uses GDI's own styles, which are the same patterns.
+    std::span<const int> pattern = dashPattern(pen.style);
     if (pattern.empty())
         return ExtCreatePen(shape | PS_SOLID, width, &brush, 0, nullptr);
-    DWORD dashes[6];
+    DWORD dashes[kMaxDashes];
     for (size_t i = 0; i < pattern.size(); ++i)
-        dashes[i] = pattern[i] * width;
+        dashes[i] = static_cast<DWORD>(pattern[i] * width);
     return ExtCreatePen(shape | PS_USERSTYLE, width, &brush, static_cast<DWORD>(pattern.size()),
                         dashes);
 }
