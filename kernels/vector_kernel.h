@@ -134,7 +134,7 @@ extern "C" {
 
 // Every operation refuses a handle that vkInitHandle did not prepare, or that vkFreeHandle has
 // freed, with VK_ERR_BAD_HANDLE, without following anything inside it; a record it cannot use
-// (wrong size or type, a null pointer where data are needed, a NaN or a value beyond 1e15)
+// (wrong size or type, a null pointer where data are needed, a NaN or a value beyond 1e100)
 // with VK_ERR_BAD_RECORD, storing nothing. Handles are independent: several threads may each
 // use their own at the same time.
 

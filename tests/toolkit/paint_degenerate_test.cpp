@@ -100,6 +100,17 @@ const Case kCases[] = {
     {"a circle of radius 1e9 whose rim crosses the view",
      [](TestDrawing& d) { d.ellipse(32, 20 - 1e9, 1e9, 1e9, kPen, TestDrawing::hollow()); },
      Case::same, 0, 0, [](TestDrawing& d) { d.line(0, 20, 64, 20, kPen); }, 2e9 / 64},
+    // The largest value a D-float holds, about 1.7e38: painting sees it unharmed.
+    {"a filled circle of the largest radius a design holds, seen from its centre",
+     [](TestDrawing& d) {
+         d.ellipse(32, 32, 1.7014118e38, 1.7014118e38, kPen, TestDrawing::solid(kRed));
+     },
+     Case::same, 0, 0,
+     [](TestDrawing& d) {
+         d.polygon({{0, 0, 0, 0}, {64, 0, 0, 0}, {64, 64, 0, 0}, {0, 64, 0, 0}}, kPen,
+                   TestDrawing::solid(kRed));
+     },
+     2 * 1.7014118e38 / 64},
 };
 
 TEST(PaintDegenerate, EachCasePaintsWhatItsDocumentationSays)

@@ -2,6 +2,7 @@
 // deep, layers behave as conversions use them, and bad records are refused whole.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -144,6 +145,27 @@ TEST(VectorObjects, TextAlignmentIsUnsetUntilChosenAndUnknownCodesStayUnset)
         ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &t), VK_SUCCESS);
         EXPECT_EQ(drawing.object(static_cast<int32_t>(i)).alignment, kept[i]) << given[i];
     }
+}
+
+TEST(VectorObjects, EveryValueADesignCanHoldIsKept)
+{
+    // The largest D-float, the 32-bit limits and a text size of 6 times the largest
+    // multiplier: absurd for a drawing, but a file may carry them, and one such element must
+    // not fail a whole conversion.
+    const double largest = std::ldexp(2.0 - std::ldexp(1.0, -23), 126);
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    EllipseDescriptor e = ellipse(point(-largest, largest), largest, largest);
+    LineDescriptor l = line(point(INT32_MIN, INT32_MIN), point(INT32_MAX, INT32_MAX));
+    TextDescriptor t = text(point(0, 0), "big", 6.0 * INT32_MIN, 6.0 * INT32_MAX);
+    ASSERT_EQ(drawing.add(VK_OBJECT_ELLIPSE, &e), VK_SUCCESS);
+    ASSERT_EQ(drawing.add(VK_OBJECT_LINE, &l), VK_SUCCESS);
+    ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &t), VK_SUCCESS);
+    const VkxDrawingInfo info = drawing.info();
+    EXPECT_EQ(info.objectCount, 3);
+    EXPECT_EQ(drawing.object(0).radii[0], largest);
+    EXPECT_TRUE(std::isfinite(info.minX) && std::isfinite(info.maxY));
+    EXPECT_LE(info.minX, -2 * largest);
 }
 
 TEST(VectorObjects, CopiesAreDeep)
@@ -392,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad<EllipseDescriptor>("infinite radius", VK_OBJECT_ELLIPSE, anEllipse,
                                [](auto& d) { d.secondaryRadius = kInf; }),
         bad<EllipseDescriptor>("huge centre", VK_OBJECT_ELLIPSE, anEllipse,
-                               [](auto& d) { d.centre.x = -1e20; }),
+                               [](auto& d) { d.centre.x = -1e200; }),
         bad<ArcDescriptor>("NaN sweep", VK_OBJECT_ARC, anArc,
                            [](auto& d) { d.sweepAngle = kNaN; }),
         bad<ArcDescriptor>("NaN radius", VK_OBJECT_ARC, anArc, [](auto& d) { d.radius = kNaN; }),

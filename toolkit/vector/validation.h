@@ -1,6 +1,7 @@
 // What the kernel accepts as a number in a record: finite and within a range that leaves room
-// for the arithmetic of bounds, rotation and painting. Design coordinates of 32-bit files and
-// every angle a design can hold lie far inside it.
+// for the arithmetic of bounds, rotation and painting. Every value a design can hold lies far
+// inside it: 32-bit coordinates, text sizes of 6 times a 32-bit multiplier, and D-floats up
+// to about 1.7e38, so that no element of a real file is refused for its size.
 #pragma once
 
 #include <cmath>
@@ -9,7 +10,7 @@
 
 namespace vk {
 
-inline constexpr double kLargestValue = 1.0e15;
+inline constexpr double kLargestValue = 1.0e100;
 
 inline bool usable(double value)
 {
