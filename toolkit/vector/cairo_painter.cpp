@@ -43,7 +43,7 @@ bool validUtf8(std::string_view text)
 
 }  // namespace
 
-CairoPainter::CairoPainter(cairo_t* cairo, bool antialias) : cairo_(cairo), antialias_(antialias)
+CairoPainter::CairoPainter(cairo_t* cairo, bool antialias) : cairo_(cairo)
 {
     cairo_save(cairo_);
     cairo_identity_matrix(cairo_);

@@ -46,7 +46,6 @@ private:
     const Face& face(std::string_view family);
 
     cairo_t* cairo_;
-    bool antialias_;
     PaintPen pen_;
     PaintBrush brush_;
     size_t pendingSegments_ = 0;
