@@ -14,6 +14,7 @@
 
 #include "filter/host_records.h"
 #include "filter/results.h"
+#include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/requests.h"
 #include "toolkit/imaging/memory_files.h"
@@ -40,8 +41,7 @@ inline constexpr bool kHeapFillHonoured = true;
 // The module, loaded once for the test program and shared by its threads.
 inline const dgnhost::Module& module()
 {
-    static const dgnhost::Module loaded(DGN_MODULE_PATH);
-    return loaded;
+    return loadedModule();
 }
 
 constexpr uint32_t kUserData = 7;

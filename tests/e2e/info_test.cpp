@@ -11,6 +11,7 @@
 
 #include "filter/results.h"
 #include "tests/builder/dgn_builder.h"
+#include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
 
@@ -40,18 +41,8 @@ private:
 
 class ModuleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { module_ = new dgnhost::Module(DGN_MODULE_PATH); }
-    static void TearDownTestSuite()
-    {
-        delete module_;
-        module_ = nullptr;
-    }
-    static const dgnhost::Module& module() { return *module_; }
-
-private:
-    static dgnhost::Module* module_;
+    static const dgnhost::Module& module() { return loadedModule(); }
 };
-dgnhost::Module* ModuleTest::module_ = nullptr;
 
 Bytes emptyDesign()
 {

@@ -18,6 +18,7 @@
 #include "kernels/vector_kernel.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/builder/site_plan.h"
+#include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
 
@@ -141,13 +142,7 @@ size_t litPixels(const Picture& picture)
 
 class LoadModuleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { module_ = new dgnhost::Module(DGN_MODULE_PATH); }
-    static void TearDownTestSuite()
-    {
-        delete module_;
-        module_ = nullptr;
-    }
-    static const dgnhost::Module& module() { return *module_; }
+    static const dgnhost::Module& module() { return loadedModule(); }
 
     // The picture of the design in `path`, converted into a drawing of the host's by fltInfo
     // and painted straight through the toolkit.
@@ -164,11 +159,7 @@ protected:
         vkFreeHandle(&drawing);
         return picture;
     }
-
-private:
-    static dgnhost::Module* module_;
 };
-dgnhost::Module* LoadModuleTest::module_ = nullptr;
 
 size_t openDescriptors()
 {

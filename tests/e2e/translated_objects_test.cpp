@@ -12,6 +12,7 @@
 #include "filter/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "kernels/vector_kernel.h"
+#include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
 #include "toolkit/vector/drawing_access.h"
@@ -48,12 +49,8 @@ private:
 
 class TranslatedObjects : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { module_ = new dgnhost::Module(DGN_MODULE_PATH); }
-    static void TearDownTestSuite()
-    {
-        delete module_;
-        module_ = nullptr;
-    }
+    static const dgnhost::Module& module() { return loadedModule(); }
+
 
     // Converts a sample into `drawing` with fltInfo; skips when the samples are absent.
     void convert(const char* name, SampleDrawing& drawing)
@@ -66,7 +63,7 @@ protected:
 
     void convertFile(const fs::path& path, SampleDrawing& drawing)
     {
-        dgnhost::Session session(*module_, path);
+        dgnhost::Session session(module(), path);
         const dgnhost::InfoResult result = session.info({.drawing = drawing.handle()});
         ASSERT_EQ(result.code, FLT_SUCCESS) << path;
     }
@@ -78,11 +75,7 @@ protected:
             ++counts[object.kind];
         return counts;
     }
-
-private:
-    static dgnhost::Module* module_;
 };
-dgnhost::Module* TranslatedObjects::module_ = nullptr;
 
 // Many deleted elements and application elements around one live line, in colour 2.
 TEST_F(TranslatedObjects, SingleLiveLineOfX)
