@@ -3,6 +3,7 @@
 #include "toolkit/vector/paint.h"
 
 #include <cstring>
+#include <vector>
 
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/object_painter.h"
@@ -10,9 +11,10 @@
 
 namespace {
 
-void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object)
+void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object,
+                 std::vector<VectorPoint>& scratch)
 {
-    std::span<const VectorPoint> points = drawing.pointsOf(object);
+    std::span<const VectorPoint> points = drawing.pointsOf(object, scratch);
     double turn = object.rotation.angles[2];
     switch (object.kind) {
     case vk::ObjectKind::Line:
@@ -62,9 +64,10 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
         ViewTransform view(*extents, drawing->view(), viewport);
         ObjectPainter objects(painter, view);
         const std::vector<vk::Layer>& layers = drawing->layers();
+        std::vector<VectorPoint> scratch;  // points the drawing keeps in a compact form
         for (const vk::Object& object : drawing->objects())
             if (object.layer < layers.size() && layers[object.layer].visible)
-                paintObject(objects, *drawing, object);
+                paintObject(objects, *drawing, object, scratch);
     }
     painter.finish();
     return VK_SUCCESS;
