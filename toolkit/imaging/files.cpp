@@ -155,7 +155,6 @@ struct Slot {
 // block pointer; only opening, which may make a block, takes the table's lock.
 class FileTable {
 public:
-    constexpr FileTable() = default;
     ~FileTable()
     {
         for (std::atomic<Slot*>& block : blocks_)
@@ -214,11 +213,9 @@ private:
     std::array<std::atomic<Slot*>, kBlocks> blocks_{};
 };
 
-// Constant-initialised, so that finding a handle needs no check that the table exists.
-constinit FileTable table;
-
 FileTable& fileTable()
 {
+    static FileTable table;
     return table;
 }
 
