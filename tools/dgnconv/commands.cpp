@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tools/dgnconv/batch.h"
 #include "tools/dgnconv/drawing_reader.h"
 #include "tools/dgnconv/progress.h"

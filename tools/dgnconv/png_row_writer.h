@@ -10,7 +10,7 @@
 
 #include <png.h>
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
 
 namespace dgnconv {
 
