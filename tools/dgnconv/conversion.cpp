@@ -1,5 +1,6 @@
 #include "tools/dgnconv/conversion.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "toolkit/vector/drawing_access.h"
 #include "toolkit/vector/export.h"
 #include "tools/dgnconv/png_row_writer.h"
+#include "tools/dgnconv/temporary_output.h"
 
 namespace dgnconv {
 
@@ -24,7 +26,7 @@ Failure writeFailure(const fs::path& output, int32_t code, const std::string& re
 void makeParentFolder(const fs::path& output)
 {
     std::error_code ignored;
-    if (output.has_parent_path())
+    if (output != "-" && output.has_parent_path())
         fs::create_directories(output.parent_path(), ignored);
 }
 
@@ -113,20 +115,30 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
         return Failure{code, describeCode(code)};
 
     // Written under a temporary name first, as the PNG is, so that no half page is left.
-    fs::path part = output;
-    part += ".part";
-    code = format == OutputFormat::svg
-               ? vkxExportSvg(drawing_.get(), part.c_str(), info_.width, info_.height)
-               : vkxExportPdf(drawing_.get(), part.c_str(), info_.width, info_.height);
-    std::error_code error;
-    if (code == VK_SUCCESS)
-        fs::rename(part, output, error);
-    if (code != VK_SUCCESS || error) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return writeFailure(output, code == VK_SUCCESS ? kErrWriteOutput : code,
-                            error ? error.message() : "");
+    const auto exportTo = [&](const std::string& path) {
+        return format == OutputFormat::svg
+                   ? vkxExportSvg(drawing_.get(), path.c_str(), info_.width, info_.height)
+                   : vkxExportPdf(drawing_.get(), path.c_str(), info_.width, info_.height);
+    };
+    if (output == "-") {
+        std::fflush(stdout);
+        code = exportTo("/dev/stdout");
+        if (code != VK_SUCCESS)
+            return writeFailure(output, code, "");
+        return std::nullopt;
     }
+    std::optional<TemporaryOutput> temporary;
+    try {
+        temporary.emplace(output);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+    code = exportTo(temporary->openName());
+    if (code != VK_SUCCESS)
+        return writeFailure(output, code, "");
+    std::string reason;
+    if (!temporary->commit(reason))
+        return writeFailure(output, kErrWriteOutput, reason);
     return std::nullopt;
 }
 

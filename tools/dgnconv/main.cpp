@@ -2,16 +2,18 @@
 // host does.
 //
 //     dgnconv info FILE... [--json]          what the module reports, what the drawing holds
-//     dgnconv dump FILE [--json]             the drawing's objects, one a line
+//     dgnconv dump FILE... [--json]          the drawing's objects, one a line
 //     dgnconv render FILE... -o OUT          PNG, SVG or PDF pictures
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "tools/dgnconv/commands.h"
+#include "tools/dgnconv/report.h"
 #include "tools/dgnconv/values.h"
 
 using namespace dgnconv;
@@ -33,6 +35,39 @@ const CLI::Validator kColourText(
     },
     "");
 
+const CLI::Validator kJobsText(
+    [](std::string& text) {
+        unsigned jobs = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+        if (error == std::errc::invalid_argument || end != text.data() + text.size() || text.empty())
+            return "expected a number of files converted at once, not " + text;
+        if (error != std::errc() || jobs < 1 || jobs > 1024)
+            return "expected 1 to 1024 files converted at once, not " + text;
+        return std::string();
+    },
+    "");
+
+const CLI::Validator kSecondsText(
+    [](std::string& text) {
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error != std::errc() || end != text.data() + text.size() || !(seconds >= 0) ||
+            seconds > 1e9)
+            return "expected a number of seconds (0 for no bound), not " + text;
+        return std::string();
+    },
+    "");
+
+void addTimeoutOption(CLI::App& command, double& seconds)
+{
+    command.add_option("--timeout", seconds,
+                       "a file that takes longer than this fails with its own line and the others "
+                       "go on; 0 for no bound (default: " +
+                           numberText(kDefaultTimeoutSeconds) + ")")
+        ->check(kSecondsText)
+        ->type_name("SECONDS");
+}
+
 // The options that shape a picture; `size` receives the text of --size.
 void addPictureOptions(CLI::App& command, std::string& size, PictureOptions& picture)
 {
@@ -45,9 +80,11 @@ void addPictureOptions(CLI::App& command, std::string& size, PictureOptions& pic
 
 void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet)
 {
-    command.add_option("-j,--jobs", batch.jobs, "files converted at once (default: one per core)")
-        ->check(CLI::Range(1u, 1024u).description(""))
+    command.add_option("-j,--jobs", batch.jobs,
+                       "files converted at once, each in a process of its own (default: one per core)")
+        ->check(kJobsText)
         ->type_name("N");
+    addTimeoutOption(command, batch.timeoutSeconds);
     command.add_flag("-q,--quiet", batch.quiet, quiet);
 }
 
@@ -84,7 +121,11 @@ int main(int argc, char** argv)
                "  dgnconv render plans/*.dgn -o pictures --background white -j 4\n"
                "  dgnconv info --json plans/*.dgn\n"
                "  dgnconv dump examples/site-plan.dgn\n"
+               "  zcat plan.dgn.gz | dgnconv render /dev/stdin -o - > plan.png\n"
                "Run 'dgnconv COMMAND --help' for a command's options.\n"
+               "A design that is not a regular file (a pipe, a device) is read whole into memory\n"
+               "first. Each file is converted in a process of its own, and is stopped after\n"
+               "--timeout seconds (default: " + numberText(kDefaultTimeoutSeconds) + ").\n"
                "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.");
 
     std::string modulePath = dgnhost::moduleNextToProgram().string();
@@ -103,10 +144,13 @@ int main(int argc, char** argv)
 
     DumpCommand dump;
     CLI::App* dumpApp = app.add_subcommand("dump", "the drawing's objects in order, one a line");
-    dumpApp->add_option("file", dump.file, "a design file")->required()->type_name("FILE");
+    dumpApp->add_option("files", dump.files, "design files")->required()->type_name("FILE");
     dumpApp->add_flag("--json", dump.json, "one JSON object per object");
+    addTimeoutOption(*dumpApp, dump.timeoutSeconds);
     dumpApp->footer("Numbers are design units; colours #rrggbb. A file cut off lists the objects\n"
-                    "read before the cut, then tells the failure.");
+                    "read before the cut, then tells the failure. With several files each line\n"
+                    "begins with its file's name, or with --json each file's objects follow a\n"
+                    "line {\"file\": NAME}.");
 
     RenderCommand render;
     std::string renderSize = "1024x1024";
@@ -117,7 +161,8 @@ int main(int argc, char** argv)
         "render", "render each file to a PNG, an SVG or a PDF");
     renderApp->add_option("files", render.files, "design files")->required()->type_name("FILE");
     renderApp->add_option("-o,--output", render.out,
-                          "the picture (.png, .svg or .pdf); with several files, a folder")
+                          "the picture (.png, .svg or .pdf); with several files, a folder; "
+                          "- for standard output (one file)")
         ->required()
         ->type_name("OUT");
     addPictureOptions(*renderApp, renderSize, render.picture);
@@ -126,7 +171,9 @@ int main(int argc, char** argv)
         ->check(kColourText)
         ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
-    renderApp->add_option("--format", format, "the format of pictures written into a folder (default: png)")
+    renderApp->add_option("--format", format,
+                          "the format of pictures written into a folder or to standard output "
+                          "(default: png)")
         ->check(CLI::IsMember({"png", "svg", "pdf"}).description(""))
         ->type_name("png|svg|pdf");
     addBatchOptions(*renderApp, render.batch, "no progress bar and no line per picture written");
@@ -155,7 +202,7 @@ int main(int argc, char** argv)
     if (!background.empty())
         render.picture.background = parseColour(background);
     if (!format.empty())
-        render.format = formatOfPath("." + format);
+        render.format = formatNamed(format);
 
     try {
         const dgnhost::Module module(modulePath);

@@ -30,6 +30,12 @@ uint32_t kernelColour(uint32_t red, uint32_t green, uint32_t blue)
 
 }  // namespace
 
+bool pictureFits(int32_t width, int32_t height)
+{
+    return width <= 32767 && height <= 32767 &&
+           int64_t{4} * width * height <= int64_t{1} << 31;
+}
+
 std::optional<PictureSize> parseSize(const std::string& text)
 {
     const std::size_t cross = text.find_first_of("xX");

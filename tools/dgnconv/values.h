@@ -15,6 +15,10 @@ struct PictureSize {
 // The largest width or height accepted on the command line.
 inline constexpr int32_t kMaxSide = 100000;
 
+// Whether the imaging kernel can hold a picture of this size: no side over 32767 and at most
+// 2 GiB of 32-bit pixels (its IK_ERR_TOO_LARGE rule). `info` and `render` refuse alike.
+bool pictureFits(int32_t width, int32_t height);
+
 // "800x600" (an upper-case X too); nothing for anything else, or a side outside 1..kMaxSide.
 std::optional<PictureSize> parseSize(const std::string& text);
 
