@@ -287,3 +287,74 @@ TEST(DgnconvRender, ToStandardOutputInTheFormatAsked)
     EXPECT_NE(svg.out.find("</svg>"), std::string::npos);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"blocks.dgn", "file.png", "from-stdout.png"}));
 }
+
+TEST(DgnconvRender, AWindowShowsThatPartOnlyFittedToTheSize)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    // The right half of the 1000 x 500 design is the green block alone: a square.
+    const auto png = folder / "window.png";
+    const ProgramRun run = dgnconv({"render", blocks, "-o", png, "--size", "200x300", "--window", "500,0,1000,500"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto image = readPng(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 200u);
+    EXPECT_EQ(image->height, 200u);
+    // Inside the edge pixels, where the blocks' shared outline at x = 500 is drawn.
+    for (uint32_t y = 1; y + 1 < image->height; ++y)
+        for (uint32_t x = 1; x + 1 < image->width; ++x)
+            ASSERT_EQ(image->at(x, y), kGreen) << x << "," << y << ": nothing of the red and blue blocks";
+
+    // A window larger than the design: the design in its lower-left quarter, nothing beyond.
+    const auto wide = folder / "wide.png";
+    ASSERT_EQ(dgnconv({"render", blocks, "-o", wide, "--size", "200x200", "--window", "0,0,2000,1000"}).status, 0);
+    const auto wideImage = readPng(wide);
+    ASSERT_TRUE(wideImage);
+    EXPECT_EQ(wideImage->height, 100u);
+    EXPECT_EQ(wideImage->at(25, 60), kRed);
+    EXPECT_EQ(wideImage->at(75, 90), kGreen);
+    EXPECT_EQ(wideImage->at(150, 25), kBlack);
+
+    // info tells the same picture.
+    const nlohmann::json info = nlohmann::json::parse(
+        dgnconv({"info", "--json", blocks, "--size", "200x300", "--window", "500,0,1000,500"}).out);
+    EXPECT_EQ(info["width"], 200);
+    EXPECT_EQ(info["height"], 200);
+}
+
+TEST(DgnconvRender, AMarginKeepsTheDrawingOffTheEdges)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const auto png = folder / "margin.png";
+    // 220 x 220 less 10 pixels each side fits the 2:1 design at 200 x 100, then the margin.
+    const ProgramRun run = dgnconv({"render", blocks, "-o", png, "--size", "220x220", "--margin", "10",
+                                    "--background", "white"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, blocks.string() + " -> " + png.string() + " (220 x 120)\n");
+    const auto image = readPng(png);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 220u);
+    ASSERT_EQ(image->height, 120u);
+    for (uint32_t x = 0; x < 220; ++x)
+        for (uint32_t y : {0u, 9u, 110u, 119u})
+            ASSERT_EQ(image->at(x, y), kWhite) << x << "," << y;
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x : {0u, 9u, 210u, 219u})
+            ASSERT_EQ(image->at(x, y), kWhite) << x << "," << y;
+    EXPECT_EQ(image->at(11, 11), kRed);
+    EXPECT_EQ(image->at(60, 85), kBlue);
+    EXPECT_EQ(image->at(208, 108), kGreen);
+
+    const nlohmann::json info = nlohmann::json::parse(
+        dgnconv({"info", "--json", blocks, "--size", "220x220", "--margin", "10"}).out);
+    EXPECT_EQ(info["width"], 220);
+    EXPECT_EQ(info["height"], 120);
+
+    // No margin is today's picture, byte for byte.
+    const auto none = folder / "none.png";
+    const auto plain = folder / "plain.png";
+    ASSERT_EQ(dgnconv({"render", blocks, "-o", none, "--margin", "0"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", blocks, "-o", plain}).status, 0);
+    EXPECT_EQ(readWhole(none), readWhole(plain));
+}

@@ -41,6 +41,10 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
         {{"render", picture, "-o", picture}, "the output would overwrite the input itself"},
         {{"render", picture, plan, "-o", folder.path()}, "picture.png: the output would overwrite the input itself"},
         {{"render", plan, other, "-o", "-"}, "-o - writes one picture to standard output"},
+        {{"render", plan, "-o", out, "--window", "0,0,10"}, "--window: expected XMIN,YMIN,XMAX,YMAX"},
+        {{"render", plan, "-o", out, "--window", "5,0,1,1"}, "--window: expected XMIN,YMIN,XMAX,YMAX"},
+        {{"info", plan, "--margin", "-1"}, "--margin"},
+        {{"render", plan, "-o", out, "--size", "300x300", "--margin", "150"}, "--margin 150 leaves no room in --size 300x300"},
         {{"info", "--frobnicate", plan}, "--frobnicate"},
     };
     for (const auto& c : cases) {

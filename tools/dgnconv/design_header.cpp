@@ -36,11 +36,13 @@ std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file)
     std::array<unsigned char, kUnitsAt + 12> bytes{};
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    if (in.gcount() < 2)
+    if (in.gcount() < 4 || (bytes[1] & 0x7F) != 9)
         return std::nullopt;
     DesignHeader header;
     header.threeD = (bytes[0] & 0x40) != 0;
-    if (in.gcount() == static_cast<std::streamsize>(bytes.size())) {
+    // The header element's own length: the words to follow, after the first two words.
+    const std::size_t length = 4 + 2 * std::size_t(bytes[2] | bytes[3] << 8);
+    if (in.gcount() == static_cast<std::streamsize>(bytes.size()) && length >= bytes.size()) {
         DesignUnits units;
         units.subPerMaster = middleEndian(&bytes[kUnitsAt]);
         units.designPerSub = middleEndian(&bytes[kUnitsAt + 4]);

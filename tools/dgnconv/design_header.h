@@ -2,7 +2,8 @@
 // element of a DGN version 7 file is its type 9 header: its first byte says 3D by bit 6 (C8 09
 // for 3D, 08 09 for 2D), and at byte 1112 it holds the sub units per master unit and the units
 // of resolution (design units) per sub unit, each 32 bits as two little-endian words, high word
-// first, followed by the two-letter names of the master and the sub unit.
+// first, followed by the two-letter names of the master and the sub unit, when the element is
+// long enough to hold them.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct DesignHeader {
     std::optional<DesignUnits> units;  // none when the header is too short to hold them
 };
 
-// The header of `file`, or nothing when the file is too short to begin one.
+// The header of `file`, or nothing when the file does not begin with a header element.
 std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file);
 
 // "DGN version 7, 2D" or "DGN version 7, 3D".

@@ -6,6 +6,7 @@
 //     dgnconv render FILE... -o OUT          PNG, SVG or PDF pictures
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -68,14 +69,47 @@ void addTimeoutOption(CLI::App& command, double& seconds)
         ->type_name("SECONDS");
 }
 
-// The options that shape a picture; `size` receives the text of --size.
-void addPictureOptions(CLI::App& command, std::string& size, PictureOptions& picture)
+const CLI::Validator kWindowText(
+    [](std::string& text) {
+        return parseWindow(text) ? std::string()
+                                 : "expected XMIN,YMIN,XMAX,YMAX in design units, each minimum "
+                                   "below its maximum, not " + text;
+    },
+    "");
+
+// The options that shape a picture; `size` and `window` receive the texts of --size and
+// --window.
+void addPictureOptions(CLI::App& command, std::string& size, std::string& window,
+                       PictureOptions& picture)
 {
     command.add_option("--size", size, "the picture's size in pixels; the drawing is fitted inside it")
         ->check(kSizeText)
         ->type_name("WxH")
         ->capture_default_str();
     command.add_flag("--exact", picture.exact, "keep --size as given instead of fitting it to the drawing");
+    command.add_option("--window", window,
+                       "show only this part of the design, fitted to the size (design units, as "
+                       "info's extents)")
+        ->check(kWindowText)
+        ->type_name("XMIN,YMIN,XMAX,YMAX");
+    command.add_option("--margin", picture.margin,
+                       "pixels of background kept around the drawing, inside the size (default: 0)")
+        ->check(CLI::Range(0, 10000).description(""))
+        ->type_name("PIXELS");
+}
+
+// The picture options once parsed: false, with the reason, when they contradict each other.
+bool finishPicture(PictureOptions& picture, const std::string& size, const std::string& window,
+                   std::string& reason)
+{
+    picture.size = *parseSize(size);
+    if (!window.empty())
+        picture.window = parseWindow(window);
+    if (2 * picture.margin + 2 > std::min(picture.size.width, picture.size.height)) {
+        reason = "--margin " + std::to_string(picture.margin) + " leaves no room in --size " + size;
+        return false;
+    }
+    return true;
 }
 
 void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet)
@@ -134,10 +168,11 @@ int main(int argc, char** argv)
 
     InfoCommand info;
     std::string infoSize = "1024x1024";
+    std::string infoWindow;
     CLI::App* infoApp = app.add_subcommand("info", "what each file holds: picture size, objects, extents");
     infoApp->add_option("files", info.files, "design files")->required()->type_name("FILE");
     infoApp->add_flag("--json", info.json, "one JSON object per file, one a line");
-    addPictureOptions(*infoApp, infoSize, info.picture);
+    addPictureOptions(*infoApp, infoSize, infoWindow, info.picture);
     addBatchOptions(*infoApp, info.batch, "no progress bar");
     infoApp->footer("A file that fails gets one line on standard error naming it and the cause;\n"
                     "the other files go on. With --json a failed file is {\"file\", \"result\", \"error\"}.");
@@ -154,6 +189,7 @@ int main(int argc, char** argv)
 
     RenderCommand render;
     std::string renderSize = "1024x1024";
+    std::string renderWindow;
     std::string background;
     std::string format;
     bool noAntialias = false;
@@ -165,7 +201,7 @@ int main(int argc, char** argv)
                           "- for standard output (one file)")
         ->required()
         ->type_name("OUT");
-    addPictureOptions(*renderApp, renderSize, render.picture);
+    addPictureOptions(*renderApp, renderSize, renderWindow, render.picture);
     renderApp->add_option("--background", background,
                           "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
         ->check(kColourText)
@@ -196,8 +232,12 @@ int main(int argc, char** argv)
         return status == 0 ? kExitOk : kExitUsage;
     }
 
-    info.picture.size = *parseSize(infoSize);
-    render.picture.size = *parseSize(renderSize);
+    std::string contradiction;
+    if (!finishPicture(info.picture, infoSize, infoWindow, contradiction) ||
+        !finishPicture(render.picture, renderSize, renderWindow, contradiction)) {
+        std::fprintf(stderr, "dgnconv: %s\n", contradiction.c_str());
+        return kExitUsage;
+    }
     render.picture.antialias = !noAntialias;
     if (!background.empty())
         render.picture.background = parseColour(background);

@@ -1,6 +1,7 @@
 // The values a person types on the command line for a picture: a size and a colour.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ bool pictureFits(int32_t width, int32_t height);
 
 // "800x600" (an upper-case X too); nothing for anything else, or a side outside 1..kMaxSide.
 std::optional<PictureSize> parseSize(const std::string& text);
+
+// "XMIN,YMIN,XMAX,YMAX": four numbers, the minimum below the maximum in each direction;
+// nothing otherwise.
+std::optional<std::array<double, 4>> parseWindow(const std::string& text);
 
 // A colour as the kernels take it, 0x00BBGGRR, from "#rrggbb", "rrggbb", "#rgb" or a name
 // (black, white, grey or gray, red, green, blue, yellow, cyan, magenta); nothing otherwise.
