@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tools/dgnconv/commands.h"
+#include "tools/dgnconv/module_path.h"
 #include "tools/dgnconv/report.h"
 #include "tools/dgnconv/values.h"
 
@@ -162,8 +163,10 @@ int main(int argc, char** argv)
                "--timeout seconds (default: " + numberText(kDefaultTimeoutSeconds) + ").\n"
                "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.");
 
-    std::string modulePath = dgnhost::moduleNextToProgram().string();
-    app.add_option("--module", modulePath, "the filter module to load (default: the one next to dgnconv)")
+    std::string modulePath = defaultModulePath().string();
+    app.add_option("--module", modulePath,
+                   "the filter module to load (default: the one next to dgnconv, or installed "
+                   "with it)")
         ->type_name("PATH");
 
     InfoCommand info;
