@@ -48,7 +48,7 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     dgnMakePen(state, symbology, &pen);
     VectorBrush brush{};
     if (type == DGN_TYPE_SHAPE)
-        dgnMakeBrush(state, element, &brush);
+        dgnMakeBrush(state, &brush);
 
     int32_t result = dgnEnsurePoints(state, count);
     if (result != FLT_SUCCESS)

@@ -25,6 +25,7 @@ inline dgnbuild::Bytes blocks()
     auto filled = [](int colour) {
         dgnbuild::Header header;
         header.symbology.colour = colour;
+        header.linkage = dgnbuild::shapeFill(colour);
         return header;
     };
     file.shape({{0, 250}, {500, 250}, {500, 500}, {0, 500}, {0, 250}}, filled(1));

@@ -139,7 +139,7 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
             }
         }
         if (kind == "ellipse") {
-            EXPECT_EQ(object["brush"]["colour"], "#ff0000");
+            EXPECT_EQ(object["brush"]["style"], 1) << "hollow: no shape-fill linkage";
             EXPECT_EQ(object["centre"].size(), 3u);
             EXPECT_EQ(object["radii"].size(), 2u);
         }

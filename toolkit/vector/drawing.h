@@ -143,8 +143,14 @@ private:
 };
 
 // The bounds of one object, as extents() unites them: an ellipse by its radii turned by its
-// angle, an arc by its whole circle, a text by the estimate of textBox().
+// angle, an arc by arcBounds() of its turned start, a text by the estimate of textBox().
 Bounds boundsOf(const Drawing& drawing, const Object& object);
+
+// The bounds of the part of a circular arc that is drawn: its end points and the circle's
+// extreme points within its sweep (a sweep beyond a full turn is the whole circle); a sweep
+// of 0 gives its start point alone. Angles in degrees, counter-clockwise from +x; an angle
+// that is not finite gives the whole circle.
+Bounds arcBounds(const VectorPoint& centre, double radius, double startAngle, double sweepAngle);
 
 // The four corners (bottom left, bottom right, top right, top left) of a text's box as
 // estimated from its height, its character width (the height when the width is 0) times its

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "toolkit/vector/drawing.h"
+#include "toolkit/vector/text_codes.h"
 #include "toolkit/vector/validation.h"
 
 using vk::Drawing;
@@ -43,10 +44,7 @@ int32_t descriptorSize(int32_t type)
 // A text alignment outside the codes that VK_ALIGN_* can make is kept as unset.
 int32_t knownAlignment(int32_t alignment)
 {
-    int32_t horizontal = alignment & 3;
-    int32_t vertical = alignment & 12;
-    bool known = alignment >= 0 && alignment <= 15 && horizontal != 3 && vertical != 12;
-    return known ? alignment : VK_ALIGN_UNSET;
+    return vk::decodeAlignment(alignment) ? alignment : VK_ALIGN_UNSET;
 }
 
 // What one descriptor becomes: the object record and the data it points to.

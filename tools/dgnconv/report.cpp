@@ -1,6 +1,7 @@
 #include "tools/dgnconv/report.h"
 
 #include <charconv>
+#include <optional>
 
 #include "filter/results.h"
 #include "kernels/vector_objects.h"
@@ -59,18 +60,18 @@ const char* brushStyleName(int32_t style)
 }
 
 // "left-top", "centre-middle", ...: the horizontal part, then the vertical part.
+// The drawing keeps only the nine alignments; anything else is "unknown".
 std::string alignmentText(int32_t alignment)
 {
-    const int32_t horizontal = alignment & 3;
-    const int32_t vertical = alignment & 12;
-    const char* across = horizontal == VK_ALIGN_RIGHT    ? "right"
-                         : horizontal == VK_ALIGN_CENTRE ? "centre"
-                         : horizontal == VK_ALIGN_LEFT   ? "left"
-                                                         : "unknown";
-    const char* down = vertical == VK_ALIGN_BOTTOM   ? "bottom"
-                       : vertical == VK_ALIGN_MIDDLE ? "middle"
-                       : vertical == VK_ALIGN_TOP    ? "top"
-                                                     : "unknown";
+    const std::optional<vk::TextAlignment> placement = vk::decodeAlignment(alignment);
+    if (!placement)
+        return "unknown";
+    const char* across = placement->horizontal == vk::HorizontalAlign::right    ? "right"
+                         : placement->horizontal == vk::HorizontalAlign::centre ? "centre"
+                                                                                : "left";
+    const char* down = placement->vertical == vk::VerticalAlign::bottom   ? "bottom"
+                       : placement->vertical == vk::VerticalAlign::middle ? "middle"
+                                                                          : "top";
     return std::string(across) + "-" + down;
 }
 
@@ -98,21 +99,6 @@ std::string numberText(double value)
     if (result.ec != std::errc())
         result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
-}
-
-std::string latin1ToUtf8(const std::string& text)
-{
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else {
-            utf8 += static_cast<char>(0xC0 | c >> 6);
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
 }
 
 std::string jsonLine(const json& value)

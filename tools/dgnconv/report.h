@@ -8,6 +8,7 @@
 
 #include "filter/host_records.h"
 #include "tools/dgnconv/drawing_model.h"
+#include "toolkit/vector/text_codes.h"
 #include "tools/dgnconv/failure.h"
 
 namespace dgnconv {
@@ -44,7 +45,7 @@ std::string objectLine(const DrawingObject& object);
 std::string numberText(double value);
 
 // A design file's 8-bit characters (ISO 8859-1) as UTF-8.
-std::string latin1ToUtf8(const std::string& text);
+using vk::latin1ToUtf8;
 
 // One JSON value on one line, ended by a newline; bytes that are not UTF-8 (a file's name)
 // become U+FFFD rather than stopping the output.
