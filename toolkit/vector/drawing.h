@@ -132,6 +132,12 @@ public:
     // A colour (0x00BBGGRR) painted over the whole viewport before any object; empty: none.
     std::optional<uint32_t> background;
 
+    // A host's frame (vkxSetFrame): the part of the design shown in place of the extents, and
+    // the pixels kept free inside the viewport's edges. Empty and 0: the whole drawing, edge
+    // to edge.
+    std::optional<Bounds> window;
+    int32_t margin = 0;
+
 private:
     std::vector<Layer> layers_;
     std::vector<Object> objects_;

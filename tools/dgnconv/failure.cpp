@@ -37,6 +37,10 @@ std::string describeCode(int32_t code)
         return "cannot write the output";
     case kErrRowOrder:
         return "the module delivered the picture's rows out of order";
+    case kErrTimedOut:
+        return "took longer than its time bound";
+    case kErrWorkerLost:
+        return "the conversion crashed";
     default:
         break;
     }
