@@ -1,12 +1,14 @@
-// Ellipse elements (type 15) and arc elements (type 16). Neither keeps its rotation or
-// orientation: ellipses are handed over unrotated, arcs become circular arcs.
+// Ellipse elements (type 15) and arc elements (type 16). Ellipses are handed over unrotated;
+// arcs become circular arcs whose start turns by a 2D arc's rotation (a 3D arc's orientation
+// is not read).
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
 #include "dgn/numbers.h"
+#include "dgn/state.h"
 #include "elements/layer.h"
+#include "elements/steps.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 
 #define DGN_ELLIPSE_2D_SIZE 72
@@ -20,6 +22,7 @@
 #define DGN_ARC_START_ANGLE 36
 #define DGN_ARC_SWEEP_ANGLE 40
 #define DGN_ARC_AXES 44
+#define DGN_ARC_ROTATION_2D 60
 #define DGN_ARC_CENTRE_2D 64
 #define DGN_ARC_CENTRE_3D 76
 
@@ -31,8 +34,8 @@ static double dgnReadVax(const uint8_t* at)
     return dgnVaxToDouble(dgnGetU32(at));
 }
 
-// The centre of a 2D element is converted in place and read back; a 3D centre is decoded
-// without writing.
+// Kept: a 2D centre is converted in place and read back, a 3D centre decoded without writing;
+// the buffer after a translator is tested (Ellipses.TwoDimensionalCentresAreConvertedInPlace).
 static void dgnReadCentre(uint8_t* at, bool is3d, VectorPoint* centre)
 {
     if (is3d) {
@@ -47,66 +50,56 @@ static void dgnReadCentre(uint8_t* at, bool is3d, VectorPoint* centre)
     centre->z = 0.0;
 }
 
-// The layout a core length names: 0 for 2D, 1 for 3D, -1 for neither or for an element too
-// short to hold it.
-static int dgnLayoutOf(const ElementReader* reader, int32_t size2d, int32_t size3d)
+// The sweep is stored as sign and magnitude: the top bit says negative, the other 31 bits
+// are the magnitude.
+static int32_t dgnSweepUnits(const uint8_t* at)
 {
-    const int32_t core = dgnCoreLength(reader);
-    if (core != size2d && core != size3d)
-        return -1;
-    if (!dgnElementHolds(reader, core))
-        return -1;
-    return core == size3d ? 1 : 0;
+    const uint32_t stored = static_cast<uint32_t>(dgnGetSwapped32(at));
+    const int32_t magnitude = static_cast<int32_t>(stored & 0x7fffffffu);
+    return (stored & 0x80000000u) ? -magnitude : magnitude;
 }
 
 int32_t dgnAddEllipse(ConversionState* state)
 {
-    const int layout = dgnLayoutOf(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
-    if (layout < 0)
+    const int32_t layout =
+        dgnFixedLayout(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
+    if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
-    const bool is3d = layout == 1;
+    const bool is3d = layout == DGN_LAYOUT_3D;
     uint8_t* element = state->reader.buffer;
 
     EllipseDescriptor ellipse{};
-    vkInitObject(&ellipse);
-    ellipse.header.size = sizeof ellipse;
-    ellipse.header.type = VK_OBJECT_ELLIPSE;
+    dgnStartDescriptor(&ellipse.header, sizeof ellipse, VK_OBJECT_ELLIPSE);
     ellipse.primaryRadius = dgnReadVax(element + DGN_ELLIPSE_AXES);
     ellipse.secondaryRadius = dgnReadVax(element + DGN_ELLIPSE_AXES + 8);
     dgnReadCentre(element + (is3d ? DGN_ELLIPSE_CENTRE_3D : DGN_ELLIPSE_CENTRE_2D), is3d,
                   &ellipse.centre);
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &ellipse.pen);
-    dgnMakeBrush(state, element, &ellipse.brush);
-
-    const int32_t result = dgnEnsureLayer(state);
-    if (result != FLT_SUCCESS)
-        return result;
-    return vkAddObject(state->drawing, nullptr, ellipse.header.type, &ellipse, nullptr);
+    dgnMakeBrush(state, &ellipse.brush);
+    return dgnAddToLayer(state, &ellipse.header);
 }
 
 int32_t dgnAddArc(ConversionState* state)
 {
-    const int layout = dgnLayoutOf(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
-    if (layout < 0)
+    const int32_t layout = dgnFixedLayout(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
+    if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
-    const bool is3d = layout == 1;
+    const bool is3d = layout == DGN_LAYOUT_3D;
     uint8_t* element = state->reader.buffer;
 
     ArcDescriptor arc{};
-    vkInitObject(&arc);
-    arc.header.size = sizeof arc;
-    arc.header.type = VK_OBJECT_ARC;
+    dgnStartDescriptor(&arc.header, sizeof arc, VK_OBJECT_ARC);
     const double primary = dgnReadVax(element + DGN_ARC_AXES);
     const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
     arc.radius = primary > secondary ? secondary : primary;
     dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d, &arc.centre);
-    // Integer division truncates toward zero: whole degrees, the sign kept.
-    arc.startAngle = dgnGetSwapped32(element + DGN_ARC_START_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
-    arc.sweepAngle = dgnGetSwapped32(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+    // Integer division truncates toward zero: whole degrees, the sign kept. The start counts
+    // from the arc's own axis, which a 2D arc's rotation turns; the sum cannot overflow.
+    int64_t start = dgnGetSwapped32(element + DGN_ARC_START_ANGLE);
+    if (!is3d)
+        start += dgnGetSwapped32(element + DGN_ARC_ROTATION_2D);
+    arc.startAngle = static_cast<double>(start / DGN_ANGLE_UNITS_PER_DEGREE);
+    arc.sweepAngle = dgnSweepUnits(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &arc.pen);
-
-    const int32_t result = dgnEnsureLayer(state);
-    if (result != FLT_SUCCESS)
-        return result;
-    return vkAddObject(state->drawing, nullptr, arc.header.type, &arc, nullptr);
+    return dgnAddToLayer(state, &arc.header);
 }

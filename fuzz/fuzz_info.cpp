@@ -1,13 +1,14 @@
-// fltInfo on arbitrary bytes, then fltFreeData: the host's first call for any file it opens.
+// fltInfo on arbitrary bytes, then a vector fltLoad from its cache and fltFreeData: the host's
+// first calls for any file it opens.
 // The picture's size is fitted to the drawing, so sizing sees every drawing the reader makes.
 // Inputs of odd length go into a drawing of the host's, the others into one the module makes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "filter/host_records.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
+#include "interface/exports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dgnFuzzCheck(fileState.privateData != nullptr, "fltInfo succeeded without a cache");
         dgnFuzzCheck(info.format == FLT_FORMAT_DGN && info.bitsPerPixel == 24,
                      "fltInfo succeeded with an incomplete FileInfo");
+        // A vector load from the cache uses the drawing that fltInfo made: no file is read.
+        LoadRequest load{};
+        load.fileName = "/nonexistent/the cache is used, not the file";
+        load.fileState = &fileState;
+        load.mode = FLT_MODE_VECTOR;
+        dgnFuzzCheck(fltLoad(&load) == FLT_SUCCESS, "a vector load from the cache failed");
         fltFreeData(static_cast<InfoCache*>(fileState.privateData), 0);
     }
     if (hostsDrawing)

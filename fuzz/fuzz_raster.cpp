@@ -1,12 +1,14 @@
 // fltInfo, then a raster fltLoad of 64 x 48 from the cache that fltInfo left: painting sees every
 // drawing the reader can make, anti-aliased for inputs of odd length and without for the
-// others, and the host receives every row, in order, whole.
+// others, and the host receives every row, in order, whole. Inputs whose length has bit 1 set
+// are also loaded as a raster without a cache: the module opens the file by name, converts it
+// without the signature check into a drawing of its own, paints and releases it.
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/host_records.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
+#include "interface/exports.h"
 
 namespace {
 
@@ -36,10 +38,39 @@ int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t rowFl
     return FLT_SUCCESS;
 }
 
+// A raster load of the file by name, without a cache: its result is the framing's, read
+// without the signature check, and a successful one delivers every row.
+void loadWithoutCache(const uint8_t* data, size_t size)
+{
+    static NamedInput file;
+    BitmapHandle bitmap{};
+    Delivery delivery;
+    LoadRequest load{};
+    load.fileName = file.write(data, size);
+    load.bitmap = &bitmap;
+    load.rowCallback = receiveRow;
+    load.callbackContext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&delivery));
+    load.width = kWidth;
+    load.height = kHeight;
+    load.paintFlag = static_cast<int32_t>(size & 1);
+    load.mode = FLT_MODE_RASTER;
+    const int32_t result = fltLoad(&load);
+    dgnExpectOutcome("raster fltLoad without a cache", result, dgnFindDesignEnd(data, size, false));
+    if (result == FLT_SUCCESS) {
+        dgnFuzzCheck(delivery.rows == kHeight, "a raster load did not deliver every row");
+        dgnFuzzCheck(bitmap.complete == 1, "a raster load left the host bitmap incomplete");
+    } else {
+        dgnFuzzCheck(delivery.rows == 0, "a failed raster load delivered rows");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size & 2)
+        loadWithoutCache(data, size);
+
     MemoryInput file(data, size);
     FileInfo info{};
     HostFileState fileState{};

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/host_records.h"
+#include "interface/results.h"
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/requests.h"
@@ -37,12 +37,6 @@ inline constexpr bool kHeapFillHonoured = true;
 #else
 inline constexpr bool kHeapFillHonoured = true;
 #endif
-
-// The module, loaded once for the test program and shared by its threads.
-inline const dgnhost::Module& module()
-{
-    return loadedModule();
-}
 
 constexpr uint32_t kUserData = 7;
 

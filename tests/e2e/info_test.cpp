@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
@@ -39,10 +39,7 @@ private:
     fs::path path_;
 };
 
-class ModuleTest : public ::testing::Test {
-protected:
-    static const dgnhost::Module& module() { return loadedModule(); }
-};
+class ModuleTest : public ::testing::Test {};
 
 Bytes emptyDesign()
 {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 #include "tests/builder/dgn_builder.h"
@@ -142,8 +142,6 @@ size_t litPixels(const Picture& picture)
 
 class LoadModuleTest : public ::testing::Test {
 protected:
-    static const dgnhost::Module& module() { return loadedModule(); }
-
     // The picture of the design in `path`, converted into a drawing of the host's by fltInfo
     // and painted straight through the toolkit.
     static Picture reference(const fs::path& path, int32_t width, int32_t height)

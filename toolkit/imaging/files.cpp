@@ -25,7 +25,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr int32_t kSeekEnd = 2;  // origin from the end, beyond the two the filter uses
+constexpr int32_t kSeekEnd = 2;  // origin from the end of the file, beside IK_SEEK_SET and _CUR
 
 // One open file: a position and the bytes around it. A disk file keeps a window of the file in
 // its read buffer, refilled when a read leaves it; a read larger than the buffer goes to the

@@ -160,6 +160,11 @@ void CairoPainter::polygon(std::span<const PixelPoint> points)
     for (size_t i = 1; i < points.size(); ++i)
         cairo_line_to(cairo_, points[i].x, points[i].y);
     cairo_close_path(cairo_);
+    fillThenStroke();
+}
+
+void CairoPainter::fillThenStroke()
+{
     if (brush_.filled) {
         setColour(cairo_, brush_.colour);
         cairo_fill_preserve(cairo_);
@@ -204,16 +209,8 @@ void CairoPainter::ellipse(PixelPoint centre, PixelPoint u, PixelPoint v)
         return;
     }
     strokePending();
-    if (!appendConic(centre, u, v, 0, 2 * std::numbers::pi, true))
-        return;
-    setColour(cairo_, brush_.colour);
-    cairo_fill_preserve(cairo_);
-    if (pen_.style == PenStyle::none) {
-        cairo_new_path(cairo_);
-        return;
-    }
-    applyPen();
-    cairo_stroke(cairo_);
+    if (appendConic(centre, u, v, 0, 2 * std::numbers::pi, true))
+        fillThenStroke();
 }
 
 void CairoPainter::arc(PixelPoint centre, PixelPoint u, PixelPoint v, double start, double sweep)

@@ -37,6 +37,8 @@ private:
     void strokePending();
     void notePending(size_t segments);
     void applyPen();
+    // Fills the current path with the brush unless it is hollow, then strokes it with the pen.
+    void fillThenStroke();
     bool appendConic(PixelPoint centre, PixelPoint u, PixelPoint v, double start, double sweep,
                      bool closed);
     struct Face {

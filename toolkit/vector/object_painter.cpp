@@ -7,6 +7,8 @@
 
 #include "kernels/vector_objects.h"
 #include "toolkit/vector/clip.h"
+#include "toolkit/vector/drawing.h"
+#include "toolkit/vector/text_codes.h"
 
 namespace {
 
@@ -31,39 +33,6 @@ PenStyle penStyle(int32_t style)
     case VK_PEN_DASHDOTDOT: return PenStyle::dashDotDot;
     case VK_PEN_NULL: return PenStyle::none;
     default: return PenStyle::solid;
-    }
-}
-
-// The placement of a text's origin on its box; anything but the nine codes places it at the
-// left end of the baseline, where a design file's text without a justification stands.
-void alignmentOf(int32_t code, HorizontalAlign& horizontal, VerticalAlign& vertical)
-{
-    horizontal = HorizontalAlign::left;
-    vertical = VerticalAlign::bottom;
-    int h = code & 3, v = code & 12;
-    if ((code & ~15) != 0 || h == 3 || v == 12)
-        return;
-    horizontal = h == VK_ALIGN_RIGHT ? HorizontalAlign::right
-                 : h == VK_ALIGN_CENTRE ? HorizontalAlign::centre
-                                        : HorizontalAlign::left;
-    vertical = v == VK_ALIGN_BOTTOM ? VerticalAlign::bottom
-               : v == VK_ALIGN_MIDDLE ? VerticalAlign::middle
-                                      : VerticalAlign::top;
-}
-
-void latin1ToUtf8(std::string_view text, std::string& out)
-{
-    out.clear();
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte == 0)
-            break;
-        if (byte < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
     }
 }
 
@@ -100,7 +69,7 @@ ObjectPainter::Reach ObjectPainter::reachOf(std::span<const PixelPoint> points) 
     return contains(safe_, bounds) ? Reach::inside : Reach::crossing;
 }
 
-void ObjectPainter::strokePixels(std::span<const PixelPoint> points)
+void ObjectPainter::paintPixels(std::span<const PixelPoint> points, bool closed)
 {
     switch (reachOf(points)) {
     case Reach::hidden:
@@ -109,33 +78,34 @@ void ObjectPainter::strokePixels(std::span<const PixelPoint> points)
         painter_.dot(points[0]);
         return;
     case Reach::inside:
-        painter_.polyline(points);
-        return;
-    case Reach::crossing:
-        clipPolyline(points, expanded(visible_, margin()),
-                     [&](std::span<const PixelPoint> run) { painter_.polyline(run); });
-        return;
-    }
-}
-
-void ObjectPainter::fillPixels(std::span<const PixelPoint> points)
-{
-    switch (reachOf(points)) {
-    case Reach::hidden:
-        return;
-    case Reach::dot:
-        painter_.dot(points[0]);
-        return;
-    case Reach::inside:
-        painter_.polygon(points);
+        if (closed)
+            painter_.polygon(points);
+        else
+            painter_.polyline(points);
         return;
     case Reach::crossing: {
-        std::vector<PixelPoint> cut = clipPolygon(points, expanded(visible_, margin()));
+        const PixelRect box = expanded(visible_, margin());
+        if (!closed) {
+            clipPolyline(points, box, [&](std::span<const PixelPoint> run) { painter_.polyline(run); });
+            return;
+        }
+        std::vector<PixelPoint> cut = clipPolygon(points, box);
         if (cut.size() >= 2)
             painter_.polygon(cut);
         return;
     }
     }
+}
+
+bool ObjectPainter::mapPoints(std::span<const VectorPoint> points)
+{
+    pixels_.clear();
+    for (const VectorPoint& p : points) {
+        pixels_.push_back(view_.map(design(p)));
+        if (!finite(pixels_.back()))
+            return false;
+    }
+    return true;
 }
 
 void ObjectPainter::line(const VectorPoint& start, const VectorPoint& end, const VectorPen& pen)
@@ -144,20 +114,15 @@ void ObjectPainter::line(const VectorPoint& start, const VectorPoint& end, const
         return;
     std::array<PixelPoint, 2> ends = {view_.map(design(start)), view_.map(design(end))};
     if (finite(ends[0]) && finite(ends[1]))
-        strokePixels(ends);
+        paintPixels(ends, false);
 }
 
 void ObjectPainter::polyline(std::span<const VectorPoint> points, const VectorPen& pen)
 {
     if (points.empty() || !usePen(pen))
         return;
-    pixels_.clear();
-    for (const VectorPoint& p : points) {
-        pixels_.push_back(view_.map(design(p)));
-        if (!finite(pixels_.back()))
-            return;
-    }
-    strokePixels(pixels_);
+    if (mapPoints(points))
+        paintPixels(pixels_, false);
 }
 
 void ObjectPainter::polygon(std::span<const VectorPoint> points, const VectorPen& pen,
@@ -170,13 +135,8 @@ void ObjectPainter::polygon(std::span<const VectorPoint> points, const VectorPen
     if (!outlined && !filled)
         return;
     painter_.setBrush({filled, brush.colour & 0xFFFFFF});
-    pixels_.clear();
-    for (const VectorPoint& p : points) {
-        pixels_.push_back(view_.map(design(p)));
-        if (!finite(pixels_.back()))
-            return;
-    }
-    fillPixels(pixels_);
+    if (mapPoints(points))
+        paintPixels(pixels_, true);
 }
 
 void ObjectPainter::conic(const VectorPoint& centre, const DesignPoint& uDesign,
@@ -212,10 +172,7 @@ void ObjectPainter::conic(const VectorPoint& centre, const DesignPoint& uDesign,
     }
     std::vector<PixelPoint> points =
         flattenConic(c, u, v, start, sweep, expanded(visible_, margin()));
-    if (filled)
-        fillPixels(points);
-    else
-        strokePixels(points);
+    paintPixels(points, filled);
 }
 
 void ObjectPainter::ellipse(const VectorPoint& centre, double primaryRadius,
@@ -234,6 +191,15 @@ void ObjectPainter::arc(const VectorPoint& centre, double radius, double startAn
 {
     if (!usePen(pen) || sweepAngle == 0 || !std::isfinite(startAngle) ||
         !std::isfinite(sweepAngle))
+        return;
+    // Culled by the part that is drawn: a sliver of a vast circle can lie far from the view.
+    vk::Bounds drawn = vk::arcBounds(centre, radius, startAngle, sweepAngle);
+    std::array corners = {view_.map({drawn.minX, drawn.minY, centre.z}),
+                          view_.map({drawn.maxX, drawn.minY, centre.z}),
+                          view_.map({drawn.minX, drawn.maxY, centre.z}),
+                          view_.map({drawn.maxX, drawn.maxY, centre.z})};
+    if (std::all_of(corners.begin(), corners.end(), [](PixelPoint p) { return finite(p); }) &&
+        !visible(boundsOf(corners)))
         return;
     double r = std::abs(radius);
     double sweep = std::clamp(sweepAngle, -360.0, 360.0) * kDegree;
@@ -265,7 +231,11 @@ void ObjectPainter::text(const VectorPoint& origin, std::string_view text, int32
     style.height = h;
     style.width = w;
     style.angle = std::atan2(-baseline.y, baseline.x);
-    alignmentOf(alignment, style.horizontal, style.vertical);
-    latin1ToUtf8(text, utf8_);
+    // Anything but the nine codes places the origin at the left end of the baseline, where a
+    // design file's text without a justification stands.
+    const vk::TextAlignment placement = vk::decodeAlignment(alignment).value_or(vk::TextAlignment{});
+    style.horizontal = placement.horizontal;
+    style.vertical = placement.vertical;
+    vk::latin1ToUtf8(text, utf8_);
     painter_.text(at, style, utf8_);
 }

@@ -49,8 +49,11 @@ private:
     // area, or across its edge (to be cut first).
     enum class Reach { hidden, dot, inside, crossing };
     Reach reachOf(std::span<const PixelPoint> points) const;
-    void strokePixels(std::span<const PixelPoint> points);
-    void fillPixels(std::span<const PixelPoint> points);
+    // Strokes the points as a polyline, or fills and strokes them as a closed outline, by
+    // where they reach.
+    void paintPixels(std::span<const PixelPoint> points, bool closed);
+    // The points in pixels, into pixels_; false when one of them is not finite.
+    bool mapPoints(std::span<const VectorPoint> points);
     void conic(const VectorPoint& centre, const DesignPoint& u, const DesignPoint& v, double start,
                double sweep, bool closed, const VectorBrush* brush);
 

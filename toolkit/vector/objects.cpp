@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "toolkit/vector/drawing.h"
+#include "toolkit/vector/text_codes.h"
 #include "toolkit/vector/validation.h"
 
 using vk::Drawing;
@@ -45,10 +46,7 @@ int32_t descriptorSize(int32_t type)
 // A text alignment outside the codes that VK_ALIGN_* can make is kept as unset.
 int32_t knownAlignment(int32_t alignment)
 {
-    int32_t horizontal = alignment & 3;
-    int32_t vertical = alignment & 12;
-    bool known = alignment >= 0 && alignment <= 15 && horizontal != 3 && vertical != 12;
-    return known ? alignment : VK_ALIGN_UNSET;
+    return vk::decodeAlignment(alignment) ? alignment : VK_ALIGN_UNSET;
 }
 
 // What one descriptor becomes: the object record and the data it points to.
@@ -164,8 +162,8 @@ extern "C" int32_t vkInitObject(void* descriptor)
 extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer, int32_t type,
                                const void* descriptor, VectorObjectRef* added)
 {
-    // A failed add leaves the reference empty, so that a caller who goes on to turn the new
-    // object (as the text translator does whatever the add returned) turns nothing.
+    // A failed add leaves the reference empty, so that turning the "new" object afterwards
+    // turns nothing.
     if (added != nullptr)
         added->id = 0;
     Drawing* drawing = drawingOf(handle);

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "toolkit/vector/text_codes.h"
+
 struct PixelPoint {
     double x;
     double y;
@@ -64,10 +66,8 @@ struct PaintBrush {
     bool operator==(const PaintBrush&) const = default;
 };
 
-enum class HorizontalAlign { left, centre, right };
-// Where the origin lies on the text's box, which reaches from the baseline up to the top of
-// the capital letters.
-enum class VerticalAlign { top, middle, bottom };
+using vk::HorizontalAlign;
+using vk::VerticalAlign;
 
 struct TextStyle {
     std::string_view face;   // a font family name, resolved by the back end

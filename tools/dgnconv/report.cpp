@@ -1,8 +1,9 @@
 #include "tools/dgnconv/report.h"
 
 #include <charconv>
+#include <optional>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_objects.h"
 #include "tools/dgnconv/values.h"
 
@@ -59,18 +60,18 @@ const char* brushStyleName(int32_t style)
 }
 
 // "left-top", "centre-middle", ...: the horizontal part, then the vertical part.
+// The drawing keeps only the nine alignments; anything else is "unknown".
 std::string alignmentText(int32_t alignment)
 {
-    const int32_t horizontal = alignment & 3;
-    const int32_t vertical = alignment & 12;
-    const char* across = horizontal == VK_ALIGN_RIGHT    ? "right"
-                         : horizontal == VK_ALIGN_CENTRE ? "centre"
-                         : horizontal == VK_ALIGN_LEFT   ? "left"
-                                                         : "unknown";
-    const char* down = vertical == VK_ALIGN_BOTTOM   ? "bottom"
-                       : vertical == VK_ALIGN_MIDDLE ? "middle"
-                       : vertical == VK_ALIGN_TOP    ? "top"
-                                                     : "unknown";
+    const std::optional<vk::TextAlignment> placement = vk::decodeAlignment(alignment);
+    if (!placement)
+        return "unknown";
+    const char* across = placement->horizontal == vk::HorizontalAlign::right    ? "right"
+                         : placement->horizontal == vk::HorizontalAlign::centre ? "centre"
+                                                                                : "left";
+    const char* down = placement->vertical == vk::VerticalAlign::bottom   ? "bottom"
+                       : placement->vertical == vk::VerticalAlign::middle ? "middle"
+                                                                          : "top";
     return std::string(across) + "-" + down;
 }
 
@@ -100,21 +101,6 @@ std::string numberText(double value)
     return std::string(text, result.ptr);
 }
 
-std::string latin1ToUtf8(const std::string& text)
-{
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else {
-            utf8 += static_cast<char>(0xC0 | c >> 6);
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
-
 std::string jsonLine(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -129,7 +115,7 @@ json infoJson(const FileReport& report)
     if (!report.extents.empty)
         extents = json::array({json::array({report.extents.xMin, report.extents.yMin}),
                                json::array({report.extents.xMax, report.extents.yMax})});
-    return {
+    json out = {
         {"file", report.file.string()},
         {"result", FLT_SUCCESS},
         {"format", report.info.format},
@@ -140,6 +126,16 @@ json infoJson(const FileReport& report)
         {"objects", objects},
         {"extents", extents},
     };
+    if (report.header) {
+        const DesignHeader& header = *report.header;
+        out["design"] = formatName(header);
+        if (header.units)
+            out["units"] = {{"master", header.units->masterName},
+                            {"sub", header.units->subName},
+                            {"subPerMaster", header.units->subPerMaster},
+                            {"designPerSub", header.units->designPerSub}};
+    }
+    return out;
 }
 
 json failureJson(const std::filesystem::path& file, const Failure& failure)
@@ -151,8 +147,11 @@ std::string infoText(const FileReport& report)
 {
     const FileInfo& info = report.info;
     std::string text = report.file.string() + "\n";
-    text += "  format      " + std::to_string(info.format) +
-            (info.format == FLT_FORMAT_DGN ? " (DGN design file)" : "") + "\n";
+    text += "  format      " +
+            (report.header ? formatName(*report.header) + " (" + std::to_string(info.format) + ")"
+                           : std::to_string(info.format) +
+                                 (info.format == FLT_FORMAT_DGN ? " (DGN design file)" : "")) +
+            "\n";
     text += "  picture     " + std::to_string(info.width) + " x " + std::to_string(info.height) +
             " pixels, " + std::to_string(info.bitsPerPixel) + " bits per pixel, " +
             std::to_string(info.imageSize) + " bytes\n";
@@ -163,6 +162,8 @@ std::string infoText(const FileReport& report)
         text += "  extents     (" + numberText(report.extents.xMin) + ", " +
                 numberText(report.extents.yMin) + ") to (" + numberText(report.extents.xMax) +
                 ", " + numberText(report.extents.yMax) + ") design units\n";
+    if (report.header && report.header->units)
+        text += "  units       " + unitsText(*report.header->units) + "\n";
     return text;
 }
 
