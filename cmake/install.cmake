@@ -15,14 +15,15 @@ install(TARGETS dgnconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS dgntoolkit LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS dgnfilter LIBRARY DESTINATION ${DGN_MODULE_INSTALL_DIR})
 
-# What a host includes: the kernels' declarations and records, the host records and result
-# codes of the module, the platform types they use, and the toolkit's host extensions.
+# What a host includes: the kernels' declarations and records, the module's interface (its
+# exports, host records and result codes), the platform types they use, and the toolkit's
+# host extensions.
 set(DGN_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/dgnfilter)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/kernels/ DESTINATION ${DGN_HEADER_DIR}/kernels
         FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.h DESTINATION ${DGN_HEADER_DIR}/platform)
-install(FILES ${PROJECT_SOURCE_DIR}/filter/host_records.h ${PROJECT_SOURCE_DIR}/filter/results.h
-        DESTINATION ${DGN_HEADER_DIR}/filter)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/interface/ DESTINATION ${DGN_HEADER_DIR}/interface
+        FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_SOURCE_DIR}/toolkit/vector/drawing_access.h
               ${PROJECT_SOURCE_DIR}/toolkit/vector/export.h
         DESTINATION ${DGN_HEADER_DIR}/toolkit/vector)

@@ -1,9 +1,9 @@
 #include "dgn/colours.h"
 
-#include "dgn/conversion.h"
+#include "dgn/state.h"
 #include "dgn/linkages.h"
 #include "dgn/reader.h"
-#include "filter/results.h"
+#include "interface/results.h"
 
 // Blue, green, red, 0. Entries not listed are black.
 const ColourTable dgnDefaultColours = {{

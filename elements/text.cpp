@@ -4,11 +4,11 @@
 
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
+#include "dgn/state.h"
 #include "dgn/numbers.h"
 #include "elements/layer.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 #include "platform/c_runtime.h"
 #include "platform/platform.h"

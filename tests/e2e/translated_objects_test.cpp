@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "kernels/vector_kernel.h"
 #include "tests/e2e/loaded_module.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"

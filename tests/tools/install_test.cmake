@@ -34,8 +34,8 @@ if(NOT EXISTS ${moduledir}/libdgnfilter.so)
   message(FATAL_ERROR "pkg-config's moduledir ${moduledir} holds no module")
 endif()
 file(WRITE ${PREFIX}/host.cpp [=[
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/host_records.h"
+#include "interface/result_text.h"
 #include "kernels/imaging_kernel.h"
 #include "toolkit/vector/drawing_access.h"
 #include <cstdio>
@@ -45,7 +45,8 @@ int main()
     if (block == nullptr)
         return 1;
     ikFree(block);
-    std::printf("%d %d\n", static_cast<int>(sizeof(InfoRequest)), FLT_SUCCESS);
+    std::printf("%d %d %s\n", static_cast<int>(sizeof(InfoRequest)), FLT_SUCCESS,
+                fltResultText(FLT_ERR_INVALID_FORMAT));
     return 0;
 }
 ]=])

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "tools/dgnconv/batch.h"
 #include "tools/dgnconv/design_header.h"

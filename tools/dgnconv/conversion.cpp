@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "toolkit/host/requests.h"
 #include "toolkit/vector/drawing_access.h"
 #include "toolkit/vector/export.h"

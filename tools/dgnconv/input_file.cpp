@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "filter/results.h"
+#include "interface/results.h"
 
 namespace dgnconv {
 

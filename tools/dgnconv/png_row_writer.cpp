@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tools/dgnconv/failure.h"
 
 namespace dgnconv {

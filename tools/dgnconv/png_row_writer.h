@@ -12,7 +12,7 @@
 
 #include <png.h>
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
 #include "tools/dgnconv/temporary_output.h"
 
 namespace dgnconv {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_objects.h"
 #include "tools/dgnconv/values.h"
 

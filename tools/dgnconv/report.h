@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_model.h"
 #include "toolkit/vector/text_codes.h"
