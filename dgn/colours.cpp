@@ -1,9 +1,9 @@
 #include "dgn/colours.h"
 
-#include "dgn/bytes.h"
-#include "dgn/conversion.h"
+#include "dgn/state.h"
+#include "dgn/linkages.h"
 #include "dgn/reader.h"
-#include "filter/results.h"
+#include "interface/results.h"
 
 // Blue, green, red, 0. Entries not listed are black.
 const ColourTable dgnDefaultColours = {{
@@ -19,22 +19,30 @@ const ColourTable dgnDefaultColours = {{
     {63, 63, 63, 0},    // 9 dark grey
 }};
 
-// The colour-table element: 256 red, green, blue triplets from byte 38.
+// The colour-table element: red, green, blue triplets from byte 38. The first one stored is
+// colour 255, which is also the background; colours 0 to 254 follow from byte 41.
 #define DGN_COLOUR_TRIPLETS 38
+#define DGN_COLOUR_FIRST_INDEXED 41
+
+static void dgnSetEntry(uint8_t* entry, const uint8_t* triplet)
+{
+    entry[0] = triplet[2];
+    entry[1] = triplet[1];
+    entry[2] = triplet[0];
+}
 
 int32_t dgnLoadColourTable(ConversionState* state)
 {
     // The 806 bytes needed lie inside the reader's buffer, which never holds fewer than 1024
     // bytes, whatever the element's own length.
     const uint8_t* element = state->reader.buffer;
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t* triplet = element + DGN_COLOUR_TRIPLETS + 3 * i;
-        state->colours.entries[i][0] = triplet[2];
-        state->colours.entries[i][1] = triplet[1];
-        state->colours.entries[i][2] = triplet[0];
-    }
-    // A foreground colour equal to the background would draw invisibly.
     uint8_t(*entries)[4] = state->colours.entries;
+    dgnSetEntry(entries[0], element + DGN_COLOUR_TRIPLETS);
+    dgnSetEntry(entries[255], element + DGN_COLOUR_TRIPLETS);
+    // Colour 0 is never looked up (it reads as 1): entry 0 keeps the background.
+    for (int c = 1; c < 255; ++c)
+        dgnSetEntry(entries[c], element + DGN_COLOUR_FIRST_INDEXED + 3 * c);
+    // A foreground colour equal to the background would draw invisibly.
     if (entries[1][0] == entries[0][0] && entries[1][1] == entries[0][1] &&
         entries[1][2] == entries[0][2]) {
         entries[1][0] = entries[1][1] = entries[1][2] = 0;
@@ -67,17 +75,16 @@ void dgnMakePen(const ConversionState* state, uint16_t symbology, VectorPen* pen
     pen->style = dgnPenStyles[symbology & 7];
 }
 
-void dgnMakeBrush(const ConversionState* state, const uint8_t* element, VectorBrush* brush)
+void dgnMakeBrush(const ConversionState* state, VectorBrush* brush)
 {
-    const uint16_t properties = dgnGetU16(element + DGN_OFFSET_PROPERTIES);
-    const uint16_t symbology = dgnGetU16(element + DGN_OFFSET_SYMBOLOGY);
     brush->size = sizeof(VectorBrush);
-    if (properties & DGN_PROPERTY_HOLE) {
+    int32_t fill;
+    if (dgnFindShapeFill(&state->reader, &fill)) {
+        brush->style = VK_BRUSH_SOLID;
+        brush->colour = dgnColourOf(state, fill);
+    } else {
         brush->style = VK_BRUSH_HOLLOW;
         brush->colour = 0;
-    } else {
-        brush->style = VK_BRUSH_SOLID;
-        brush->colour = dgnColourOf(state, symbology >> 8);
     }
     brush->hatch = 0;
 }

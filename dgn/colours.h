@@ -7,7 +7,8 @@
 
 struct ConversionState;
 
-// 256 entries of blue, green, red and a zero byte. Entry 0 is the background.
+// 256 entries of blue, green, red and a zero byte. Entry 0 is the background, never an
+// element's colour.
 struct ColourTable {
     uint8_t entries[256][4];
 };
@@ -23,5 +24,6 @@ uint32_t dgnColourOf(const ConversionState* state, int32_t index);
 
 void dgnMakePen(const ConversionState* state, uint16_t symbology, VectorPen* pen);
 
-// Reads the properties and symbology words of `element`.
-void dgnMakeBrush(const ConversionState* state, const uint8_t* element, VectorBrush* brush);
+// The brush of the element in the state's reader: solid in the colour of its shape-fill
+// linkage when it carries one, hollow otherwise (the hole bit of an area plays no part).
+void dgnMakeBrush(const ConversionState* state, VectorBrush* brush);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dgn/bytes.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 
 void dgnReaderReset(ElementReader* reader)

@@ -12,7 +12,7 @@
 #define DGN_OFFSET_SYMBOLOGY 34
 
 #define DGN_PROPERTY_ATTRIBUTES 0x0800  // attribute linkage follows the element's core
-#define DGN_PROPERTY_HOLE 0x8000        // a line is not drawn, a closed element not filled
+#define DGN_PROPERTY_HOLE 0x8000        // a line so marked is not drawn
 
 #define DGN_SIGNATURE_2D 0x0908
 #define DGN_SIGNATURE_3D 0x09C8

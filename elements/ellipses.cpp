@@ -1,12 +1,13 @@
-// Ellipse elements (type 15) and arc elements (type 16). Neither keeps its rotation or
-// orientation: ellipses are handed over unrotated, arcs become circular arcs.
+// Ellipse elements (type 15) and arc elements (type 16). Ellipses are handed over unrotated;
+// arcs become circular arcs whose start turns by a 2D arc's rotation (a 3D arc's orientation
+// is not read).
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
+#include "dgn/state.h"
 #include "dgn/numbers.h"
 #include "elements/layer.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 
 #define DGN_ELLIPSE_2D_SIZE 72
@@ -20,6 +21,7 @@
 #define DGN_ARC_START_ANGLE 36
 #define DGN_ARC_SWEEP_ANGLE 40
 #define DGN_ARC_AXES 44
+#define DGN_ARC_ROTATION_2D 60
 #define DGN_ARC_CENTRE_2D 64
 #define DGN_ARC_CENTRE_3D 76
 
@@ -45,6 +47,15 @@ static void dgnReadCentre(uint8_t* at, bool is3d, VectorPoint* centre)
     centre->x = dgnGetDouble(at);
     centre->y = dgnGetDouble(at + 8);
     centre->z = 0.0;
+}
+
+// The sweep is stored as sign and magnitude: the top bit says negative, the other 31 bits
+// are the magnitude.
+static int32_t dgnSweepUnits(const uint8_t* at)
+{
+    const uint32_t stored = static_cast<uint32_t>(dgnGetSwapped32(at));
+    const int32_t magnitude = static_cast<int32_t>(stored & 0x7fffffffu);
+    return (stored & 0x80000000u) ? -magnitude : magnitude;
 }
 
 // The layout a core length names: 0 for 2D, 1 for 3D, -1 for neither or for an element too
@@ -76,7 +87,7 @@ int32_t dgnAddEllipse(ConversionState* state)
     dgnReadCentre(element + (is3d ? DGN_ELLIPSE_CENTRE_3D : DGN_ELLIPSE_CENTRE_2D), is3d,
                   &ellipse.centre);
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &ellipse.pen);
-    dgnMakeBrush(state, element, &ellipse.brush);
+    dgnMakeBrush(state, &ellipse.brush);
 
     const int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
@@ -100,9 +111,13 @@ int32_t dgnAddArc(ConversionState* state)
     const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
     arc.radius = primary > secondary ? secondary : primary;
     dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d, &arc.centre);
-    // Integer division truncates toward zero: whole degrees, the sign kept.
-    arc.startAngle = dgnGetSwapped32(element + DGN_ARC_START_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
-    arc.sweepAngle = dgnGetSwapped32(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+    // Integer division truncates toward zero: whole degrees, the sign kept. The start counts
+    // from the arc's own axis, which a 2D arc's rotation turns; the sum cannot overflow.
+    int64_t start = dgnGetSwapped32(element + DGN_ARC_START_ANGLE);
+    if (!is3d)
+        start += dgnGetSwapped32(element + DGN_ARC_ROTATION_2D);
+    arc.startAngle = static_cast<double>(start / DGN_ANGLE_UNITS_PER_DEGREE);
+    arc.sweepAngle = dgnSweepUnits(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &arc.pen);
 
     const int32_t result = dgnEnsureLayer(state);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dgn/conversion.h"
-#include "filter/results.h"
+#include "dgn/state.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 #include "platform/platform.h"

@@ -1,11 +1,11 @@
 // Line elements (type 3): one straight segment between two end points.
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
+#include "dgn/state.h"
 #include "dgn/numbers.h"
 #include "elements/layer.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 
 // Core lengths of the two layouts; the end point follows the start point at these offsets.

@@ -4,11 +4,11 @@
 
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
+#include "dgn/state.h"
 #include "dgn/numbers.h"
 #include "elements/layer.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 #include "platform/c_runtime.h"
 #include "platform/platform.h"
@@ -27,22 +27,14 @@
 // The double nearest to 1/360000: angle units to degrees.
 #define DGN_DEGREES_PER_ANGLE_UNIT 2.777777777777778e-06
 
-// A 2D size multiplier divided by this, a 3D one multiplied by the other, give design units.
-#define DGN_TEXT_2D_DIVISOR 50
-#define DGN_TEXT_3D_FACTOR 6
+// A size multiplier divided by this gives design units, in either layout.
+#define DGN_TEXT_SIZE_DIVISOR 50
 
 // True when `core` is the core length of a text whose characters start at `characters` and
 // number `count`. Element lengths are whole words, so an odd count carries one pad byte.
 static bool dgnTextFits(int32_t core, int32_t characters, int32_t count)
 {
     return core == characters + count || ((count & 1) && core == characters + count + 1);
-}
-
-// A 3D size: the exact product. Real files carry multipliers so large that a 32-bit product
-// would overflow; in a double every product of a 32-bit multiplier is exact.
-static double dgnTimes3dFactor(int32_t multiplier)
-{
-    return static_cast<double>(multiplier) * DGN_TEXT_3D_FACTOR;
 }
 
 // Justification codes 0 to 14 as kernel alignments; -1 where the code has no alignment.
@@ -93,8 +85,6 @@ int32_t dgnAddText(ConversionState* state)
         text.origin.x = dgnGetI32(origin);
         text.origin.y = dgnGetI32(origin + 4);
         text.origin.z = dgnGetI32(origin + 8);
-        text.width = dgnTimes3dFactor(lengthMultiplier);
-        text.height = dgnTimes3dFactor(heightMultiplier);
         characters = element + DGN_TEXT_CHARACTERS_3D;
     } else {
         uint8_t* origin = element + DGN_TEXT_ORIGIN_2D;
@@ -102,12 +92,13 @@ int32_t dgnAddText(ConversionState* state)
         text.origin.x = dgnGetI32(origin);
         text.origin.y = dgnGetI32(origin + 4);
         text.origin.z = 0.0;
-        // Whole numbers: the integer quotient, truncated toward zero.
-        text.width = lengthMultiplier / DGN_TEXT_2D_DIVISOR;
-        text.height = heightMultiplier / DGN_TEXT_2D_DIVISOR;
         angle = dgnGetSwapped32(element + DGN_TEXT_ROTATION_2D) * DGN_DEGREES_PER_ANGLE_UNIT;
         characters = element + DGN_TEXT_CHARACTERS_2D;
     }
+
+    // Whole numbers: the integer quotient, truncated toward zero.
+    text.width = lengthMultiplier / DGN_TEXT_SIZE_DIVISOR;
+    text.height = heightMultiplier / DGN_TEXT_SIZE_DIVISOR;
 
     // Copied byte for byte: a zero byte among the characters ends the string there.
     char* copy = static_cast<char*>(crtMalloc(static_cast<size_t>(count) + 1));
@@ -117,7 +108,7 @@ int32_t dgnAddText(ConversionState* state)
     copy[count] = '\0';
 
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &text.pen);
-    dgnMakeBrush(state, element, &text.brush);
+    dgnMakeBrush(state, &text.brush);
 
     const uint8_t justification = element[DGN_TEXT_JUSTIFICATION];
     if (justification < sizeof dgnAlignments && dgnAlignments[justification] >= 0)

@@ -3,14 +3,14 @@
 // a polyline.
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
+#include "dgn/element_types.h"
+#include "dgn/state.h"
 #include "dgn/numbers.h"
 #include "elements/layer.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 
-#define DGN_TYPE_SHAPE 6
 #define DGN_VERTEX_COUNT 36
 #define DGN_VERTICES 38
 
@@ -48,7 +48,7 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     dgnMakePen(state, symbology, &pen);
     VectorBrush brush{};
     if (type == DGN_TYPE_SHAPE)
-        dgnMakeBrush(state, element, &brush);
+        dgnMakeBrush(state, &brush);
 
     int32_t result = dgnEnsurePoints(state, count);
     if (result != FLT_SUCCESS)

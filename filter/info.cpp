@@ -2,36 +2,15 @@
 // later load. fltFreeData releases what it kept.
 #include <cstring>
 
-#include "dgn/conversion.h"
-#include "filter/host_records.h"
+#include "filter/conversion.h"
+#include "interface/exports.h"
 #include "filter/info_cache.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 
 #define FLT_DEFAULT_SIZE 400
 #define FLT_SIZING_AS_REQUESTED 1
-
-VectorHandle* dgnNewDrawing()
-{
-    auto* drawing = static_cast<VectorHandle*>(ikAlloc(sizeof(VectorHandle)));
-    if (drawing != nullptr)
-        vkInitHandle(drawing);
-    return drawing;
-}
-
-void dgnReleaseDrawing(VectorHandle* drawing)
-{
-    vkFreeHandle(drawing);
-    ikFree(drawing);
-}
-
-void dgnReleaseCache(InfoCache* cache)
-{
-    if (cache->ownsDrawing != 0)
-        dgnReleaseDrawing(cache->drawing);
-    ikFree(cache);
-}
 
 static void dgnFillFileInfo(FileInfo* info, const InfoRequest* request, int32_t width,
                             int32_t height)

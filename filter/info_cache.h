@@ -1,7 +1,8 @@
-// The InfoCache that fltInfo leaves with the host for a later load.
+// The InfoCache that fltInfo leaves with the host for a later load, and the drawings the
+// filter allocates itself.
 #pragma once
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
 
 // Releases the cache record, and its drawing when the filter allocated that.
 void dgnReleaseCache(InfoCache* cache);

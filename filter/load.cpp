@@ -4,10 +4,10 @@
 // bitmap and handed to the host a row at a time through one row buffer.
 #include <cstring>
 
-#include "dgn/conversion.h"
-#include "filter/host_records.h"
+#include "filter/conversion.h"
+#include "interface/exports.h"
 #include "filter/info_cache.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 

@@ -1,6 +1,6 @@
 // fltSave: design files are read, never written.
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 
 extern "C" int32_t fltSave(SaveRequest* request)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filter/host_records.h"
+#include "interface/exports.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
 

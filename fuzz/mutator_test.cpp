@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/design_mutator.h"
-#include "fuzz/every_kind.h"
+#include "tests/inputs/every_kind.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/design_end.h"
+#include "tests/inputs/design_end.h"
 
 inline void dgnFuzzCheck(bool condition, const char* what)
 {

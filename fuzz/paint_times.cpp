@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 #include "fuzz/inputs.h"
 
 namespace {

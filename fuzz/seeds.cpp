@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/every_kind.h"
+#include "tests/inputs/every_kind.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/builder/site_plan.h"
 

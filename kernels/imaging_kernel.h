@@ -51,9 +51,8 @@ struct BitmapHandle {
     int32_t yResolution;     // 72: the users'
     uint8_t gap76[80];
 };
-// `complete` is carried for the bitmap's users: the kernel never sets or reads it, and no
-// operation of the kernel changes it. A host clears it in its bitmap before a load; whoever
-// fills a bitmap sets it to 1 once the picture is whole, and a copy of one record into
+// `complete` is carried for the bitmap's users, 1 meaning the picture is whole: the kernel
+// never sets or reads it, no operation of the kernel changes it, and a copy of one record into
 // another carries it along.
 
 static_assert(offsetof(BitmapHandle, width) == 8);

@@ -1,5 +1,5 @@
-// Linkage of the kernel operations. The toolkit library defines them; the filter, the hosts and
-// the tests call them with the C calling convention.
+// Linkage of the kernel operations: exported by the toolkit library with C names and the C
+// calling convention.
 #pragma once
 
 #if defined(_WIN32)

@@ -191,7 +191,7 @@ KERNEL_API int32_t KERNEL_CALL vkSetViewOrigin(VectorHandle* handle,
 // extents are a single point, leaves both as they are. Sizes below 1 are VK_ERR_BAD_RECORD.
 KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int32_t* width,
                                          int32_t* height);
-// vkPaint paints the background colour (if a host set one) over `viewport`, then every object
+// vkPaint paints the drawing's background colour (if it has one) over `viewport`, then every object
 // of the visible layers in the order added, clipped to `viewport`: the extents fill it,
 // centred, aspect kept, y up, and the view state then applies, each part in one line:
 //   translation  design units added to every point: the picture pans, the fit stays;

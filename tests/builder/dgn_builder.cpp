@@ -72,6 +72,16 @@ int32_t angleUnits(double degrees)
     return static_cast<int32_t>(std::lround(degrees * 360000.0));
 }
 
+Bytes shapeFill(int colour)
+{
+    Bytes linkage(16, 0);
+    linkage[0] = 7;     // words to follow: 7 x 2 + 2 bytes in all
+    linkage[1] = 0x10;  // a user linkage
+    linkage[2] = 0x41;  // of type 0x0041, the shape fill
+    linkage[8] = static_cast<uint8_t>(colour);
+    return linkage;
+}
+
 uint16_t Symbology::word() const
 {
     return static_cast<uint16_t>((style & 7) | ((weight & 31) << 3) | ((colour & 255) << 8));
@@ -185,10 +195,14 @@ Builder& Builder::signature(size_t bodyBytes)
 
 Builder& Builder::colourTable(const ColourTriplets& triplets, Header header)
 {
+    auto put = [](Body& body, const Rgb& colour) {
+        body.u8(colour.red).u8(colour.green).u8(colour.blue);
+    };
     Body body;
     body.zeros(2);
-    for (const Rgb& colour : triplets)
-        body.u8(colour.red).u8(colour.green).u8(colour.blue);
+    put(body, triplets[kBackgroundColour]);
+    for (int colour = 0; colour < kBackgroundColour; ++colour)
+        put(body, triplets[colour]);
     return element(kColourTable, body.data(), header);
 }
 
@@ -251,7 +265,11 @@ Builder& Builder::ellipse(const Ellipse& ellipse, Header header)
 Builder& Builder::arc(const Arc& arc, Header header)
 {
     Body body;
-    body.int32(arc.start).int32(arc.sweep).dfloat(arc.primary).dfloat(arc.secondary);
+    if (arc.sweep == INT32_MIN)
+        throw std::invalid_argument("a sweep's magnitude has 31 bits");
+    const uint32_t sweep = arc.sweep < 0 ? 0x80000000u | static_cast<uint32_t>(-arc.sweep)
+                                         : static_cast<uint32_t>(arc.sweep);
+    body.int32(arc.start).int32(static_cast<int32_t>(sweep)).dfloat(arc.primary).dfloat(arc.secondary);
     orientationOrRotation(body, dimension_, arc.rotation, arc.orientation);
     body.point(arc.centre, dimension_);
     return element(kArc, body.data(), header);

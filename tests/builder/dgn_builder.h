@@ -73,7 +73,14 @@ struct Rgb {
     uint8_t green = 0;
     uint8_t blue = 0;
 };
+// A colour table indexed by colour. The file stores colour 255 first (bytes 38-40), which is
+// also the design's background, then colours 0 to 254 from byte 41.
 using ColourTriplets = std::array<Rgb, 256>;
+inline constexpr int kBackgroundColour = 255;
+
+// A shape-fill attribute linkage (user linkage type 0x0041) filling in `colour`, for
+// `Header::linkage`: 16 bytes, the fill colour index at its byte 8.
+Bytes shapeFill(int colour);
 
 struct Ellipse {
     double primary = 0;
@@ -85,7 +92,7 @@ struct Ellipse {
 
 struct Arc {
     int32_t start = 0;  // 1/360000 degree
-    int32_t sweep = 0;
+    int32_t sweep = 0;  // written as sign and magnitude, the top bit the sign
     double primary = 0;
     double secondary = 0;
     int32_t rotation = 0;

@@ -6,7 +6,6 @@ namespace {
 
 // The plan's own palette; entries not named stay black.
 enum Colour : int {
-    kBackground = 0,
     kOutline = 1,
     kLawn = 2,
     kBuilding = 3,
@@ -20,7 +19,7 @@ enum Colour : int {
 ColourTriplets palette()
 {
     ColourTriplets colours{};
-    colours[kBackground] = {255, 255, 255};
+    colours[kBackgroundColour] = {255, 255, 255};
     colours[kOutline] = {40, 40, 40};
     colours[kLawn] = {90, 170, 80};
     colours[kBuilding] = {180, 80, 50};
@@ -32,15 +31,20 @@ ColourTriplets palette()
     return colours;
 }
 
-Header in(int colour, int weight = 0, int style = 0, uint16_t properties = 0)
+Header in(int colour, int weight = 0, int style = 0)
 {
     Header header;
     header.symbology = {style, weight, colour};
-    header.properties = properties;
     return header;
 }
 
-constexpr uint16_t kNoFill = 0x8000;
+// An area filled in `fill`, outlined in `colour`.
+Header filled(int fill, int colour, int weight = 0)
+{
+    Header header = in(colour, weight);
+    header.linkage = shapeFill(fill);
+    return header;
+}
 
 }  // namespace
 
@@ -51,13 +55,13 @@ Bytes sitePlan()
     plan.signature().colourTable(palette());
 
     // The plot: a hollow boundary in dashes, a lawn filled solid.
-    plan.shape({{0, 0}, {6000, 0}, {6000, 4000}, {0, 4000}, {0, 0}},
-               in(kBoundary, 8, 2, kNoFill));
-    plan.shape({{300, 300}, {3200, 300}, {3200, 3700}, {300, 3700}, {300, 300}}, in(kLawn));
+    plan.shape({{0, 0}, {6000, 0}, {6000, 4000}, {0, 4000}, {0, 0}}, in(kBoundary, 8, 2));
+    plan.shape({{300, 300}, {3200, 300}, {3200, 3700}, {300, 3700}, {300, 300}},
+               filled(kLawn, kLawn));
 
     // The house, filled, with its ridge line and a door swing.
     plan.shape({{3600, 1800}, {5400, 1800}, {5400, 3400}, {3600, 3400}, {3600, 1800}},
-               in(kBuilding, 7));
+               filled(kBuilding, kBuilding, 7));
     plan.line({3600, 2600}, {5400, 2600}, in(kOutline, 7, 1));
     plan.arc({.start = angleUnits(0), .sweep = angleUnits(90), .primary = 90, .secondary = 90,
               .centre = {4400, 1800}},
@@ -71,7 +75,8 @@ Bytes sitePlan()
     plan.bsplinePoles({{800, 600}, {1400, 1100}, {2200, 700}, {2900, 1200}}, in(kTree, 0, 4));
 
     // A pond and three trees (full-circle arcs) on the lawn.
-    plan.ellipse({.primary = 500, .secondary = 300, .centre = {1600, 3000}}, in(kWater));
+    plan.ellipse({.primary = 500, .secondary = 300, .centre = {1600, 3000}},
+                 filled(kWater, kWater));
     for (const RealPoint& tree : {RealPoint{700, 1300}, RealPoint{2700, 2600}, RealPoint{2800, 800}})
         plan.arc({.start = 0, .sweep = angleUnits(360), .primary = 180, .secondary = 180,
                   .centre = tree},

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "fuzz/every_kind.h"
+#include "tests/inputs/every_kind.h"
 #include "tests/builder/site_plan.h"
 #include "tests/e2e/host_runs.h"
 

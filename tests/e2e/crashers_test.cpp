@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/e2e/host_runs.h"
-#include "tests/unit/sweep_designs.h"
+#include "tests/inputs/sweep_designs.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/host_records.h"
+#include "interface/results.h"
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/requests.h"

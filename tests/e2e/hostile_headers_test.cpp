@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "fuzz/design_end.h"
-#include "fuzz/every_kind.h"
+#include "tests/inputs/design_end.h"
+#include "tests/inputs/every_kind.h"
 #include "tests/e2e/host_runs.h"
-#include "tests/unit/sweep_designs.h"
+#include "tests/inputs/sweep_designs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 #include "tests/builder/dgn_builder.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"

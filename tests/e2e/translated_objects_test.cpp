@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "kernels/vector_kernel.h"
 #include "tests/e2e/loaded_module.h"
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSamples = DGN_SAMPLES_DIR;
+const fs::path kDesigns = DGN_DESIGNS_DIR;
 
 // A drawing the test owns, filled by fltInfo and read back through the host extensions.
 class SampleDrawing {
@@ -53,11 +55,11 @@ protected:
 
 
     // Converts a sample into `drawing` with fltInfo; skips when the samples are absent.
-    void convert(const char* name, SampleDrawing& drawing)
+    void convert(const char* name, SampleDrawing& drawing, const fs::path& folder = kSamples)
     {
-        const fs::path path = kSamples / name;
+        const fs::path path = folder / name;
         if (!fs::exists(path))
-            GTEST_SKIP() << "sample design files not found in " << kSamples;
+            GTEST_SKIP() << "design file " << path << " not found";
         convertFile(path, drawing);
     }
 
@@ -121,7 +123,8 @@ TEST_F(TranslatedObjects, EveryKindOfOut)
 }
 
 // Two solids whose components are four shapes and eight lines, all in colour 17, which the
-// design's own colour table makes 200, 200, 200 (the default table has black there).
+// design's own colour table makes red 0, green 120, blue 255 (the default table has black
+// there). No shape carries a fill linkage: all are hollow.
 TEST_F(TranslatedObjects, ColoursOfE4ComeFromItsOwnTable)
 {
     SampleDrawing drawing;
@@ -132,12 +135,59 @@ TEST_F(TranslatedObjects, ColoursOfE4ComeFromItsOwnTable)
     EXPECT_EQ(countByKind(objects),
               (std::map<int32_t, int>{{VK_OBJECT_LINE, 8}, {VK_OBJECT_POLYGON, 4}}));
     for (const VkxObjectInfo& object : objects) {
-        EXPECT_EQ(object.pen.colour, 0xC8C8C8u) << "kind " << object.kind;
+        EXPECT_EQ(object.pen.colour, 0xFF7800u) << "kind " << object.kind;
         if (object.kind == VK_OBJECT_POLYGON) {
-            EXPECT_EQ(object.brush.style, VK_BRUSH_SOLID);
-            EXPECT_EQ(object.brush.colour, 0xC8C8C8u);
+            EXPECT_EQ(object.brush.style, VK_BRUSH_HOLLOW);
+            EXPECT_EQ(object.brush.colour, 0u);
         }
     }
+}
+
+// A real 2D sheet with its own colour table, fill linkages and rotated arcs: 58 of its 64
+// closed elements are filled, its sheet border (colour 0, no linkage) is not, and every arc,
+// started from its rotated axis, lies on the sheet.
+TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
+{
+    SampleDrawing drawing;
+    convert("samp27.dgn", drawing, kDesigns);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto objects = drawing.objects();
+    EXPECT_EQ(countByKind(objects),
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 465},
+                                      {VK_OBJECT_POLYGON, 62}, {VK_OBJECT_ELLIPSE, 2},
+                                      {VK_OBJECT_ARC, 13}, {VK_OBJECT_TEXT, 101}}));
+    const VkxObjectInfo* border = nullptr;
+    std::map<int32_t, int> brushes;
+    for (const VkxObjectInfo& object : objects) {
+        if (object.kind != VK_OBJECT_POLYGON && object.kind != VK_OBJECT_ELLIPSE)
+            continue;
+        ++brushes[object.brush.style];
+        if (border == nullptr ||
+            object.boundsMaxX - object.boundsMinX > border->boundsMaxX - border->boundsMinX)
+            border = &object;
+    }
+    EXPECT_EQ(brushes, (std::map<int32_t, int>{{VK_BRUSH_SOLID, 58}, {VK_BRUSH_HOLLOW, 6}}));
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->boundsMaxX - border->boundsMinX, 26929.0);
+    EXPECT_EQ(border->brush.style, VK_BRUSH_HOLLOW);
+    EXPECT_EQ(border->pen.colour, 0xFF0000u) << "colour 0 reads as 1, blue in this table";
+
+    std::map<uint32_t, int> colours;
+    for (const VkxObjectInfo& object : objects) {
+        ++colours[object.pen.colour];
+        if (object.kind != VK_OBJECT_ARC)
+            continue;
+        SCOPED_TRACE("arc at " + std::to_string(object.angles[0]));
+        EXPECT_LE(std::fabs(object.angles[1]), 360.0);
+        EXPECT_GE(object.boundsMinX, border->boundsMinX);
+        EXPECT_LE(object.boundsMaxX, border->boundsMaxX);
+        EXPECT_GE(object.boundsMinY, border->boundsMinY);
+        EXPECT_LE(object.boundsMaxY, border->boundsMaxY);
+    }
+    // Yellow, red, blue, green and orange, as the design's table gives its colours.
+    EXPECT_EQ(colours, (std::map<uint32_t, int>{{0x00FFFF, 535}, {0x0000FF, 209},
+                                                {0xFF0000, 59}, {0x00FF00, 14}, {0x007FFF, 2}}));
 }
 
 // The 2D layouts, which none of the real files holds, through the real kernel.

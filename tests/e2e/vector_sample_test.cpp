@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
@@ -58,10 +58,18 @@ double dfloat(const std::vector<uint8_t>& b, size_t at)
     return (w0 & 0x8000) ? -value : value;
 }
 
-double timesSix(const std::vector<uint8_t>& b, size_t at)
+// A text size: the multiplier in fiftieths, truncated toward zero.
+double fiftieths(const std::vector<uint8_t>& b, size_t at)
+{
+    return std::trunc(integer(b, at) / 50.0);
+}
+
+// An angle stored as sign and magnitude, the top bit its sign.
+double signAndMagnitude(const std::vector<uint8_t>& b, size_t at)
 {
     uint32_t v = static_cast<uint32_t>(word(b, at)) << 16 | word(b, at + 2);
-    return static_cast<double>(static_cast<int32_t>(v)) * 6.0;
+    double magnitude = static_cast<double>(v & 0x7FFFFFFF);
+    return (v & 0x80000000) ? -magnitude : magnitude;
 }
 
 VectorPoint point3(const std::vector<uint8_t>& b, size_t at)
@@ -130,7 +138,7 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
             EXPECT_EQ(core, 100u);
             x.kind = VK_OBJECT_ARC;
             x.angles[0] = std::trunc(integer(e, 36) / 360000.0);
-            x.angles[1] = std::trunc(integer(e, 40) / 360000.0);
+            x.angles[1] = std::trunc(signAndMagnitude(e, 40) / 360000.0);
             x.radii[0] = x.radii[1] = std::min(dfloat(e, 44), dfloat(e, 52));
             x.points = {{dfloat(e, 76), dfloat(e, 84), dfloat(e, 92), 0}};
             break;
@@ -143,10 +151,8 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
             x.points = {point3(e, 62)};
             x.text.assign(e.begin() + 76, e.begin() + 76 + static_cast<long>(count));
             x.alignment = alignmentOf(e[37]);
-            // The sizes are exact products: this file's multipliers are so large that a
-            // 32-bit product would overflow.
-            x.width = timesSix(e, 38);
-            x.height = timesSix(e, 42);
+            x.width = fiftieths(e, 38);
+            x.height = fiftieths(e, 42);
             break;
         }
         default:
@@ -168,6 +174,31 @@ void includeText(const Expected& t, double& minX, double& minY, double& maxX, do
     const VectorPoint& o = t.points[0];
     minX = std::min(minX, o.x + left), maxX = std::max(maxX, o.x + left + w);
     minY = std::min(minY, o.y + bottom), maxY = std::max(maxY, o.y + bottom + h);
+}
+
+// The drawn part of an arc: its ends and every quarter of its circle between them.
+void includeArc(const Expected& a, double& minX, double& minY, double& maxX, double& maxY)
+{
+    const VectorPoint& c = a.points[0];
+    double r = std::fabs(a.radii[0]);
+    auto include = [&](double degrees) {
+        double x = c.x + r * std::cos(degrees * M_PI / 180), y = c.y + r * std::sin(degrees * M_PI / 180);
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    };
+    double from = a.angles[0], to = a.angles[0] + std::clamp(a.angles[1], -360.0, 360.0);
+    include(from);
+    if (a.angles[1] == 0)
+        return;
+    include(to);
+    for (double quarter = std::ceil(std::min(from, to) / 90) * 90; quarter <= std::max(from, to);
+         quarter += 90) {
+        int k = static_cast<int>(std::fmod(std::fmod(quarter / 90, 4) + 4, 4));
+        double x = k == 0 ? c.x + r : k == 2 ? c.x - r : c.x;
+        double y = k == 1 ? c.y + r : k == 3 ? c.y - r : c.y;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
 }
 
 }  // namespace
@@ -226,6 +257,10 @@ TEST(VectorSample, ObjectsAndExtentsAreThoseOfTheFilesElements)
             EXPECT_EQ(o.radii[1], x.radii[1]);
             EXPECT_EQ(o.angles[0], x.angles[0]);
             EXPECT_EQ(o.angles[1], x.angles[1]);
+            if (x.kind == VK_OBJECT_ARC) {
+                includeArc(x, minX, minY, maxX, maxY);
+                break;
+            }
             double rx = std::fabs(x.radii[0]), ry = std::fabs(x.radii[1]);
             minX = std::min(minX, x.points[0].x - rx), maxX = std::max(maxX, x.points[0].x + rx);
             minY = std::min(minY, x.points[0].y - ry), maxY = std::max(maxY, x.points[0].y + ry);

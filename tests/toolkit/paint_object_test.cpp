@@ -90,7 +90,12 @@ TEST(PaintObject, ObjectsWhollyOutOfSightNeverReachThePainter)
              o.polygon(vertices, kPen, kSolid);
          }},
         {"ellipse", [](ObjectPainter& o, double d) { o.ellipse(at(99 + d + 20, 50), 20, 10, 0, kPen, kSolid); }},
-        {"arc", [](ObjectPainter& o, double d) { o.arc(at(99 + d + 20, 50), 20, 0, 90, kPen); }},
+        {"arc", [](ObjectPainter& o, double d) { o.arc(at(99 + d + 20, 50), 20, 90, 180, kPen); }},
+        // Culled by its drawn part: the rest of its circle would reach into view.
+        {"arc, the far quarter",
+         [](ObjectPainter& o, double d) {
+             o.arc(at(99 + d - 20 * std::cos(std::numbers::pi / 4), 50), 20, -45, 90, kPen);
+         }},
         {"text",
          [](ObjectPainter& o, double d) {
              // "ABC" 10 high reaches at most 1.6 x 10 x 3 along and 1.8 x 10 up; a text has

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "tests/toolkit/vector_fixture.h"
@@ -124,7 +125,9 @@ TEST(VectorRotation, TurnsEveryKindAboutTheGivenCentre)
     o = drawing.object(4);
     expectNear(o.centre, -1, 1);
     EXPECT_EQ(o.angles[0], 10);  // the start is turned by the rotation when painted
-    expectBounds(o, -3, -1, 1, 3);
+    // Drawn from 100 to 180 degrees about the turned centre.
+    const double rad = std::numbers::pi / 180;
+    expectBounds(o, -3, 1, -1 + 2 * std::cos(100 * rad), 1 + 2 * std::sin(100 * rad));
 }
 
 TEST(VectorRotation, RefusesEmptyReferencesAndBadRecordsLeavingObjectsAlone)
@@ -160,18 +163,18 @@ TEST(VectorRotation, RefusesEmptyReferencesAndBadRecordsLeavingObjectsAlone)
     EXPECT_EQ(vkGetRotation(drawing.get(), nullptr), VK_ERR_BAD_RECORD);
 }
 
-TEST(VectorExtents, UniteEllipsesByTheirRadiiArcsByTheirCirclesAndTextsByTheirBoxes)
+TEST(VectorExtents, UniteEllipsesByTheirRadiiArcsByTheirDrawnPartsAndTextsByTheirBoxes)
 {
     TestDrawing drawing;
     drawing.addActiveLayer();
     EXPECT_TRUE(drawing.info().empty);
 
     EllipseDescriptor e = ellipse(point(0, 0), 10, -5);
-    ArcDescriptor a = arc(point(100, 0), 3, 0, 10);  // a short arc still counts its circle
+    ArcDescriptor a = arc(point(100, 0), 3, -90, 180);  // the right half of its circle
     ASSERT_EQ(drawing.add(VK_OBJECT_ELLIPSE, &e), VK_SUCCESS);
     ASSERT_EQ(drawing.add(VK_OBJECT_ARC, &a), VK_SUCCESS);
     expectBounds(drawing.object(0), -10, -5, 10, 5);
-    expectBounds(drawing.object(1), 97, -3, 103, 3);
+    expectBounds(drawing.object(1), 100, -3, 103, 3);
 
     TextDescriptor t = text(point(50, 40), "abcd", 10, 5);  // 20 wide, 10 high
     t.alignment = VK_ALIGN_LEFT + VK_ALIGN_BOTTOM;
@@ -182,6 +185,50 @@ TEST(VectorExtents, UniteEllipsesByTheirRadiiArcsByTheirCirclesAndTextsByTheirBo
     EXPECT_EQ(info.minY, -5);
     EXPECT_EQ(info.maxX, 103);
     EXPECT_EQ(info.maxY, 50);
+}
+
+// An arc counts by the part that is drawn: its end points and the extreme points of its
+// circle that its sweep passes, either way round.
+TEST(VectorExtents, AnArcCountsByItsDrawnPart)
+{
+    const double rad = std::numbers::pi / 180;
+    const double c10 = 10 * std::cos(10 * rad), s10 = 10 * std::sin(10 * rad);
+    const struct {
+        const char* name;
+        double start, sweep, minX, minY, maxX, maxY;
+    } cases[] = {
+        {"a quarter", 0, 90, 0, 0, 10, 10},
+        {"across 0 degrees", 350, 20, c10, -s10, 10, s10},
+        {"across 0 degrees, clockwise", 10, -20, c10, -s10, 10, s10},
+        {"a start beyond a turn", 730, -20, c10, -s10, 10, s10},
+        {"a negative start", -100, 20, 10 * std::cos(-100 * rad), -10, 10 * std::cos(-80 * rad),
+         10 * std::sin(-80 * rad)},
+        {"half, clockwise from the top", 90, -180, 0, -10, 10, 10},
+        {"a full circle", 0, 360, -10, -10, 10, 10},
+        {"beyond a full circle", 45, -5965, -10, -10, 10, 10},
+        {"no sweep: its start point", 90, 0, 0, 10, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDrawing drawing;
+        drawing.addActiveLayer();
+        ArcDescriptor a = arc(point(0, 0), 10, c.start, c.sweep);
+        ASSERT_EQ(drawing.add(VK_OBJECT_ARC, &a), VK_SUCCESS);
+        expectBounds(drawing.object(0), c.minX, c.minY, c.maxX, c.maxY);
+    }
+
+    // A sliver of a vast circle, beside a small plan, leaves the plan its extents.
+    TestDrawing map;
+    map.addActiveLayer();
+    LineDescriptor road = line(point(0, 0), point(1000, 500));
+    ArcDescriptor curve = arc(point(500, -22.5e6), 22.5e6, 90, 0.001);
+    ASSERT_EQ(map.add(VK_OBJECT_LINE, &road), VK_SUCCESS);
+    ASSERT_EQ(map.add(VK_OBJECT_ARC, &curve), VK_SUCCESS);
+    VkxDrawingInfo info = map.info();
+    EXPECT_EQ(info.minX, 0);
+    EXPECT_EQ(info.maxX, 1000);
+    EXPECT_EQ(info.maxY, 500);
+    EXPECT_NEAR(info.minY, -22.5e6 * (1 - std::cos(0.001 * rad)), 1e-6);
 }
 
 TEST(VectorExtents, ATextsBoxFollowsItsAlignment)

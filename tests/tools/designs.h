@@ -1,7 +1,9 @@
 // Small design files for the end-to-end tests, made with the builder.
 #pragma once
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "tests/builder/dgn_builder.h"
 #include "tests/builder/site_plan.h"
@@ -25,6 +27,7 @@ inline dgnbuild::Bytes blocks()
     auto filled = [](int colour) {
         dgnbuild::Header header;
         header.symbology.colour = colour;
+        header.linkage = dgnbuild::shapeFill(colour);
         return header;
     };
     file.shape({{0, 250}, {500, 250}, {500, 500}, {0, 500}, {0, 250}}, filled(1));
@@ -48,6 +51,29 @@ inline dgnbuild::Bytes version8()
     dgnbuild::Bytes bytes{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     bytes.resize(512, 0);
     return bytes;
+}
+
+// A small design that takes long to paint: `count` line strings of 101 vertices, each
+// crossing itself from one side of the design to the other, at the widest pen. A thousand
+// take about 20 seconds at 1024 x 1024, and four times that at 2048 x 2048.
+inline dgnbuild::Bytes slow(int count = 1000)
+{
+    dgnbuild::Builder file;
+    file.signature();
+    for (int star = 0; star < count; ++star) {
+        std::vector<dgnbuild::IntPoint> points;
+        for (int i = 0; i < 101; ++i) {
+            const double angle = (i * 47 % 101) * 2 * std::numbers::pi / 101 + star;
+            points.push_back({static_cast<int32_t>(50000 + 50000 * std::cos(angle)),
+                              static_cast<int32_t>(50000 + 50000 * std::sin(angle))});
+        }
+        dgnbuild::Header header;
+        header.symbology.weight = 31;
+        header.symbology.colour = star % 7 + 1;
+        file.lineString(points, header);
+    }
+    file.endOfDesign();
+    return file.bytes();
 }
 
 inline std::filesystem::path sample(const char* name)

@@ -28,7 +28,7 @@ TEST(DgnconvInfo, ReportsTheSamplesFileInfoObjectsAndExtents)
     REQUIRE_SAMPLES();
     const ProgramRun run = dgnconv({"info", "--json", designs::sample("out.dgn"), designs::sample("x.dgn")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutSummary(run.err), "");
     const auto lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
 
@@ -98,11 +98,11 @@ TEST(DgnconvInfo, TextForPeopleAndFailuresOnStandardError)
     const ProgramRun run = dgnconv({"info", blocks, bad});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, blocks.string() + "\n"
-                       "  format      123 (DGN design file)\n"
+                       "  format      DGN version 7, 2D (123)\n"
                        "  picture     1024 x 512 pixels, 24 bits per pixel, 1572864 bytes\n"
                        "  objects     3: 3 polygons\n"
                        "  extents     (0, 0) to (1000, 500) design units\n");
-    EXPECT_EQ(run.err, bad.string() + ": not a DGN design file (-9)\n");
+    EXPECT_EQ(withoutSummary(run.err), bad.string() + ": not a DGN design file (-9)\n");
 
     const ProgramRun json = dgnconv({"info", "--json", bad});
     EXPECT_EQ(json.status, 1);
@@ -139,7 +139,7 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
             }
         }
         if (kind == "ellipse") {
-            EXPECT_EQ(object["brush"]["colour"], "#ff0000");
+            EXPECT_EQ(object["brush"]["style"], 1) << "hollow: no shape-fill linkage";
             EXPECT_EQ(object["centre"].size(), 3u);
             EXPECT_EQ(object["radii"].size(), 2u);
         }
@@ -183,4 +183,73 @@ TEST(DgnconvDump, TextLinesAndWhatACutOffFileStillHolds)
     const auto lines = linesOf(partial.out);
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(json::parse(lines.front())["kind"], "polygon");
+}
+
+TEST(DgnconvDump, ManyFilesEachLineNamingItsFile)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const auto cut = folder.write("cut.dgn", designs::cutOff());
+    const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
+    const ProgramRun text = dgnconv({"dump", blocks, cut, plan});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, cut.string() + ": cut off: the file ends before the end of the design (-7)\n");
+    const std::string single = dgnconv({"dump", blocks}).out;
+    std::map<std::string, std::size_t> linesOfFile;
+    std::string lastFile;
+    for (const std::string& line : linesOf(text.out)) {
+        const std::size_t colon = line.find(".dgn: ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string file = line.substr(0, colon + 4);
+        if (file != lastFile) {
+            EXPECT_EQ(linesOfFile.count(file), 0u) << "each file's lines together";
+        }
+        lastFile = file;
+        ++linesOfFile[file];
+    }
+    EXPECT_EQ(linesOfFile[blocks.string()], 3u);
+    EXPECT_GE(linesOfFile[cut.string()], 1u);
+    EXPECT_EQ(linesOfFile[plan.string()], 19u);
+    EXPECT_EQ(linesOf(text.out)[0], blocks.string() + ": " + linesOf(single)[0]);
+
+    // JSON: a {"file"} line, then that file's objects.
+    const ProgramRun json = dgnconv({"dump", "--json", blocks, plan});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto lines = linesOf(json.out);
+    ASSERT_EQ(lines.size(), 2u + 3u + 19u);
+    EXPECT_EQ(json::parse(lines[0]), (json::object({{"file", blocks.string()}})));
+    EXPECT_EQ(json::parse(lines[1])["kind"], "polygon");
+    EXPECT_EQ(json::parse(lines[4]), (json::object({{"file", plan.string()}})));
+}
+
+TEST(DgnconvInfo, TheFormatAndTheDesignsUnits)
+{
+    REQUIRE_SAMPLES();
+    const ProgramRun text = dgnconv({"info", designs::sample("e4.dgn")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("  format      DGN version 7, 3D (123)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(" design units\n  units       1 M = 1000 MM, 1 MM = 80 design units\n"),
+              std::string::npos)
+        << text.out;
+
+    const json seed = json::parse(dgnconv({"info", "--json", designs::sample("seed_2d.dgn")}).out);
+    EXPECT_EQ(seed["design"], "DGN version 7, 2D");
+    EXPECT_EQ(seed["units"], (json{{"master", "ft"}, {"sub", "tf"}, {"subPerMaster", 10}, {"designPerSub", 12}}));
+}
+
+TEST(DgnconvInfo, APictureTooLargeForRenderIsTooLargeForInfo)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const std::string said = blocks.string() + ": the picture would need more than 2 GiB (-101)\n";
+    for (const char* size : {"32768x32768", "30000x30000"}) {
+        const ProgramRun info = dgnconv({"info", blocks, "--size", size, "--exact"});
+        const ProgramRun render = dgnconv({"render", blocks, "-o", folder / "big.png", "--size", size, "--exact"});
+        EXPECT_EQ(info.status, 1) << size;
+        EXPECT_EQ(info.err, said) << size;
+        EXPECT_EQ(render.status, 1) << size;
+        EXPECT_EQ(render.err, said) << size;
+    }
+    // Fitted to the drawing's 2:1, the same box fits.
+    EXPECT_EQ(dgnconv({"info", blocks, "--size", "30000x30000"}).status, 0);
 }

@@ -45,6 +45,20 @@ std::string field(const std::string& report, const std::string& name)
     return "";
 }
 
+// An SVG page with cairo's surface numbers taken out: cairo numbers the surfaces of a process
+// one after another, so a page's numbers tell how many pages its worker made before it.
+std::string withoutSurfaceNumbers(std::string page)
+{
+    for (std::size_t at = 0; (at = page.find("surface", at)) != std::string::npos;) {
+        at += 7;
+        std::size_t end = at;
+        while (end < page.size() && std::isdigit(static_cast<unsigned char>(page[end])))
+            ++end;
+        page.erase(at, end - at);
+    }
+    return page;
+}
+
 }  // namespace
 
 TEST(DgnconvRender, APngOfTheFittedSizeWithTheDrawingWhereItBelongs)
@@ -191,7 +205,7 @@ TEST(DgnconvRender, ABadFileIsNamedAndTheOthersAreStillConverted)
         fs::remove_all(out);
         const ProgramRun run = dgnconv({"render", first, notes, cut, missing, plan, last, "-o", out, "-j", jobs});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, notes.string() + ": not a DGN design file (-9)\n" +
+        EXPECT_EQ(withoutSummary(run.err), notes.string() + ": not a DGN design file (-9)\n" +
                                cut.string() + ": cut off: the file ends before the end of the design (-7)\n" +
                                missing.string() + ": cannot be opened: No such file or directory (-14)\n" +
                                plan.string() + ": a DGN version 8 file, which this filter does not read (-9)\n")
@@ -229,9 +243,10 @@ TEST(DgnconvRender, ManyJobsGiveTheSameOutputsAsOne)
         const auto out = folder / (format + "-" + jobs);
         arguments.insert(arguments.end(), {"-o", out, "--format", format, "--size", "300x300", "-j", jobs});
         ProgramRun run = dgnconv(arguments);
+        run.err = withoutSummary(run.err);
         std::map<std::string, std::string> outputs;
         for (const auto& entry : fs::directory_iterator(out))
-            outputs[entry.path().filename().string()] = readWhole(entry.path());
+            outputs[entry.path().filename().string()] = withoutSurfaceNumbers(readWhole(entry.path()));
         // The messages name the folder, which differs between the runs.
         for (std::string* text : {&run.out, &run.err})
             for (std::size_t at; (at = text->find(out.string())) != std::string::npos;)
@@ -245,4 +260,101 @@ TEST(DgnconvRender, ManyJobsGiveTheSameOutputsAsOne)
         EXPECT_EQ(std::get<3>(one).size(), 9u) << "eight designs and the plan";
         EXPECT_EQ(one, four) << format;
     }
+}
+
+TEST(DgnconvRender, ToStandardOutputInTheFormatAsked)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const ProgramRun png = dgnconv({"render", blocks, "-o", "-", "--size", "200x200"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(png.err, "");
+    const auto file = folder.write("from-stdout.png", png.out);
+    const auto image = readPng(file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 200u);
+    EXPECT_EQ(image->height, 100u);
+    EXPECT_EQ(image->at(150, 25), kGreen);
+    EXPECT_EQ(readWhole(file), readWhole([&] {
+                  dgnconv({"render", blocks, "-o", folder / "file.png", "--size", "200x200"});
+                  return folder / "file.png";
+              }()))
+        << "the same picture as into a file";
+
+    const ProgramRun svg = dgnconv({"render", blocks, "-o", "-", "--format", "svg"});
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(svg.out.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.out.find("</svg>"), std::string::npos);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"blocks.dgn", "file.png", "from-stdout.png"}));
+}
+
+TEST(DgnconvRender, AWindowShowsThatPartOnlyFittedToTheSize)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    // The right half of the 1000 x 500 design is the green block alone: a square.
+    const auto png = folder / "window.png";
+    const ProgramRun run = dgnconv({"render", blocks, "-o", png, "--size", "200x300", "--window", "500,0,1000,500"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto image = readPng(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 200u);
+    EXPECT_EQ(image->height, 200u);
+    // Inside the edge pixels, where the blocks' shared outline at x = 500 is drawn.
+    for (uint32_t y = 1; y + 1 < image->height; ++y)
+        for (uint32_t x = 1; x + 1 < image->width; ++x)
+            ASSERT_EQ(image->at(x, y), kGreen) << x << "," << y << ": nothing of the red and blue blocks";
+
+    // A window larger than the design: the design in its lower-left quarter, nothing beyond.
+    const auto wide = folder / "wide.png";
+    ASSERT_EQ(dgnconv({"render", blocks, "-o", wide, "--size", "200x200", "--window", "0,0,2000,1000"}).status, 0);
+    const auto wideImage = readPng(wide);
+    ASSERT_TRUE(wideImage);
+    EXPECT_EQ(wideImage->height, 100u);
+    EXPECT_EQ(wideImage->at(25, 60), kRed);
+    EXPECT_EQ(wideImage->at(75, 90), kGreen);
+    EXPECT_EQ(wideImage->at(150, 25), kBlack);
+
+    // info tells the same picture.
+    const nlohmann::json info = nlohmann::json::parse(
+        dgnconv({"info", "--json", blocks, "--size", "200x300", "--window", "500,0,1000,500"}).out);
+    EXPECT_EQ(info["width"], 200);
+    EXPECT_EQ(info["height"], 200);
+}
+
+TEST(DgnconvRender, AMarginKeepsTheDrawingOffTheEdges)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const auto png = folder / "margin.png";
+    // 220 x 220 less 10 pixels each side fits the 2:1 design at 200 x 100, then the margin.
+    const ProgramRun run = dgnconv({"render", blocks, "-o", png, "--size", "220x220", "--margin", "10",
+                                    "--background", "white"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, blocks.string() + " -> " + png.string() + " (220 x 120)\n");
+    const auto image = readPng(png);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 220u);
+    ASSERT_EQ(image->height, 120u);
+    for (uint32_t x = 0; x < 220; ++x)
+        for (uint32_t y : {0u, 9u, 110u, 119u})
+            ASSERT_EQ(image->at(x, y), kWhite) << x << "," << y;
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x : {0u, 9u, 210u, 219u})
+            ASSERT_EQ(image->at(x, y), kWhite) << x << "," << y;
+    EXPECT_EQ(image->at(11, 11), kRed);
+    EXPECT_EQ(image->at(60, 85), kBlue);
+    EXPECT_EQ(image->at(208, 108), kGreen);
+
+    const nlohmann::json info = nlohmann::json::parse(
+        dgnconv({"info", "--json", blocks, "--size", "220x220", "--margin", "10"}).out);
+    EXPECT_EQ(info["width"], 220);
+    EXPECT_EQ(info["height"], 120);
+
+    // No margin is today's picture, byte for byte.
+    const auto none = folder / "none.png";
+    const auto plain = folder / "plain.png";
+    ASSERT_EQ(dgnconv({"render", blocks, "-o", none, "--margin", "0"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", blocks, "-o", plain}).status, 0);
+    EXPECT_EQ(readWhole(none), readWhole(plain));
 }

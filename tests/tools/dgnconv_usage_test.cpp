@@ -13,6 +13,7 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
     TempFolder folder;
     const std::string plan = folder.write("plan.dgn", dgnbuild::sitePlan());
     const std::string other = folder.write("other.dgn", dgnbuild::sitePlan());
+    const std::string picture = folder.write("picture.png", dgnbuild::sitePlan());  // a design
     const std::string same = (folder / "copy").string();
     std::filesystem::create_directories(same);
     std::filesystem::copy_file(plan, same + "/plan.dgn");
@@ -33,7 +34,17 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
         {{"render", plan, "-o", folder / "out.jpg"}, "out.jpg: the output must end in .png, .svg or .pdf"},
         {{"render", plan, other, "-o", out}, "with several files the output is a folder"},
         {{"render", plan, same + "/plan.dgn", "-o", folder / "all"}, "would both be written to"},
-        {{"dump", plan, other}, "other.dgn"},
+        {{"render", plan, "-o", out, "-j", "abc"}, "--jobs: expected a number of files converted at once, not abc"},
+        {{"render", plan, "-o", out, "-j", "2000"}, "--jobs: expected 1 to 1024"},
+        {{"render", plan, "-o", out, "--timeout", "soon"}, "--timeout: expected a number of seconds"},
+        {{"render", plan, "-o", folder / "x.svg", "--format", "png"}, "the name says .svg but --format says png"},
+        {{"render", picture, "-o", picture}, "the output would overwrite the input itself"},
+        {{"render", picture, plan, "-o", folder.path()}, "picture.png: the output would overwrite the input itself"},
+        {{"render", plan, other, "-o", "-"}, "-o - writes one picture to standard output"},
+        {{"render", plan, "-o", out, "--window", "0,0,10"}, "--window: expected XMIN,YMIN,XMAX,YMAX"},
+        {{"render", plan, "-o", out, "--window", "5,0,1,1"}, "--window: expected XMIN,YMIN,XMAX,YMAX"},
+        {{"info", plan, "--margin", "-1"}, "--margin"},
+        {{"render", plan, "-o", out, "--size", "300x300", "--margin", "150"}, "--margin 150 leaves no room in --size 300x300"},
         {{"info", "--frobnicate", plan}, "--frobnicate"},
     };
     for (const auto& c : cases) {

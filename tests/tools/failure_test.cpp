@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "tests/tools/temp_folder.h"
 #include "tools/dgnconv/failure.h"

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/tools/png_reader.h"
 #include "tests/tools/temp_folder.h"
 #include "tools/dgnconv/failure.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_objects.h"
 #include "tools/dgnconv/report.h"
 

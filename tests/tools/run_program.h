@@ -78,3 +78,15 @@ inline std::vector<std::string> linesOf(const std::string& text)
         lines.push_back(text.substr(start));
     return lines;
 }
+
+// Standard error without the summary line that ends a batch ("3 files: 2 converted, 1 failed,
+// in 0:00"), whose time differs from run to run; the summary is checked on its own.
+inline std::string withoutSummary(const std::string& err)
+{
+    const std::size_t last = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+    const std::size_t start = last == std::string::npos ? 0 : last + 1;
+    const std::string line = err.substr(start);
+    if (line.find(" files: ") != std::string::npos && line.find(" failed, in ") != std::string::npos)
+        return err.substr(0, start);
+    return err;
+}

@@ -133,7 +133,8 @@ TEST(BuilderElements, FieldOffsetsOfEveryLayout)
                .centre = {1, 2, 3}});
     const Bytes& a = arc3d.bytes();
     EXPECT_EQ((Four{a[36], a[37], a[38], a[39]}), int32Bytes(16380000));
-    EXPECT_EQ((Four{a[40], a[41], a[42], a[43]}), int32Bytes(-1));
+    // The sweep as sign and magnitude: -1 is the top bit and a magnitude of 1.
+    EXPECT_EQ((Four{a[40], a[41], a[42], a[43]}), (Four{0x00, 0x80, 0x01, 0x00}));
     EXPECT_EQ(a[45], 0x42);  // 10.0 = 0x4220
     EXPECT_EQ(a[77], 0x40);  // centre x 1.0 at 76
     EXPECT_EQ(a[93], 0x41);  // centre z 3.0 at 92 (0x4140)
@@ -193,12 +194,19 @@ TEST(BuilderElements, SignatureMarkersAndColourTable)
     EXPECT_EQ(dgnGetU16(&two.bytes()[40]), 0x7F00);
 
     ColourTriplets colours{};
+    colours[0] = {1, 2, 3};
     colours[5] = {10, 20, 30};
+    colours[254] = {4, 5, 6};
+    colours[kBackgroundColour] = {7, 8, 9};
     Builder table;
     table.colourTable(colours);
     const Bytes& t = table.bytes();
     EXPECT_EQ(dgnGetU16(&t[0]), 0x0501);
-    EXPECT_EQ((Bytes{t[38 + 15], t[39 + 15], t[40 + 15]}), (Bytes{10, 20, 30}));
+    // Colour 255 (the background) first, then colours 0 to 254.
+    EXPECT_EQ((Bytes{t[38], t[39], t[40]}), (Bytes{7, 8, 9}));
+    EXPECT_EQ((Bytes{t[41], t[42], t[43]}), (Bytes{1, 2, 3}));
+    EXPECT_EQ((Bytes{t[41 + 15], t[42 + 15], t[43 + 15]}), (Bytes{10, 20, 30}));
+    EXPECT_EQ((Bytes{t[803], t[804], t[805]}), (Bytes{4, 5, 6}));
 }
 
 }  // namespace

@@ -57,6 +57,35 @@ TEST_F(Colours, LoadedTableReplacesEveryEntry)
     EXPECT_EQ(dgnColourOf(&state, 0), dgnColourOf(&state, 1));
 }
 
+// Where each colour lies in the element: colour 255, also the background, in the first triplet
+// (bytes 38-40), colours 0 to 254 from byte 41.
+TEST_F(Colours, TableElementStoresColour255FirstThenColoursFrom0)
+{
+    Bytes body(770, 0);  // from byte 36 to byte 805
+    const auto put = [&](int at, uint8_t red, uint8_t green, uint8_t blue) {
+        body[at - 36] = red;
+        body[at - 35] = green;
+        body[at - 34] = blue;
+    };
+    put(38, 1, 2, 3);     // colour 255 and the background
+    put(41, 4, 5, 6);     // colour 0, never looked up
+    put(44, 7, 8, 9);     // colour 1
+    put(41 + 3 * 17, 0, 120, 255);
+    put(803, 10, 11, 12); // colour 254
+    Builder file;
+    file.element(dgnbuild::kColourTable, body);
+    hold(file);
+    ASSERT_EQ(dgnLoadColourTable(&state), 1);
+
+    EXPECT_EQ(dgnColourOf(&state, 255), 0x030201u);
+    EXPECT_EQ(dgnColourOf(&state, 1), 0x090807u);
+    EXPECT_EQ(dgnColourOf(&state, 0), 0x090807u) << "colour 0 reads as 1";
+    EXPECT_EQ(dgnColourOf(&state, 17), 0xFF7800u);
+    EXPECT_EQ(dgnColourOf(&state, 254), 0x0C0B0Au);
+    const uint8_t background[4] = {3, 2, 1, 0};
+    EXPECT_EQ(std::memcmp(state.colours.entries[0], background, 4), 0);
+}
+
 // Entry 1 becomes black only when it equals the background in all three components.
 TEST_F(Colours, ForegroundEqualToTheBackgroundTurnsBlack)
 {
@@ -73,7 +102,8 @@ TEST_F(Colours, ForegroundEqualToTheBackgroundTurnsBlack)
     };
     for (const auto& c : cases) {
         ColourTriplets triplets{};
-        triplets[0] = c.background;
+        triplets[dgnbuild::kBackgroundColour] = c.background;
+        triplets[0] = c.first;  // colour 0 is never read: entry 0 is the background
         triplets[1] = c.first;
         triplets[2] = c.background;  // only entry 1 is compared
         loadTable(triplets);
@@ -105,7 +135,9 @@ TEST_F(Colours, TablesInADesignAffectOnlyLaterElements)
         .line({0, 0}, {1, 1}, colour5)
         .line({0, 0}, {1, 1}, colour9)
         .colourTable(second)
+        .colourTable(ignored, Header{.level = 0})
         .colourTable(ignored, Header{.level = 2})
+        .colourTable(ignored, Header{.level = 63})
         .line({0, 0}, {1, 1}, colour5)
         .line({0, 0}, {1, 1}, colour9)
         .endOfDesign();
@@ -154,34 +186,65 @@ TEST_F(Colours, PenFromSymbology)
     }
 }
 
-TEST_F(Colours, BrushFromPropertiesAndSymbology)
+// A brush is solid only in the colour of a shape-fill linkage found by walking the linkages
+// after the core; the hole bit and the element's own colour play no part.
+TEST_F(Colours, BrushFromTheShapeFillLinkage)
 {
+    const Bytes fill3 = dgnbuild::shapeFill(3);
+    const Bytes database = {0x00, 0x00, 7, 0, 0x65, 0, 0, 1};
+    const Bytes database80 = {0x00, 0x80, 7, 0, 0x65, 0, 0, 1};
+    const Bytes otherUser = {0x07, 0x10, 0x71, 0x19, 0x81, 0x0f, 0x07, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes shortFill = {0x03, 0x10, 0x41, 0x00, 0, 0, 0, 0};  // ends before byte 8
+    const Bytes notALinkage = {0x07, 0x00, 0x41, 0x00, 0, 0, 0, 0};
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     const struct {
-        uint16_t properties, symbology;
+        const char* name;
+        uint16_t properties;
+        Bytes linkage;
+        size_t cut;  // bytes taken off the element's end
         int32_t style;
         uint32_t colour;
     } cases[] = {
-        {0x8000, 0x0300, VK_BRUSH_HOLLOW, 0},
-        {0xFFFF, 0x0900, VK_BRUSH_HOLLOW, 0},
-        {0x7FFF, 0x0300, VK_BRUSH_SOLID, 0x0000FF},
-        {0x0000, 0x0000, VK_BRUSH_SOLID, 0xFF0000},
-        {0x0000, 0x09FF, VK_BRUSH_SOLID, 0x3F3F3F},  // style and weight play no part
+        {"no linkage", 0x0000, {}, 0, VK_BRUSH_HOLLOW, 0},
+        {"no linkage, hole", 0x8000, {}, 0, VK_BRUSH_HOLLOW, 0},
+        {"fill", 0x0000, fill3, 0, VK_BRUSH_SOLID, 0x0000FF},
+        {"fill, hole", 0x8000, fill3, 0, VK_BRUSH_SOLID, 0x0000FF},
+        {"fill colour 0 reads as 1", 0x0000, dgnbuild::shapeFill(0), 0, VK_BRUSH_SOLID, 0xFF0000},
+        {"after a database linkage", 0x0000, join({database, fill3}), 0, VK_BRUSH_SOLID, 0x0000FF},
+        {"after one that begins 00 80", 0x0000, join({database80, fill3}), 0, VK_BRUSH_SOLID,
+         0x0000FF},
+        {"after another user linkage", 0x0000, join({otherUser, database, fill3}), 0,
+         VK_BRUSH_SOLID, 0x0000FF},
+        {"the first fill counts", 0x0000, join({fill3, dgnbuild::shapeFill(2)}), 0,
+         VK_BRUSH_SOLID, 0x0000FF},
+        {"after a word that ends the list", 0x0000, join({notALinkage, fill3}), 0,
+         VK_BRUSH_HOLLOW, 0},
+        {"a fill too short to hold its colour", 0x0000, shortFill, 0, VK_BRUSH_HOLLOW, 0},
+        {"cut off by the element's end", 0x0000, fill3, 6, VK_BRUSH_HOLLOW, 0},
+        {"after a linkage cut off", 0x0000, join({fill3, database}), 2, VK_BRUSH_SOLID, 0x0000FF},
+        {"cut off after a database linkage", 0x0000, join({database, fill3}), 4, VK_BRUSH_HOLLOW,
+         0},
     };
     for (const auto& c : cases) {
         Builder file;
-        file.line({0, 0}, {1, 1},
-                  Header{.properties = c.properties,
-                         .symbology = {.style = c.symbology & 7,
-                                       .weight = (c.symbology >> 3) & 31,
-                                       .colour = c.symbology >> 8}});
-        const Bytes bytes = lastElement(file);
+        file.shape({{0, 0}, {1, 0}, {1, 1}, {0, 0}},
+                   Header{.properties = c.properties, .symbology = {.colour = 9},
+                          .linkage = c.linkage});
+        Bytes bytes = lastElement(file);
+        bytes.resize(bytes.size() - c.cut);  // held exactly: no byte beyond it can be read
+        hold(bytes);
         VectorBrush brush;
         std::memset(&brush, 0xCC, sizeof brush);
-        dgnMakeBrush(&state, bytes.data(), &brush);
-        EXPECT_EQ(brush.size, 16) << std::hex << c.properties;
-        EXPECT_EQ(brush.style, c.style) << std::hex << c.properties;
-        EXPECT_EQ(brush.colour, c.colour) << std::hex << c.properties;
-        EXPECT_EQ(brush.hatch, 0) << std::hex << c.properties;
+        dgnMakeBrush(&state, &brush);
+        EXPECT_EQ(brush.size, 16) << c.name;
+        EXPECT_EQ(brush.style, c.style) << c.name;
+        EXPECT_EQ(brush.colour, c.colour) << c.name;
+        EXPECT_EQ(brush.hatch, 0) << c.name;
     }
 }
 

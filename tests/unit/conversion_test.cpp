@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "dgn/bytes.h"
-#include "dgn/conversion.h"
-#include "filter/results.h"
+#include "filter/conversion.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
 

@@ -1,6 +1,6 @@
 // The run's dispatch: each element type reaches its own translator (the skipped types are
 // covered with the conversion run).
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;

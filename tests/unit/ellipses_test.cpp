@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;
@@ -32,19 +32,30 @@ protected:
 TEST_F(Ellipses, EllipseKeepsCentreAndAxesAsStored)
 {
     const Header header{.symbology = {.style = 6, .weight = 8, .colour = 7}};
+    const Header filled{.symbology = header.symbology, .linkage = dgnbuild::shapeFill(2)};
     const struct {
         const char* name;
         Builder file;
         double z;
+        int32_t brushStyle;
+        uint32_t brushColour;
     } cases[] = {
         {"2D", Builder().ellipse({.primary = 4, .secondary = 10, .rotation = 123456,
-                                  .centre = {100.5, -3.25}}, header), 0.0},
+                                  .centre = {100.5, -3.25}}, header), 0.0, VK_BRUSH_HOLLOW, 0},
         {"3D", Builder(Dimension::Three).ellipse({.primary = 4, .secondary = 10,
                                                   .orientation = {1, 2, 3, 4},
-                                                  .centre = {100.5, -3.25, 7.75}}, header), 7.75},
+                                                  .centre = {100.5, -3.25, 7.75}}, header), 7.75,
+         VK_BRUSH_HOLLOW, 0},
         {"2D, attribute index 20",
          Builder().ellipse({.primary = 4, .secondary = 10, .centre = {100.5, -3.25}},
-                           {.symbology = header.symbology, .linkage = Bytes(16, 0xEE)}), 0.0},
+                           {.symbology = header.symbology, .linkage = Bytes(16, 0xEE)}), 0.0,
+         VK_BRUSH_HOLLOW, 0},
+        {"2D, filled", Builder().ellipse({.primary = 4, .secondary = 10,
+                                          .centre = {100.5, -3.25}}, filled), 0.0,
+         VK_BRUSH_SOLID, 0x00FF00},
+        {"3D, filled", Builder(Dimension::Three).ellipse({.primary = 4, .secondary = 10,
+                                                          .centre = {100.5, -3.25, 7.75}}, filled),
+         7.75, VK_BRUSH_SOLID, 0x00FF00},
     };
     for (const auto& c : cases) {
         restart();
@@ -65,8 +76,8 @@ TEST_F(Ellipses, EllipseKeepsCentreAndAxesAsStored)
         EXPECT_EQ(ellipse.pen.style, VK_PEN_DASHDOTDOT) << c.name;
         EXPECT_EQ(ellipse.pen.width, 2) << c.name;
         EXPECT_EQ(ellipse.pen.colour, 0xFFFF00u) << c.name;
-        EXPECT_EQ(ellipse.brush.style, VK_BRUSH_SOLID) << c.name;
-        EXPECT_EQ(ellipse.brush.colour, 0xFFFF00u) << c.name;
+        EXPECT_EQ(ellipse.brush.style, c.brushStyle) << c.name;
+        EXPECT_EQ(ellipse.brush.colour, c.brushColour) << c.name;
     }
 }
 
@@ -117,6 +128,8 @@ TEST_F(Ellipses, CoreLengthsOfTheOtherKindAreSkipped)
         // The layout's length announced by the attribute index, the element shorter.
         {"ellipse, core 72 in 52 bytes", dgnAddEllipse,
          Builder().element(15, Bytes(16, 0x40), {.attributeIndex = 20})},
+        {"ellipse, core 72 in 70 bytes", dgnAddEllipse,
+         Builder().element(15, Bytes(34, 0x40), {.attributeIndex = 20})},
         {"arc, core 100 in 80 bytes", dgnAddArc,
          Builder().arc({.primary = 1, .secondary = 1}, {.attributeIndex = 34})},
     };
@@ -155,26 +168,72 @@ TEST_F(Ellipses, ArcRadiusIsTheSmallerAxis)
     }
 }
 
-// Whole degrees, truncated toward zero, with the sign kept; start and sweep alike.
-TEST_F(Ellipses, ArcAnglesAreWholeDegrees)
+// The start in whole degrees, truncated toward zero with the sign kept; a 2D arc's start
+// counts from its rotated axis, the sum taken before the division and without overflow. A 3D
+// arc's orientation is not read.
+TEST_F(Ellipses, ArcStartIsWholeDegreesFromTheRotatedAxis)
 {
     const struct {
-        int32_t units;
-        double degrees;
+        int32_t start, rotation;
+        double degrees2d, degrees3d;
     } cases[] = {
-        {16380000, 45.0}, {-16380000, -45.0}, {359999, 0.0}, {-359999, 0.0},
-        {0, 0.0},         {129600000, 360.0}, {360000, 1.0}, {INT32_MIN, -5965.0},
+        {16380000, 0, 45.0, 45.0},
+        {-16380000, 0, -45.0, -45.0},
+        {359999, 0, 0.0, 0.0},
+        {-359999, 0, 0.0, 0.0},
+        {360000, 0, 1.0, 1.0},
+        {16380000, 32400000, 135.0, 45.0},
+        {200000, 200000, 1.0, 0.0},  // summed, then divided
+        {129600000, -129600000, 0.0, 360.0},
+        {INT32_MAX, INT32_MAX, 11930.0, 5965.0},
+        {INT32_MIN, INT32_MIN, -11930.0, -5965.0},
     };
     for (const auto& c : cases) {
         for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
             restart();
-            hold(Builder(dimension).arc({.start = c.units, .sweep = c.units / -2,
-                                         .primary = 1, .secondary = 1, .rotation = 77}));
+            hold(Builder(dimension).arc({.start = c.start, .sweep = 0, .primary = 1,
+                                         .secondary = 1, .rotation = c.rotation,
+                                         .orientation = {c.rotation, c.rotation, 1, 1}}));
+            const Call* add = translate(dgnAddArc);
+            ASSERT_NE(add, nullptr);
+            const bool is3d = dimension == Dimension::Three;
+            EXPECT_EQ(added<ArcDescriptor>(add).startAngle, is3d ? c.degrees3d : c.degrees2d)
+                << (is3d ? "3D " : "2D ") << c.start << " + " << c.rotation;
+        }
+    }
+}
+
+// The sweep is stored as sign and magnitude: the top bit makes the other 31 bits negative.
+TEST_F(Ellipses, ArcSweepIsSignAndMagnitudeInWholeDegrees)
+{
+    const struct {
+        uint32_t stored;
+        double degrees;
+    } cases[] = {
+        {32400000, 90.0},
+        {0x80000000u | 32400000, -90.0},
+        {0, 0.0},                      // no sweep, not a full circle
+        {0x80000000u, 0.0},            // a negative zero
+        {359999, 0.0},
+        {0x80000000u | 359999, 0.0},
+        {0x7FFFFFFFu, 5965.0},
+        {0xFFFFFFFFu, -5965.0},        // as two's complement this would be -1 unit
+        {0x80000000u | 129600000, -360.0},
+    };
+    for (const auto& c : cases) {
+        for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+            restart();
+            Builder file(dimension);
+            file.arc({.start = 36000000, .primary = 1, .secondary = 1});
+            Bytes bytes = lastElement(file);
+            const auto sweep = dgnbuild::int32Bytes(static_cast<int32_t>(c.stored));
+            std::copy(sweep.begin(), sweep.end(), bytes.begin() + 40);
+            hold(bytes);
             const Call* add = translate(dgnAddArc);
             ASSERT_NE(add, nullptr);
             const auto arc = added<ArcDescriptor>(add);
-            EXPECT_EQ(arc.startAngle, c.degrees) << c.units;
-            EXPECT_EQ(arc.sweepAngle, static_cast<double>(c.units / -2 / 360000)) << c.units;
+            EXPECT_EQ(arc.sweepAngle, c.degrees) << std::hex << c.stored;
+            EXPECT_EQ(arc.startAngle, 100.0) << std::hex << c.stored;
         }
     }
 }

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <map>
 
-#include "dgn/conversion.h"
-#include "filter/results.h"
+#include "filter/conversion.h"
+#include "interface/results.h"
 #include "tests/builder/site_plan.h"
 #include "tests/recording/recording.h"
 

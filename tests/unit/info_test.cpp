@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
 

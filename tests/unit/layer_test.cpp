@@ -1,6 +1,6 @@
 // The single layer "0" of a run, and the point buffer that the vertex-list translator shares.
 #include "elements/layer.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;

@@ -4,7 +4,7 @@
 
 #include "dgn/bytes.h"
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
 
@@ -31,13 +31,14 @@ protected:
 
 TEST_F(ReaderBuffer, AShortColourTableTakesNoColourFromTheHeap)
 {
-    // Triplets 0 (white) and 1 (red) only: the table element ends 44 bytes in.
-    const dgnbuild::Bytes triplets = {0, 0, 255, 255, 255, 255, 0, 0};
+    // Colour 255 (white, the background), colour 0 and colour 1 (red) only: the table element
+    // ends 48 bytes in.
+    const dgnbuild::Bytes triplets = {0, 0, 255, 255, 255, 9, 9, 9, 255, 0, 0};
     Builder design;
     design.signature()
         .element(dgnbuild::kColourTable, triplets)
         .line({0, 0}, {1, 1}, {.symbology = {.colour = 1}})
-        .line({0, 0}, {2, 2}, {.symbology = {.colour = 255}})
+        .line({0, 0}, {2, 2}, {.symbology = {.colour = 254}})
         .endOfDesign();
 
     FileInfo info{};
@@ -51,7 +52,7 @@ TEST_F(ReaderBuffer, AShortColourTableTakesNoColourFromTheHeap)
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[0]->recordAs<LineDescriptor>(0).pen.colour, 0x0000FFu);
     EXPECT_EQ(adds[1]->recordAs<LineDescriptor>(0).pen.colour, 0x000000u)
-        << "entry 255 lies past the element and past every earlier element";
+        << "colour 254 lies past the element and past every earlier element";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "dgn/bytes.h"
 #include "dgn/reader.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"
 

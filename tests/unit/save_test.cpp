@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 #include "tests/recording/recording.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 #include "tests/recording/recording.h"
-#include "tests/unit/sweep_designs.h"
+#include "tests/inputs/sweep_designs.h"
 
 namespace sweeps {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;
@@ -50,7 +50,7 @@ TEST_F(Texts, TwoDimensionalDescriptor)
 {
     recording::setRotation({{10, 20, 30}});
     hold(Builder().text({.font = 3, .justification = 7, .lengthMultiplier = 149,
-                         .heightMultiplier = -149, .rotation = 180000, .origin = {1000, -20},
+                         .heightMultiplier = -149, .rotation = 180000, .origin = {-1000, -20},
                          .characters = "Hi"},
                         {.symbology = {.style = 1, .weight = 8, .colour = 3}}));
     const Call* add = translate();
@@ -63,7 +63,7 @@ TEST_F(Texts, TwoDimensionalDescriptor)
     const TextDescriptor text = descriptor(add);
     EXPECT_EQ(text.header.size, 184);
     EXPECT_EQ(text.header.type, 14);
-    EXPECT_EQ(text.origin.x, 1000.0);
+    EXPECT_EQ(text.origin.x, -1000.0);
     EXPECT_EQ(text.origin.y, -20.0);
     EXPECT_EQ(text.origin.z, 0.0);
     EXPECT_EQ(text.alignment, 10);
@@ -72,8 +72,8 @@ TEST_F(Texts, TwoDimensionalDescriptor)
     EXPECT_EQ(text.pen.style, VK_PEN_DOT);
     EXPECT_EQ(text.pen.width, 2);
     EXPECT_EQ(text.pen.colour, 0x0000FFu);
-    EXPECT_EQ(text.brush.style, VK_BRUSH_SOLID);
-    EXPECT_EQ(text.brush.colour, 0x0000FFu);
+    EXPECT_EQ(text.brush.style, VK_BRUSH_HOLLOW) << "no shape-fill linkage";
+    EXPECT_EQ(text.brush.colour, 0u);
     EXPECT_EQ(text.fontRecordSize, 60);
     const Bytes& bytes = add->records.at(0);
     EXPECT_EQ(Bytes(bytes.begin() + 124, bytes.end()), expectedFont());
@@ -86,7 +86,7 @@ TEST_F(Texts, TwoDimensionalDescriptor)
     EXPECT_EQ(rotation.angles[2], 30.5);
     EXPECT_EQ(rotate->recordAs<VectorObjectRef>(1).id, 1u) << "the object vkAddObject made";
     const auto centre = rotate->recordAs<VectorPoint>(2);
-    EXPECT_EQ(centre.x, 1000.0);
+    EXPECT_EQ(centre.x, -1000.0);
     EXPECT_EQ(centre.y, -20.0);
     EXPECT_EQ(centre.z, 0.0);
     EXPECT_EQ(rotate->arg(4), 0);
@@ -98,52 +98,48 @@ TEST_F(Texts, ThreeDimensionalDescriptor)
     hold(Builder(Dimension::Three)
              .text({.justification = 14, .lengthMultiplier = 1000, .heightMultiplier = -7,
                     .orientation = {1 << 20, 2 << 20, 3 << 20, 4 << 20},
-                    .origin = {5, -6, 70000}, .characters = "3D!"}));
+                    .origin = {-5, -6, -70000}, .characters = "3D!"}));
     const Call* add = translate();
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->text, "3D!");
     EXPECT_EQ(copySize(), 4);
     const TextDescriptor text = descriptor(add);
-    EXPECT_EQ(text.origin.x, 5.0);
+    EXPECT_EQ(text.origin.x, -5.0);
     EXPECT_EQ(text.origin.y, -6.0);
-    EXPECT_EQ(text.origin.z, 70000.0);
-    EXPECT_EQ(text.width, 6000.0);
-    EXPECT_EQ(text.height, -42.0);
+    EXPECT_EQ(text.origin.z, -70000.0);
+    EXPECT_EQ(text.width, 20.0);
+    EXPECT_EQ(text.height, 0.0);
     EXPECT_EQ(text.alignment, 5);
     const auto rotation = callsNamed("vkRotateObject").at(0)->recordAs<VectorRotation>(0);
     EXPECT_EQ(rotation.angles[0], 0.0);
     EXPECT_EQ(rotation.angles[1], 45.0);
     EXPECT_EQ(rotation.angles[2], -10.0) << "a 3D text has no angle of its own";
-    EXPECT_EQ(callsNamed("vkRotateObject").at(0)->recordAs<VectorPoint>(2).z, 70000.0);
+    EXPECT_EQ(callsNamed("vkRotateObject").at(0)->recordAs<VectorPoint>(2).z, -70000.0);
 }
 
-TEST_F(Texts, ThreeDimensionalSizesNeverOverflow)
-{
-    // Multipliers as large as real files carry: a 32-bit product would wrap.
-    hold(Builder(Dimension::Three)
-             .text({.lengthMultiplier = -1628300629, .heightMultiplier = INT32_MAX,
-                    .characters = "ab"}));
-    const Call* add = translate();
-    ASSERT_NE(add, nullptr);
-    const TextDescriptor text = descriptor(add);
-    EXPECT_EQ(text.width, -9769803774.0);
-    EXPECT_EQ(text.height, 12884901882.0);
-}
-
-TEST_F(Texts, TwoDimensionalSizesAreWholeFiftieths)
+// The multipliers divided by 50, truncated toward zero, in either layout: the same element
+// gives the same size in 2D and in 3D.
+TEST_F(Texts, SizesAreWholeFiftiethsInBothLayouts)
 {
     const struct {
         int32_t multiplier;
         double size;
-    } cases[] = {{149, 2.0}, {-149, -2.0}, {49, 0.0}, {-49, 0.0}, {50, 1.0}, {INT32_MIN, -42949672.0}};
-    for (const auto& c : cases) {
-        restart();
-        hold(Builder().text({.lengthMultiplier = c.multiplier, .heightMultiplier = c.multiplier / 2 * 2,
-                             .characters = "x"}));
-        const Call* add = translate();
-        ASSERT_NE(add, nullptr);
-        EXPECT_EQ(descriptor(add).width, c.size) << c.multiplier;
-        EXPECT_EQ(descriptor(add).height, static_cast<double>(c.multiplier / 2 * 2 / 50)) << c.multiplier;
+    } cases[] = {{149, 2.0},   {-149, -2.0},         {49, 0.0},          {-49, 0.0},
+                 {50, 1.0},    {INT32_MIN, -42949672.0}, {INT32_MAX, 42949672.0},
+                 {-1628300629, -32566012.0}};
+    for (const Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        for (const auto& c : cases) {
+            restart();
+            hold(Builder(dimension).text({.lengthMultiplier = c.multiplier,
+                                          .heightMultiplier = c.multiplier / 2 * 2,
+                                          .characters = "x"}));
+            const Call* add = translate();
+            ASSERT_NE(add, nullptr);
+            const char* layout = dimension == Dimension::Two ? "2D " : "3D ";
+            EXPECT_EQ(descriptor(add).width, c.size) << layout << c.multiplier;
+            EXPECT_EQ(descriptor(add).height, static_cast<double>(c.multiplier / 2 * 2 / 50))
+                << layout << c.multiplier;
+        }
     }
 }
 

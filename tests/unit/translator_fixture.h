@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dgn/colours.h"
-#include "dgn/conversion.h"
+#include "filter/conversion.h"
 #include "kernels/vector_kernel.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/recording/recording.h"

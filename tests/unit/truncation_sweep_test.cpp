@@ -4,7 +4,7 @@
 // of the whole design. (The real samples are swept through the loaded module, in e2e.)
 #include <gtest/gtest.h>
 
-#include "fuzz/design_end.h"
+#include "tests/inputs/design_end.h"
 #include "tests/unit/sweeps.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "elements/translators.h"
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
 
 using namespace translator_test;
@@ -116,9 +116,22 @@ TEST_F(VertexLists, ShapeIsAPolygonFilledOrHollowWithTheSamePen)
     const std::vector<IntPoint> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
     const dgnbuild::Symbology symbology{.style = 4, .weight = 9, .colour = 5};
     std::optional<VectorPen> firstPen;
-    for (uint16_t properties : {0x0000, 0x8000}) {
+    // Filled only with a shape-fill linkage, in its own colour; the hole bit plays no part.
+    const struct {
+        uint16_t properties;
+        Bytes linkage;
+        int32_t style;
+        uint32_t colour;
+    } cases[] = {
+        {0x0000, {}, VK_BRUSH_HOLLOW, 0},
+        {0x8000, {}, VK_BRUSH_HOLLOW, 0},
+        {0x0000, dgnbuild::shapeFill(7), VK_BRUSH_SOLID, 0xFFFF00},
+        {0x8000, dgnbuild::shapeFill(7), VK_BRUSH_SOLID, 0xFFFF00},
+    };
+    for (const auto& c : cases) {
         restart();
-        hold(Builder().shape(square, {.properties = properties, .symbology = symbology}));
+        hold(Builder().shape(square, {.properties = c.properties, .symbology = symbology,
+                                      .linkage = c.linkage}));
         const Call* add = translate(6);
         ASSERT_NE(add, nullptr);
         EXPECT_EQ(add->arg(2), VK_OBJECT_POLYGON);
@@ -134,13 +147,8 @@ TEST_F(VertexLists, ShapeIsAPolygonFilledOrHollowWithTheSamePen)
         EXPECT_EQ(polygon.pen.colour, 0xFF00FFu);
         EXPECT_EQ(polygon.brush.size, 16);
         EXPECT_EQ(polygon.brush.hatch, 0);
-        if (properties == 0) {
-            EXPECT_EQ(polygon.brush.style, VK_BRUSH_SOLID);
-            EXPECT_EQ(polygon.brush.colour, 0xFF00FFu);
-        } else {
-            EXPECT_EQ(polygon.brush.style, VK_BRUSH_HOLLOW);
-            EXPECT_EQ(polygon.brush.colour, 0u);
-        }
+        EXPECT_EQ(polygon.brush.style, c.style) << c.properties << ", " << c.linkage.size();
+        EXPECT_EQ(polygon.brush.colour, c.colour) << c.properties << ", " << c.linkage.size();
         if (firstPen) {
             EXPECT_EQ(std::memcmp(&*firstPen, &polygon.pen, sizeof polygon.pen), 0);
         }

@@ -21,8 +21,8 @@
 #include <dlfcn.h>
 #endif
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/exports.h"
+#include "interface/results.h"
 #include "tests/windows/made_designs.h"
 #include "tests/windows/pictures.h"
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "filter/host_records.h"
-#include "filter/results.h"
+#include "interface/host_records.h"
+#include "interface/results.h"
 
 namespace dgnhost {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
 
 namespace dgnhost {
 

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr int32_t kSeekEnd = 2;  // origin from the end, beyond the two the filter uses
+constexpr int32_t kSeekEnd = 2;  // origin from the end of the file, beside IK_SEEK_SET and _CUR
 
 // One open file: a position and a source of bytes. The lock covers both.
 class OpenFile {

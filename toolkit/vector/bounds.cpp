@@ -76,11 +76,10 @@ Bounds boundsOf(const Drawing& drawing, const Object& object)
         bounds = Bounds{points[0].x - hx, points[0].y - hy, points[0].x + hx, points[0].y + hy};
         break;
     }
-    case ObjectKind::Arc: {
-        double r = std::fabs(object.radii[0]);
-        bounds = Bounds{points[0].x - r, points[0].y - r, points[0].x + r, points[0].y + r};
+    case ObjectKind::Arc:
+        bounds = arcBounds(points[0], object.radii[0], object.angles[0] + object.rotation.angles[2],
+                           object.angles[1]);
         break;
-    }
     case ObjectKind::Text:
         for (const VectorPoint& corner : textBox(drawing, object))
             bounds.include(corner.x, corner.y);

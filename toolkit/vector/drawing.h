@@ -132,6 +132,12 @@ public:
     // A colour (0x00BBGGRR) painted over the whole viewport before any object; empty: none.
     std::optional<uint32_t> background;
 
+    // A host's frame (vkxSetFrame): the part of the design shown in place of the extents, and
+    // the pixels kept free inside the viewport's edges. Empty and 0: the whole drawing, edge
+    // to edge.
+    std::optional<Bounds> window;
+    int32_t margin = 0;
+
 private:
     std::vector<Layer> layers_;
     std::vector<Object> objects_;
@@ -143,8 +149,14 @@ private:
 };
 
 // The bounds of one object, as extents() unites them: an ellipse by its radii turned by its
-// angle, an arc by its whole circle, a text by the estimate of textBox().
+// angle, an arc by arcBounds() of its turned start, a text by the estimate of textBox().
 Bounds boundsOf(const Drawing& drawing, const Object& object);
+
+// The bounds of the part of a circular arc that is drawn: its end points and the circle's
+// extreme points within its sweep (a sweep beyond a full turn is the whole circle); a sweep
+// of 0 gives its start point alone. Angles in degrees, counter-clockwise from +x; an angle
+// that is not finite gives the whole circle.
+Bounds arcBounds(const VectorPoint& centre, double radius, double startAngle, double sweepAngle);
 
 // The four corners (bottom left, bottom right, top right, top left) of a text's box as
 // estimated from its height, its character width (the height when the width is 0) times its

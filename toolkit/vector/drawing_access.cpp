@@ -1,6 +1,8 @@
 // Host extensions: a drawing read back as plain records, and its background.
 #include "toolkit/vector/drawing_access.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -151,5 +153,26 @@ extern "C" int32_t vkxSetBackground(VectorHandle* handle, const uint32_t* colour
         drawing->background = *colour;
     else
         drawing->background.reset();
+    return VK_SUCCESS;
+}
+
+extern "C" int32_t vkxSetFrame(VectorHandle* handle, const double* window, int32_t margin)
+{
+    Drawing* drawing = vk::drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (margin < 0)
+        return VK_ERR_BAD_RECORD;
+    if (window != nullptr) {
+        for (int i = 0; i < 4; ++i)
+            if (!std::isfinite(window[i]))
+                return VK_ERR_BAD_RECORD;
+        if (!(window[2] > window[0]) || !(window[3] > window[1]))
+            return VK_ERR_BAD_RECORD;
+        drawing->window = vk::Bounds{window[0], window[1], window[2], window[3]};
+    } else {
+        drawing->window.reset();
+    }
+    drawing->margin = margin;
     return VK_SUCCESS;
 }

@@ -79,4 +79,13 @@ KERNEL_API int32_t KERNEL_CALL vkxGetObject(const VectorHandle* handle, int32_t 
 // A colour 0x00BBGGRR painted over the whole viewport before any object; null removes it.
 // A colour with a non-zero top byte is VK_ERR_BAD_RECORD.
 KERNEL_API int32_t KERNEL_CALL vkxSetBackground(VectorHandle* handle, const uint32_t* colour);
+
+// How painting and export frame the drawing. `window` (xMin, yMin, xMax, yMax in design units)
+// takes the place of the extents: that part of the design is fitted into the viewport and
+// nothing outside it is painted; null shows the extents. `margin` pixels inside each edge of
+// the viewport stay background (when the viewport leaves room for them). Null and 0, the
+// defaults, paint as before. A window that is not finite or has no width or no height, or a
+// margin below 0, is VK_ERR_BAD_RECORD.
+KERNEL_API int32_t KERNEL_CALL vkxSetFrame(VectorHandle* handle, const double* window,
+                                           int32_t margin);
 }

@@ -7,6 +7,7 @@
 
 #include "kernels/vector_objects.h"
 #include "toolkit/vector/clip.h"
+#include "toolkit/vector/drawing.h"
 #include "toolkit/vector/text_codes.h"
 
 namespace {
@@ -190,6 +191,15 @@ void ObjectPainter::arc(const VectorPoint& centre, double radius, double startAn
 {
     if (!usePen(pen) || sweepAngle == 0 || !std::isfinite(startAngle) ||
         !std::isfinite(sweepAngle))
+        return;
+    // Culled by the part that is drawn: a sliver of a vast circle can lie far from the view.
+    vk::Bounds drawn = vk::arcBounds(centre, radius, startAngle, sweepAngle);
+    std::array corners = {view_.map({drawn.minX, drawn.minY, centre.z}),
+                          view_.map({drawn.maxX, drawn.minY, centre.z}),
+                          view_.map({drawn.minX, drawn.maxY, centre.z}),
+                          view_.map({drawn.maxX, drawn.maxY, centre.z})};
+    if (std::all_of(corners.begin(), corners.end(), [](PixelPoint p) { return finite(p); }) &&
+        !visible(boundsOf(corners)))
         return;
     double r = std::abs(radius);
     double sweep = std::clamp(sweepAngle, -360.0, 360.0) * kDegree;

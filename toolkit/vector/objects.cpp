@@ -160,8 +160,8 @@ extern "C" int32_t vkInitObject(void* descriptor)
 extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer, int32_t type,
                                const void* descriptor, VectorObjectRef* added)
 {
-    // A failed add leaves the reference empty, so that a caller who goes on to turn the new
-    // object (as the text translator does whatever the add returned) turns nothing.
+    // A failed add leaves the reference empty, so that turning the "new" object afterwards
+    // turns nothing.
     if (added != nullptr)
         added->id = 0;
     Drawing* drawing = drawingOf(handle);

@@ -68,8 +68,24 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
     painter.clipTo(viewport);
     if (drawing->background)
         painter.clear(*drawing->background & 0xFFFFFF);
-    if (std::optional<vk::Bounds> extents = drawing->extents()) {
-        ViewTransform view(*extents, drawing->view(), viewport);
+    const std::optional<vk::Bounds> shown = drawing->window ? drawing->window : drawing->extents();
+    if (shown) {
+        // The margin is kept inside the viewport when it leaves a pixel to paint in.
+        PixelRect inside = viewport;
+        const double margin = drawing->margin;
+        if (viewport.right - viewport.left > 2 * margin + 1 &&
+            viewport.bottom - viewport.top > 2 * margin + 1)
+            inside = {viewport.left + margin, viewport.top + margin, viewport.right - margin,
+                      viewport.bottom - margin};
+        ViewTransform view(*shown, drawing->view(), inside);
+        if (drawing->window) {
+            // Nothing outside the window: its corners land on pixel centres, so the clip
+            // reaches half a pixel beyond them.
+            const PixelPoint a = view.map({shown->minX, shown->minY, 0});
+            const PixelPoint b = view.map({shown->maxX, shown->maxY, 0});
+            painter.clipTo({std::min(a.x, b.x) - 0.5, std::min(a.y, b.y) - 0.5,
+                            std::max(a.x, b.x) + 0.5, std::max(a.y, b.y) + 0.5});
+        }
         ObjectPainter objects(painter, view);
         const std::vector<vk::Layer>& layers = drawing->layers();
         for (const vk::Object& object : drawing->objects())

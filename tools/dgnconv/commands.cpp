@@ -1,13 +1,19 @@
 #include "tools/dgnconv/commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "filter/results.h"
+#include "interface/results.h"
+#include "kernels/imaging_kernel.h"
 #include "tools/dgnconv/batch.h"
+#include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_reader.h"
+#include "tools/dgnconv/input_file.h"
 #include "tools/dgnconv/progress.h"
 #include "tools/dgnconv/report.h"
 
@@ -17,118 +23,157 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FileOutcome failed(const fs::path& file, const Failure& failure, bool json)
+FileOutcome failed(const fs::path& file, Failure failure, bool json)
 {
     FileOutcome outcome;
+    // Every conversion has a process of its own, and one that ran out of memory after others
+    // is tried again alone: this one did not fit even so.
+    if (failure.code == FLT_ERR_NO_MEMORY) {
+        outcome.outOfMemory = true;
+        failure.cause = "out of memory, even converted alone in a process of its own";
+    }
     outcome.err = failureLine(file, failure) + "\n";
     if (json)
         outcome.out = jsonLine(failureJson(file, failure));
     return outcome;
 }
 
-FileOutcome failed(const fs::path& file, int32_t code, bool json)
+FileOutcome failed(const InputFile& input, int32_t code, bool json)
 {
-    return failed(file, explainFailure(file, code), json);
+    Failure failure = explainFailure(input.readable(), code);
+    return failed(input.name(), failure, json);
 }
 
-// Opens the file for a conversion; nothing when it cannot be opened. A folder opens on this
+// Opens the input for a conversion; nothing when it cannot be opened. A folder opens on this
 // system but is no file to read.
-std::unique_ptr<FileConversion> open(const dgnhost::Module& module, const fs::path& file)
+std::unique_ptr<FileConversion> open(const dgnhost::Module& module, const InputFile& input)
 {
     std::error_code error;
-    if (fs::is_directory(file, error))
+    if (input.failure() || fs::is_directory(input.readable(), error))
         return nullptr;
     try {
-        return std::make_unique<FileConversion>(module, file);
+        return std::make_unique<FileConversion>(module, input.readable());
     } catch (const std::runtime_error&) {
         return nullptr;
     }
 }
 
-// Runs `convert` for every file's index as the batch options say, printing each outcome in
-// the order of the files; returns the exit status.
-int runFiles(const std::vector<fs::path>& files, const BatchOptions& options,
-             const std::function<FileOutcome(std::size_t index)>& convert)
+FileOutcome cannotOpen(const InputFile& input, bool json)
+{
+    if (input.failure())
+        return failed(input.name(), *input.failure(), json);
+    return failed(input, FLT_ERR_FILE_OPEN, json);
+}
+
+// Why a worker ended without finishing its file, as the file's failure.
+Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
+{
+    if (loss.timedOut)
+        return {kErrTimedOut,
+                "took longer than --timeout " + numberText(timeoutSeconds) + " and was stopped"};
+    if (loss.signal != 0)
+        return {kErrWorkerLost, "the conversion crashed (signal " + std::to_string(loss.signal) +
+                                    ", " + strsignal(loss.signal) + ")"};
+    return {kErrWorkerLost,
+            "the conversion ended early (exit status " + std::to_string(loss.exitStatus) + ")"};
+}
+
+// Runs `convert` for every file's index in worker processes, printing each outcome in the
+// order of the files and, for a batch, a summary; returns the exit status.
+int runFiles(const std::vector<fs::path>& files, const BatchOptions& options, bool json,
+             bool summary, const std::function<FileOutcome(std::size_t index)>& convert)
 {
     Console console(wantsProgressBar(options.quiet), files.size());
     BatchHooks hooks;
-    hooks.started = [&](std::size_t index) { console.started(files[index].string()); };
-    hooks.finished = [&](std::size_t) { console.finished(); };
+    hooks.started = [&](std::size_t index) { console.started(index, files[index].string()); };
+    hooks.finished = [&](std::size_t index) { console.finished(index); };
     hooks.deliver = [&](std::size_t, const FileOutcome& outcome) {
         console.write(outcome.out, outcome.err);
     };
-    const unsigned jobs = options.jobs > 0 ? options.jobs : defaultJobs();
-    const std::size_t failures =
-        runBatch(files.size(), jobs, convert, hooks);
+    hooks.lost = [&](std::size_t index, const WorkerLoss& loss) {
+        return failed(files[index], lossFailure(loss, options.timeoutSeconds), json);
+    };
+    hooks.tick = [&] { console.tick(); };
+    BatchLimits limits;
+    limits.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    limits.timeoutSeconds = options.timeoutSeconds;
+    const BatchResult result = runBatch(files.size(), limits, convert, hooks);
     console.close();
-    return failures == 0 ? kExitOk : kExitFailed;
+    if (result.signal != 0)
+        endBySignal(result.signal);
+    if (summary && files.size() > 1 && !options.quiet)
+        std::fprintf(stderr, "%s\n",
+                     batchSummary(files.size(), result.failed, console.elapsedSeconds()).c_str());
+    return result.failed == 0 ? kExitOk : kExitFailed;
 }
 
 FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const InfoCommand& command)
 {
-    const auto conversion = open(module, file);
+    const InputFile input(file);
+    const auto conversion = open(module, input);
     if (!conversion)
-        return failed(file, FLT_ERR_FILE_OPEN, command.json);
+        return cannotOpen(input, command.json);
     const int32_t code = conversion->examine(command.picture, false);
     if (code != FLT_SUCCESS)
-        return failed(file, code, command.json);
+        return failed(input, code, command.json);
+    // The picture that render would make: one rule for both.
+    const FileInfo& info = conversion->info();
+    if (!pictureFits(info.width, info.height))
+        return failed(input, IK_ERR_TOO_LARGE, command.json);
 
     FileReport report;
     report.file = file;
-    report.info = conversion->info();
+    report.info = info;
+    report.header = readDesignHeader(input.readable());
     const int32_t read = summarise(conversion->drawing(), report.counts, report.extents);
     if (read != VK_SUCCESS)
-        return failed(file, read, command.json);
+        return failed(input, read, command.json);
     return {true, command.json ? jsonLine(infoJson(report)) : infoText(report), ""};
 }
 
 FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
                      const RenderCommand& command)
 {
-    const auto conversion = open(module, target.input);
+    const InputFile input(target.input);
+    const auto conversion = open(module, input);
     if (!conversion)
-        return failed(target.input, FLT_ERR_FILE_OPEN, false);
+        return cannotOpen(input, false);
     const int32_t code = conversion->examine(command.picture, true);
     if (code != FLT_SUCCESS)
-        return failed(target.input, code, false);
+        return failed(input, code, false);
     if (const auto failure = conversion->render(target.output, target.format, command.picture))
         return failed(target.input, *failure, false);
 
     const FileInfo& info = conversion->info();
     std::string said;
-    if (!command.batch.quiet)
+    if (!command.batch.quiet && target.output != "-")
         said = target.input.string() + " -> " + target.output.string() + " (" +
                std::to_string(info.width) + " x " + std::to_string(info.height) + ")\n";
     return {true, said, ""};
 }
 
-}  // namespace
-
-int runInfo(const dgnhost::Module& module, const InfoCommand& command)
+// Lists one file's objects straight to standard output, each line marked by `mark`.
+FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const DumpCommand& command,
+                   bool several)
 {
-    return runFiles(command.files, command.batch,
-                    [&](std::size_t index) { return infoOf(module, command.files[index], command); });
-}
-
-int runDump(const dgnhost::Module& module, const DumpCommand& command)
-{
-    const fs::path& file = command.file;
-    const auto conversion = open(module, file);
-    if (!conversion) {
-        std::fputs(failed(file, FLT_ERR_FILE_OPEN, false).err.c_str(), stderr);
-        return kExitFailed;
-    }
+    const InputFile input(file);
+    const auto conversion = open(module, input);
+    if (!conversion)
+        return cannotOpen(input, false);
     // A drawing keeps what was converted before a failure: that much is listed, then the
     // failure is told.
     const int32_t code = conversion->examine({}, false);
 
     std::string lines;
+    if (several && command.json)
+        lines = jsonLine(Json{{"file", file.string()}});
+    const std::string mark = several && !command.json ? file.string() + ": " : "";
     const auto flush = [&] {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         lines.clear();
     };
     const int32_t read = forEachObject(conversion->drawing(), [&](const DrawingObject& object) {
-        lines += command.json ? jsonLine(objectJson(object)) : objectLine(object) + "\n";
+        lines += command.json ? jsonLine(objectJson(object)) : mark + objectLine(object) + "\n";
         if (lines.size() > 1 << 16)
             flush();
     });
@@ -137,18 +182,40 @@ int runDump(const dgnhost::Module& module, const DumpCommand& command)
 
     const int32_t result = code != FLT_SUCCESS ? code : read != VK_SUCCESS ? read : FLT_SUCCESS;
     if (result == FLT_SUCCESS)
-        return kExitOk;
-    std::fputs(failed(file, result, false).err.c_str(), stderr);
-    return kExitFailed;
+        return {true, "", ""};
+    return failed(input, result, false);
+}
+
+}  // namespace
+
+int runInfo(const dgnhost::Module& module, const InfoCommand& command)
+{
+    return runFiles(command.files, command.batch, command.json, true,
+                    [&](std::size_t index) { return infoOf(module, command.files[index], command); });
+}
+
+int runDump(const dgnhost::Module& module, const DumpCommand& command)
+{
+    // One file at a time, its lines going out as they are made: no bar among them.
+    BatchOptions options;
+    options.jobs = 1;
+    options.quiet = true;
+    options.timeoutSeconds = command.timeoutSeconds;
+    const bool several = command.files.size() > 1;
+    return runFiles(command.files, options, false, false, [&](std::size_t index) {
+        return dumpOf(module, command.files[index], command, several);
+    });
 }
 
 int runRender(const dgnhost::Module& module, const RenderCommand& command)
 {
+    if (command.out == "-" && isatty(STDOUT_FILENO) == 1)
+        throw UsageError("-o -: standard output is a terminal; send it to a file or a program");
     const std::vector<RenderTarget> targets = planOutputs(command.files, command.out, command.format);
     std::vector<fs::path> inputs;
     for (const RenderTarget& target : targets)
         inputs.push_back(target.input);
-    return runFiles(inputs, command.batch,
+    return runFiles(inputs, command.batch, false, true,
                     [&](std::size_t index) { return renderOf(module, targets[index], command); });
 }
 

@@ -15,10 +15,15 @@ inline constexpr int kExitOk = 0;      // every file converted
 inline constexpr int kExitFailed = 1;  // some file could not be converted, or no module
 inline constexpr int kExitUsage = 2;   // the command line asks for something wrong
 
-// What many files share: how many run at once and whether progress is shown.
+// A file's time bound when none is given, in seconds.
+inline constexpr double kDefaultTimeoutSeconds = 300;
+
+// What many files share: how many run at once, how long each may take and whether progress
+// is shown.
 struct BatchOptions {
     unsigned jobs = 0;  // 0: one per core
     bool quiet = false;
+    double timeoutSeconds = kDefaultTimeoutSeconds;  // 0: no bound
 };
 
 struct InfoCommand {
@@ -29,8 +34,9 @@ struct InfoCommand {
 };
 
 struct DumpCommand {
-    std::filesystem::path file;
+    std::vector<std::filesystem::path> files;
     bool json = false;
+    double timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
 struct RenderCommand {
@@ -43,7 +49,8 @@ struct RenderCommand {
 
 // Per file: the picture information of fltInfo, the object counts and the extents.
 int runInfo(const dgnhost::Module& module, const InfoCommand& command);
-// The drawing's objects in order, one a line.
+// The drawing's objects in order, one a line; with several files each file's lines are marked
+// with its name (text) or follow a {"file"} line (JSON).
 int runDump(const dgnhost::Module& module, const DumpCommand& command);
 // Per file: a PNG streamed from a raster load, or an SVG or PDF page of the drawing.
 int runRender(const dgnhost::Module& module, const RenderCommand& command);

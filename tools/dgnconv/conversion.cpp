@@ -1,13 +1,17 @@
 #include "tools/dgnconv/conversion.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "toolkit/host/requests.h"
 #include "toolkit/vector/drawing_access.h"
 #include "toolkit/vector/export.h"
 #include "tools/dgnconv/png_row_writer.h"
+#include "tools/dgnconv/temporary_output.h"
 
 namespace dgnconv {
 
@@ -24,11 +28,37 @@ Failure writeFailure(const fs::path& output, int32_t code, const std::string& re
 void makeParentFolder(const fs::path& output)
 {
     std::error_code ignored;
-    if (output.has_parent_path())
+    if (output != "-" && output.has_parent_path())
         fs::create_directories(output.parent_path(), ignored);
 }
 
+int32_t roundedSide(double value)
+{
+    const double rounded = std::round(value);
+    return rounded >= 1 ? static_cast<int32_t>(std::min(rounded, 2147483647.0)) : 1;
+}
+
 }  // namespace
+
+PictureSize framedSize(const PictureOptions& options, std::optional<std::array<double, 4>> extents)
+{
+    if (options.exact)
+        return options.size;
+    const int32_t margin = options.margin;
+    PictureSize inside{options.size.width - 2 * margin, options.size.height - 2 * margin};
+    const auto shown = options.window ? options.window : extents;
+    if (shown && inside.width >= 1 && inside.height >= 1) {
+        const double w = (*shown)[2] - (*shown)[0];
+        const double h = (*shown)[3] - (*shown)[1];
+        if (w > 0 || h > 0) {
+            if (w * inside.height >= h * inside.width)
+                inside.height = roundedSide(h / w * inside.width);
+            else
+                inside.width = roundedSide(w / h * inside.height);
+        }
+    }
+    return {inside.width + 2 * margin, inside.height + 2 * margin};
+}
 
 FileConversion::FileConversion(const dgnhost::Module& module, fs::path file)
     : file_(std::move(file)), session_(module, file_)
@@ -46,8 +76,27 @@ int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
     request.yResolution = options.dotsPerInch;
     request.keepCache = keepCache;
     const dgnhost::InfoResult result = session_.info(request);
-    if (result.ok())
-        info_ = result.info;
+    if (!result.ok())
+        return result.code;
+    info_ = result.info;
+    if (!options.window && options.margin == 0)
+        return result.code;
+
+    // A window or a margin: the drawing is framed so, and the picture sized to the frame.
+    const double* window = options.window ? options.window->data() : nullptr;
+    int32_t code = vkxSetFrame(drawing_.get(), window, options.margin);
+    VkxDrawingInfo drawing{};
+    if (code == VK_SUCCESS)
+        code = vkxGetDrawingInfo(drawing_.get(), &drawing);
+    if (code != VK_SUCCESS)
+        return code;
+    std::optional<std::array<double, 4>> extents;
+    if (!drawing.empty)
+        extents = std::array<double, 4>{drawing.minX, drawing.minY, drawing.maxX, drawing.maxY};
+    const PictureSize size = framedSize(options, extents);
+    info_.width = size.width;
+    info_.height = size.height;
+    info_.imageSize = dgnhost::bytesPerLine(size.width) * static_cast<uint32_t>(size.height);
     return result.code;
 }
 
@@ -113,20 +162,30 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
         return Failure{code, describeCode(code)};
 
     // Written under a temporary name first, as the PNG is, so that no half page is left.
-    fs::path part = output;
-    part += ".part";
-    code = format == OutputFormat::svg
-               ? vkxExportSvg(drawing_.get(), part.c_str(), info_.width, info_.height)
-               : vkxExportPdf(drawing_.get(), part.c_str(), info_.width, info_.height);
-    std::error_code error;
-    if (code == VK_SUCCESS)
-        fs::rename(part, output, error);
-    if (code != VK_SUCCESS || error) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return writeFailure(output, code == VK_SUCCESS ? kErrWriteOutput : code,
-                            error ? error.message() : "");
+    const auto exportTo = [&](const std::string& path) {
+        return format == OutputFormat::svg
+                   ? vkxExportSvg(drawing_.get(), path.c_str(), info_.width, info_.height)
+                   : vkxExportPdf(drawing_.get(), path.c_str(), info_.width, info_.height);
+    };
+    if (output == "-") {
+        std::fflush(stdout);
+        code = exportTo("/dev/stdout");
+        if (code != VK_SUCCESS)
+            return writeFailure(output, code, "");
+        return std::nullopt;
     }
+    std::optional<TemporaryOutput> temporary;
+    try {
+        temporary.emplace(output);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+    code = exportTo(temporary->openName());
+    if (code != VK_SUCCESS)
+        return writeFailure(output, code, "");
+    std::string reason;
+    if (!temporary->commit(reason))
+        return writeFailure(output, kErrWriteOutput, reason);
     return std::nullopt;
 }
 

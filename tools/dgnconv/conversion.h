@@ -3,6 +3,7 @@
 // cache that fltInfo left, so that the file is read only once, and released by fltFreeData.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,7 +25,15 @@ struct PictureOptions {
     std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
     bool antialias = true;
     int32_t dotsPerInch = 96;
+    // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
+    std::optional<std::array<double, 4>> window;
+    int32_t margin = 0;                 // pixels of background around the drawing
 };
+
+// The picture's size for a window or a margin: the window (or the drawing's extents, `extents`
+// xMin, yMin, xMax, yMax; none for an empty drawing) fitted inside the size less the margins
+// as the module fits the extents, then the margins around it; the size itself when exact.
+PictureSize framedSize(const PictureOptions& options, std::optional<std::array<double, 4>> extents);
 
 class FileConversion {
 public:

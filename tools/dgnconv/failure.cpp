@@ -6,9 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "filter/results.h"
-#include "kernels/imaging_kernel.h"
-#include "kernels/vector_kernel.h"
+#include "interface/result_text.h"
+#include "interface/results.h"
 #include "toolkit/vector/export.h"
 
 namespace dgnconv {
@@ -33,38 +32,20 @@ std::string openFailureReason(const std::filesystem::path& file)
 std::string describeCode(int32_t code)
 {
     switch (code) {
-    case FLT_SUCCESS:
-        return "converted";
-    case FLT_ERR_NO_MEMORY:
-        return "out of memory";
-    case FLT_ERR_FILE_READ:
-        return "cut off: the file ends before the end of the design";
-    case FLT_ERR_INVALID_FORMAT:
-        return "not a DGN design file";
-    case FLT_ERR_INVALID_PARAMETER:
-        return "the module refused the request";
-    case FLT_ERR_FILE_OPEN:
-        return "cannot be opened";
-    case IK_ERR_BAD_SIZE:
-        return "the picture size is out of range";
-    case IK_ERR_TOO_LARGE:
-        return "the picture would need more than 2 GiB";
-    case IK_ERR_BAD_BITMAP:
-    case IK_ERR_BAD_HANDLE:
-        return "the imaging kernel refused the request";
-    case VK_ERR_BAD_HANDLE:
-    case VK_ERR_BAD_RECORD:
-    case VK_ERR_EMPTY_REF:
-    case VK_ERR_NO_LAYER:
-        return "the vector kernel refused the drawing";
     case kErrWriteOutput:
     case VKX_ERR_WRITE:
         return "cannot write the output";
     case kErrRowOrder:
         return "the module delivered the picture's rows out of order";
+    case kErrTimedOut:
+        return "took longer than its time bound";
+    case kErrWorkerLost:
+        return "the conversion crashed";
     default:
-        return "the module failed";
+        break;
     }
+    const char* words = fltResultText(code);
+    return words != nullptr ? words : "the module failed";
 }
 
 bool beginsAsCompoundDocument(const std::filesystem::path& file)

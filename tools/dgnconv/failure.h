@@ -10,6 +10,8 @@ namespace dgnconv {
 // Codes of dgnconv itself, apart from the module's and the kernels' codes.
 inline constexpr int32_t kErrWriteOutput = -300;  // the output file could not be written
 inline constexpr int32_t kErrRowOrder = -301;     // the module delivered rows out of order
+inline constexpr int32_t kErrTimedOut = -302;     // the file took longer than its time bound
+inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it ended early
 
 // A failed conversion: the result code and the cause in words, with any detail (the system's
 // reason, the output's name) already folded in.

@@ -2,16 +2,20 @@
 // host does.
 //
 //     dgnconv info FILE... [--json]          what the module reports, what the drawing holds
-//     dgnconv dump FILE [--json]             the drawing's objects, one a line
+//     dgnconv dump FILE... [--json]          the drawing's objects, one a line
 //     dgnconv render FILE... -o OUT          PNG, SVG or PDF pictures
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "tools/dgnconv/commands.h"
+#include "tools/dgnconv/module_path.h"
+#include "tools/dgnconv/report.h"
 #include "tools/dgnconv/values.h"
 
 using namespace dgnconv;
@@ -33,21 +37,89 @@ const CLI::Validator kColourText(
     },
     "");
 
-// The options that shape a picture; `size` receives the text of --size.
-void addPictureOptions(CLI::App& command, std::string& size, PictureOptions& picture)
+const CLI::Validator kJobsText(
+    [](std::string& text) {
+        unsigned jobs = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+        if (error == std::errc::invalid_argument || end != text.data() + text.size() || text.empty())
+            return "expected a number of files converted at once, not " + text;
+        if (error != std::errc() || jobs < 1 || jobs > 1024)
+            return "expected 1 to 1024 files converted at once, not " + text;
+        return std::string();
+    },
+    "");
+
+const CLI::Validator kSecondsText(
+    [](std::string& text) {
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error != std::errc() || end != text.data() + text.size() || !(seconds >= 0) ||
+            seconds > 1e9)
+            return "expected a number of seconds (0 for no bound), not " + text;
+        return std::string();
+    },
+    "");
+
+void addTimeoutOption(CLI::App& command, double& seconds)
+{
+    command.add_option("--timeout", seconds,
+                       "a file that takes longer than this fails with its own line and the others "
+                       "go on; 0 for no bound (default: " +
+                           numberText(kDefaultTimeoutSeconds) + ")")
+        ->check(kSecondsText)
+        ->type_name("SECONDS");
+}
+
+const CLI::Validator kWindowText(
+    [](std::string& text) {
+        return parseWindow(text) ? std::string()
+                                 : "expected XMIN,YMIN,XMAX,YMAX in design units, each minimum "
+                                   "below its maximum, not " + text;
+    },
+    "");
+
+// The options that shape a picture; `size` and `window` receive the texts of --size and
+// --window.
+void addPictureOptions(CLI::App& command, std::string& size, std::string& window,
+                       PictureOptions& picture)
 {
     command.add_option("--size", size, "the picture's size in pixels; the drawing is fitted inside it")
         ->check(kSizeText)
         ->type_name("WxH")
         ->capture_default_str();
     command.add_flag("--exact", picture.exact, "keep --size as given instead of fitting it to the drawing");
+    command.add_option("--window", window,
+                       "show only this part of the design, fitted to the size (design units, as "
+                       "info's extents)")
+        ->check(kWindowText)
+        ->type_name("XMIN,YMIN,XMAX,YMAX");
+    command.add_option("--margin", picture.margin,
+                       "pixels of background kept around the drawing, inside the size (default: 0)")
+        ->check(CLI::Range(0, 10000).description(""))
+        ->type_name("PIXELS");
+}
+
+// The picture options once parsed: false, with the reason, when they contradict each other.
+bool finishPicture(PictureOptions& picture, const std::string& size, const std::string& window,
+                   std::string& reason)
+{
+    picture.size = *parseSize(size);
+    if (!window.empty())
+        picture.window = parseWindow(window);
+    if (2 * picture.margin + 2 > std::min(picture.size.width, picture.size.height)) {
+        reason = "--margin " + std::to_string(picture.margin) + " leaves no room in --size " + size;
+        return false;
+    }
+    return true;
 }
 
 void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet)
 {
-    command.add_option("-j,--jobs", batch.jobs, "files converted at once (default: one per core)")
-        ->check(CLI::Range(1u, 1024u).description(""))
+    command.add_option("-j,--jobs", batch.jobs,
+                       "files converted at once, each in a process of its own (default: one per core)")
+        ->check(kJobsText)
         ->type_name("N");
+    addTimeoutOption(command, batch.timeoutSeconds);
     command.add_flag("-q,--quiet", batch.quiet, quiet);
 }
 
@@ -84,32 +156,43 @@ int main(int argc, char** argv)
                "  dgnconv render plans/*.dgn -o pictures --background white -j 4\n"
                "  dgnconv info --json plans/*.dgn\n"
                "  dgnconv dump examples/site-plan.dgn\n"
+               "  zcat plan.dgn.gz | dgnconv render /dev/stdin -o - > plan.png\n"
                "Run 'dgnconv COMMAND --help' for a command's options.\n"
+               "A design that is not a regular file (a pipe, a device) is read whole into memory\n"
+               "first. Each file is converted in a process of its own, and is stopped after\n"
+               "--timeout seconds (default: " + numberText(kDefaultTimeoutSeconds) + ").\n"
                "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.");
 
-    std::string modulePath = dgnhost::moduleNextToProgram().string();
-    app.add_option("--module", modulePath, "the filter module to load (default: the one next to dgnconv)")
+    std::string modulePath = defaultModulePath().string();
+    app.add_option("--module", modulePath,
+                   "the filter module to load (default: the one next to dgnconv, or installed "
+                   "with it)")
         ->type_name("PATH");
 
     InfoCommand info;
     std::string infoSize = "1024x1024";
+    std::string infoWindow;
     CLI::App* infoApp = app.add_subcommand("info", "what each file holds: picture size, objects, extents");
     infoApp->add_option("files", info.files, "design files")->required()->type_name("FILE");
     infoApp->add_flag("--json", info.json, "one JSON object per file, one a line");
-    addPictureOptions(*infoApp, infoSize, info.picture);
+    addPictureOptions(*infoApp, infoSize, infoWindow, info.picture);
     addBatchOptions(*infoApp, info.batch, "no progress bar");
     infoApp->footer("A file that fails gets one line on standard error naming it and the cause;\n"
                     "the other files go on. With --json a failed file is {\"file\", \"result\", \"error\"}.");
 
     DumpCommand dump;
     CLI::App* dumpApp = app.add_subcommand("dump", "the drawing's objects in order, one a line");
-    dumpApp->add_option("file", dump.file, "a design file")->required()->type_name("FILE");
+    dumpApp->add_option("files", dump.files, "design files")->required()->type_name("FILE");
     dumpApp->add_flag("--json", dump.json, "one JSON object per object");
+    addTimeoutOption(*dumpApp, dump.timeoutSeconds);
     dumpApp->footer("Numbers are design units; colours #rrggbb. A file cut off lists the objects\n"
-                    "read before the cut, then tells the failure.");
+                    "read before the cut, then tells the failure. With several files each line\n"
+                    "begins with its file's name, or with --json each file's objects follow a\n"
+                    "line {\"file\": NAME}.");
 
     RenderCommand render;
     std::string renderSize = "1024x1024";
+    std::string renderWindow;
     std::string background;
     std::string format;
     bool noAntialias = false;
@@ -117,16 +200,19 @@ int main(int argc, char** argv)
         "render", "render each file to a PNG, an SVG or a PDF");
     renderApp->add_option("files", render.files, "design files")->required()->type_name("FILE");
     renderApp->add_option("-o,--output", render.out,
-                          "the picture (.png, .svg or .pdf); with several files, a folder")
+                          "the picture (.png, .svg or .pdf); with several files, a folder; "
+                          "- for standard output (one file)")
         ->required()
         ->type_name("OUT");
-    addPictureOptions(*renderApp, renderSize, render.picture);
+    addPictureOptions(*renderApp, renderSize, renderWindow, render.picture);
     renderApp->add_option("--background", background,
                           "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
         ->check(kColourText)
         ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
-    renderApp->add_option("--format", format, "the format of pictures written into a folder (default: png)")
+    renderApp->add_option("--format", format,
+                          "the format of pictures written into a folder or to standard output "
+                          "(default: png)")
         ->check(CLI::IsMember({"png", "svg", "pdf"}).description(""))
         ->type_name("png|svg|pdf");
     addBatchOptions(*renderApp, render.batch, "no progress bar and no line per picture written");
@@ -149,13 +235,17 @@ int main(int argc, char** argv)
         return status == 0 ? kExitOk : kExitUsage;
     }
 
-    info.picture.size = *parseSize(infoSize);
-    render.picture.size = *parseSize(renderSize);
+    std::string contradiction;
+    if (!finishPicture(info.picture, infoSize, infoWindow, contradiction) ||
+        !finishPicture(render.picture, renderSize, renderWindow, contradiction)) {
+        std::fprintf(stderr, "dgnconv: %s\n", contradiction.c_str());
+        return kExitUsage;
+    }
     render.picture.antialias = !noAntialias;
     if (!background.empty())
         render.picture.background = parseColour(background);
     if (!format.empty())
-        render.format = formatOfPath("." + format);
+        render.format = formatNamed(format);
 
     try {
         const dgnhost::Module module(modulePath);

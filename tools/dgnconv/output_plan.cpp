@@ -21,6 +21,16 @@ const char* extensionOf(OutputFormat format)
     return ".png";
 }
 
+std::optional<OutputFormat> formatNamed(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (OutputFormat format : {OutputFormat::png, OutputFormat::svg, OutputFormat::pdf})
+        if (name == extensionOf(format) + 1)
+            return format;
+    return std::nullopt;
+}
+
 std::optional<OutputFormat> formatOfPath(const fs::path& path)
 {
     std::string extension = path.extension().string();
@@ -32,9 +42,38 @@ std::optional<OutputFormat> formatOfPath(const fs::path& path)
     return std::nullopt;
 }
 
+namespace {
+
+// True when writing `output` would replace `input` itself, under any of its names.
+bool namesTheSameFile(const fs::path& input, const fs::path& output)
+{
+    std::error_code error;
+    if (fs::equivalent(input, output, error) && !error)
+        return true;
+    error.clear();
+    const fs::path a = fs::weakly_canonical(fs::absolute(input), error);
+    const fs::path b = fs::weakly_canonical(fs::absolute(output), error);
+    return !error && a == b;
+}
+
+std::vector<RenderTarget> checked(std::vector<RenderTarget> targets)
+{
+    for (const RenderTarget& target : targets)
+        if (namesTheSameFile(target.input, target.output))
+            throw UsageError(target.output.string() + ": the output would overwrite the input itself");
+    return targets;
+}
+
+}  // namespace
+
 std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const fs::path& out,
                                       std::optional<OutputFormat> format)
 {
+    if (out == "-") {
+        if (inputs.size() != 1)
+            throw UsageError("-o - writes one picture to standard output: give one file");
+        return {{inputs.front(), out, format.value_or(OutputFormat::png)}};
+    }
     std::error_code error;
     const bool outIsFolder = fs::is_directory(out, error);
 
@@ -46,7 +85,7 @@ std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const
         if (format && *format != *named)
             throw UsageError(out.string() + ": the name says " + extensionOf(*named) +
                              " but --format says " + (extensionOf(*format) + 1));
-        return {{inputs.front(), out, *named}};
+        return checked({{inputs.front(), out, *named}});
     }
 
     if (!outIsFolder) {
@@ -68,7 +107,7 @@ std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const
                              " would both be written to " + output.string());
         targets.push_back({input, output, chosen});
     }
-    return targets;
+    return checked(std::move(targets));
 }
 
 }  // namespace dgnconv

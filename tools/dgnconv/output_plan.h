@@ -13,6 +13,8 @@ enum class OutputFormat { png, svg, pdf };
 
 // ".png", ".svg" or ".pdf".
 const char* extensionOf(OutputFormat format);
+// The format a name names ("png", "svg" or "pdf", in any case), or nothing.
+std::optional<OutputFormat> formatNamed(std::string name);
 // The format a path's extension names (in any case), or nothing.
 std::optional<OutputFormat> formatOfPath(const std::filesystem::path& path);
 
@@ -32,7 +34,9 @@ public:
 // names. Otherwise `out` is a folder (made if need be) and each input keeps its name there
 // with the extension of `format` (PNG when not given). Throws UsageError for an unknown
 // extension, a format that contradicts the extension, an `out` that should be a folder but is
-// a file or looks like a picture's name, and two inputs that would write the same output.
+// a file or looks like a picture's name, two inputs that would write the same output, and an
+// output that is an input itself. `out` "-" is standard output, for one input only, in
+// `format` (PNG when not given).
 std::vector<RenderTarget> planOutputs(const std::vector<std::filesystem::path>& inputs,
                                       const std::filesystem::path& out,
                                       std::optional<OutputFormat> format);

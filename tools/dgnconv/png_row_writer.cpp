@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "tools/dgnconv/failure.h"
 #include "tools/dgnconv/strip_deflate.h"
 
@@ -40,13 +40,14 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
                            int32_t dotsPerInch, PngOptions options)
     : path_(std::move(path)), width_(width), height_(height)
 {
-    partPath_ = path_;
-    partPath_ += ".part";
     if (width < 1 || height < 1)
         throw std::runtime_error("a picture needs at least one pixel");
-    file_ = std::fopen(partPath_.c_str(), "wb");
-    if (file_ == nullptr)
-        throw std::runtime_error(std::strerror(errno));
+    if (path_ == "-") {
+        file_ = stdout;
+    } else {
+        temporary_.emplace(path_);
+        file_ = temporary_->stream();
+    }
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::onError,
                                    &PngRowWriter::onWarning);
     if (png_ != nullptr)
@@ -151,15 +152,11 @@ bool PngRowWriter::finish()
         return fail(deflate_->error());
     if (!writeChunk("IEND", {}))
         return false;
-    const bool flushed = std::fflush(file_) == 0;
-    const int closed = std::fclose(file_);
+    std::FILE* file = file_;
     file_ = nullptr;
-    if (!flushed || closed != 0)
-        return fail(std::strerror(errno));
-    std::error_code error;
-    std::filesystem::rename(partPath_, path_, error);
-    if (error)
-        return fail(error.message());
+    std::string error;
+    if (temporary_ ? !temporary_->commit(error) : std::fflush(file) != 0)
+        return fail(error.empty() ? std::strerror(errno) : error);
     finished_ = true;
     return true;
 }
@@ -195,13 +192,9 @@ void PngRowWriter::close() noexcept
     deflate_.reset();
     if (png_ != nullptr)
         png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
-    if (file_ != nullptr)
-        std::fclose(file_);
+    // The temporary output closes and, unless it was committed, removes its file.
     file_ = nullptr;
-    if (!finished_) {
-        std::error_code ignored;
-        std::filesystem::remove(partPath_, ignored);
-    }
+    temporary_.reset();
 }
 
 }  // namespace dgnconv

@@ -1,6 +1,7 @@
 // A PNG file written one row at a time, as a raster load delivers the rows: the picture is
 // never held whole. The file is written under a temporary name beside its final one and only
 // takes that name when every row is in, so a failed conversion leaves no half picture behind.
+// The path "-" is standard output, written as the rows come.
 //
 // Drawings are flat colours and thin lines: rows go unfiltered (a row like the one above it
 // is found by zlib a row back, which beats every filter on such pictures at half the work),
@@ -11,13 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <png.h>
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
+#include "tools/dgnconv/temporary_output.h"
 
 namespace dgnconv {
 
@@ -70,7 +73,7 @@ private:
     void close() noexcept;
 
     std::filesystem::path path_;
-    std::filesystem::path partPath_;
+    std::optional<TemporaryOutput> temporary_;  // none for standard output
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t rows_ = 0;

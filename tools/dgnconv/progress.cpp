@@ -95,18 +95,34 @@ Console::~Console()
     close();
 }
 
-void Console::started(const std::string& file)
+void Console::started(std::size_t index, const std::string& file)
 {
     std::lock_guard lock(mutex_);
-    state_.current = file;
+    running_[index] = file;
+    state_.current = running_.begin()->second;
     drawBar();
 }
 
-void Console::finished()
+void Console::finished(std::size_t index)
 {
     std::lock_guard lock(mutex_);
     ++state_.done;
+    running_.erase(index);
+    if (!running_.empty())
+        state_.current = running_.begin()->second;
     drawBar();
+}
+
+void Console::tick()
+{
+    std::lock_guard lock(mutex_);
+    if (barDrawn_)
+        drawBar();
+}
+
+double Console::elapsedSeconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void Console::write(const std::string& out, const std::string& err)
@@ -144,13 +160,18 @@ void Console::drawBar()
 {
     if (!showBar_)
         return;
-    state_.elapsedSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    state_.elapsedSeconds = elapsedSeconds();
     // One column is kept free, so that the cursor never wraps to a new line.
     const std::string line = formatProgress(state_, terminalColumns() - 1);
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     barDrawn_ = true;
+}
+
+std::string batchSummary(std::size_t files, std::size_t failed, double seconds)
+{
+    return std::to_string(files) + " files: " + std::to_string(files - failed) + " converted, " +
+           std::to_string(failed) + " failed, in " + formatDuration(seconds);
 }
 
 bool wantsProgressBar(bool quiet)

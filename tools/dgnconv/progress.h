@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace dgnconv {
 struct ProgressState {
     std::size_t done = 0;
     std::size_t total = 0;
-    std::string current;       // the file most recently started
+    std::string current;       // a file being converted: the one waited for longest
     double elapsedSeconds = 0;
 };
 
@@ -36,12 +37,16 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    void started(const std::string& file);
-    void finished();
+    void started(std::size_t index, const std::string& file);
+    void finished(std::size_t index);
+    // Draws the bar again, so that the time left moves on while no file finishes.
+    void tick();
     // Writes `out` to standard output and `err` to standard error, either may be empty.
     void write(const std::string& out, const std::string& err);
     // Clears the bar for good; the destructor does it too.
     void close();
+    // Seconds since the console was made.
+    double elapsedSeconds() const;
 
 private:
     void clearBar();
@@ -51,8 +56,12 @@ private:
     bool showBar_;
     bool barDrawn_ = false;
     ProgressState state_;
+    std::map<std::size_t, std::string> running_;  // index -> name of the files in hand
     std::chrono::steady_clock::time_point start_;
 };
+
+// The line that ends a batch: "360 files: 358 converted, 2 failed, in 1:02".
+std::string batchSummary(std::size_t files, std::size_t failed, double seconds);
 
 // A bar belongs on standard error when it is a terminal and the user did not ask for quiet.
 bool wantsProgressBar(bool quiet);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "filter/results.h"
+#include "interface/results.h"
 #include "kernels/vector_objects.h"
 #include "tools/dgnconv/values.h"
 
@@ -115,7 +115,7 @@ json infoJson(const FileReport& report)
     if (!report.extents.empty)
         extents = json::array({json::array({report.extents.xMin, report.extents.yMin}),
                                json::array({report.extents.xMax, report.extents.yMax})});
-    return {
+    json out = {
         {"file", report.file.string()},
         {"result", FLT_SUCCESS},
         {"format", report.info.format},
@@ -126,6 +126,16 @@ json infoJson(const FileReport& report)
         {"objects", objects},
         {"extents", extents},
     };
+    if (report.header) {
+        const DesignHeader& header = *report.header;
+        out["design"] = formatName(header);
+        if (header.units)
+            out["units"] = {{"master", header.units->masterName},
+                            {"sub", header.units->subName},
+                            {"subPerMaster", header.units->subPerMaster},
+                            {"designPerSub", header.units->designPerSub}};
+    }
+    return out;
 }
 
 json failureJson(const std::filesystem::path& file, const Failure& failure)
@@ -137,8 +147,11 @@ std::string infoText(const FileReport& report)
 {
     const FileInfo& info = report.info;
     std::string text = report.file.string() + "\n";
-    text += "  format      " + std::to_string(info.format) +
-            (info.format == FLT_FORMAT_DGN ? " (DGN design file)" : "") + "\n";
+    text += "  format      " +
+            (report.header ? formatName(*report.header) + " (" + std::to_string(info.format) + ")"
+                           : std::to_string(info.format) +
+                                 (info.format == FLT_FORMAT_DGN ? " (DGN design file)" : "")) +
+            "\n";
     text += "  picture     " + std::to_string(info.width) + " x " + std::to_string(info.height) +
             " pixels, " + std::to_string(info.bitsPerPixel) + " bits per pixel, " +
             std::to_string(info.imageSize) + " bytes\n";
@@ -149,6 +162,8 @@ std::string infoText(const FileReport& report)
         text += "  extents     (" + numberText(report.extents.xMin) + ", " +
                 numberText(report.extents.yMin) + ") to (" + numberText(report.extents.xMax) +
                 ", " + numberText(report.extents.yMax) + ") design units\n";
+    if (report.header && report.header->units)
+        text += "  units       " + unitsText(*report.header->units) + "\n";
     return text;
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "filter/host_records.h"
+#include "interface/host_records.h"
+#include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_model.h"
 #include "toolkit/vector/text_codes.h"
 #include "tools/dgnconv/failure.h"
@@ -22,10 +24,13 @@ struct FileReport {
     FileInfo info{};
     KindCounts counts{};
     Extents extents;
+    std::optional<DesignHeader> header;  // what the design's header says, when it has one
 };
 
 // {"file", "result": 1, "format", "width", "height", "bitsPerPixel", "imageSize",
-//  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null}
+//  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null,
+//  then from the header "design": "DGN version 7, 2D" and, when it holds them, "units":
+//  {"master", "sub", "subPerMaster", "designPerSub"}}
 Json infoJson(const FileReport& report);
 // {"file", "result": code, "error": cause}
 Json failureJson(const std::filesystem::path& file, const Failure& failure);

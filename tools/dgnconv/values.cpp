@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,12 @@ uint32_t kernelColour(uint32_t red, uint32_t green, uint32_t blue)
 
 }  // namespace
 
+bool pictureFits(int32_t width, int32_t height)
+{
+    return width <= 32767 && height <= 32767 &&
+           int64_t{4} * width * height <= int64_t{1} << 31;
+}
+
 std::optional<PictureSize> parseSize(const std::string& text)
 {
     const std::size_t cross = text.find_first_of("xX");
@@ -41,6 +48,27 @@ std::optional<PictureSize> parseSize(const std::string& text)
     if (!width || !height)
         return std::nullopt;
     return PictureSize{*width, *height};
+}
+
+std::optional<std::array<double, 4>> parseWindow(const std::string& text)
+{
+    std::array<double, 4> window{};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (i > 0) {
+            if (at == end || *at != ',')
+                return std::nullopt;
+            ++at;
+        }
+        const auto [next, error] = std::from_chars(at, end, window[i]);
+        if (error != std::errc() || !std::isfinite(window[i]))
+            return std::nullopt;
+        at = next;
+    }
+    if (at != end || !(window[2] > window[0]) || !(window[3] > window[1]))
+        return std::nullopt;
+    return window;
 }
 
 std::optional<uint32_t> parseColour(const std::string& text)

@@ -1,6 +1,7 @@
 // The values a person types on the command line for a picture: a size and a colour.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +16,16 @@ struct PictureSize {
 // The largest width or height accepted on the command line.
 inline constexpr int32_t kMaxSide = 100000;
 
+// Whether the imaging kernel can hold a picture of this size: no side over 32767 and at most
+// 2 GiB of 32-bit pixels (its IK_ERR_TOO_LARGE rule). `info` and `render` refuse alike.
+bool pictureFits(int32_t width, int32_t height);
+
 // "800x600" (an upper-case X too); nothing for anything else, or a side outside 1..kMaxSide.
 std::optional<PictureSize> parseSize(const std::string& text);
+
+// "XMIN,YMIN,XMAX,YMAX": four numbers, the minimum below the maximum in each direction;
+// nothing otherwise.
+std::optional<std::array<double, 4>> parseWindow(const std::string& text);
 
 // A colour as the kernels take it, 0x00BBGGRR, from "#rrggbb", "rrggbb", "#rgb" or a name
 // (black, white, grey or gray, red, green, blue, yellow, cyan, magenta); nothing otherwise.

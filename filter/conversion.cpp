@@ -1,48 +1,33 @@
-#include "dgn/conversion.h"
+#include "filter/conversion.h"
 
 #include <cstring>
 
 #include "dgn/bytes.h"
+#include "dgn/colours.h"
+#include "dgn/element_types.h"
 #include "elements/translators.h"
-#include "filter/results.h"
-#include "kernels/imaging_kernel.h"
-
-void dgnStateInit(ConversionState* state)
-{
-    dgnReaderReset(&state->reader);
-    state->layerReady = 0;
-    state->points = nullptr;
-    state->pointCapacity = 0;
-}
-
-void dgnStateFree(ConversionState* state)
-{
-    if (state->points != nullptr)
-        ikFree(state->points);
-    dgnReaderFree(&state->reader);
-    dgnStateInit(state);
-}
+#include "interface/results.h"
 
 // Sends the element in the reader's buffer to its translator. Types without one are skipped.
 static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
 {
-    const int32_t type = (firstWord >> 8) & 0x7f;
-    const int32_t level = firstWord & 0x3f;
+    const int32_t type = dgnTypeOf(firstWord);
     switch (type) {
-    case 3:
+    case DGN_TYPE_LINE:
         return dgnAddLine(state);
-    case 4:   // line string
-    case 6:   // shape
-    case 11:  // curve
-    case 21:  // B-spline poles
+    case DGN_TYPE_LINE_STRING:
+    case DGN_TYPE_SHAPE:
+    case DGN_TYPE_CURVE:
+    case DGN_TYPE_BSPLINE_POLES:
         return dgnAddLineString(state, type);
-    case 5:   // the colour table is the type 5 element on level 1
-        return level == 1 ? dgnLoadColourTable(state) : FLT_SUCCESS;
-    case 15:
+    case DGN_TYPE_COLOUR_TABLE:
+        return dgnLevelOf(firstWord) == DGN_LEVEL_COLOUR_TABLE ? dgnLoadColourTable(state)
+                                                               : FLT_SUCCESS;
+    case DGN_TYPE_ELLIPSE:
         return dgnAddEllipse(state);
-    case 16:
+    case DGN_TYPE_ARC:
         return dgnAddArc(state);
-    case 17:
+    case DGN_TYPE_TEXT:
         return dgnAddText(state);
     default:
         return FLT_SUCCESS;
@@ -73,7 +58,7 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
         const uint8_t* element = state->reader.buffer;
         const uint16_t firstWord = dgnGetU16(element);
-        if (!(firstWord & 0x8000))
+        if (!dgnIsDeleted(firstWord))
             status = dgnDispatch(state, firstWord);
         if (status != FLT_SUCCESS)
             return status;

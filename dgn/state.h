@@ -1,4 +1,5 @@
-// The state of one conversion of a design file into a drawing, and the run itself.
+// The state of one conversion of a design file into a drawing: what the run and the element
+// translators share while the elements pass, one at a time, through the reader's buffer.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,6 @@ struct ConversionState {
 
 // Prepares a state whose `checkSignature` and `drawing` the caller has set.
 void dgnStateInit(ConversionState* state);
-
-// Runs one conversion of the design in `file` into the state's drawing.
-int32_t dgnConvert(ConversionState* state, int32_t file);
 
 // Releases the state's buffers and returns it to its initialised form.
 void dgnStateFree(ConversionState* state);

@@ -1,4 +1,5 @@
-// The records the host exchanges with the module. Byte offsets are fixed; fields the filter
+// The records the host exchanges with the module: the file information, the cache left
+// between fltInfo and fltLoad, and the requests. Byte offsets are fixed; fields the filter
 // does not use are the host's and are kept as unnamed gaps.
 #pragma once
 
@@ -130,18 +131,3 @@ struct SaveRequest {
 static_assert(offsetof(SaveRequest, drawing) == 1730);
 static_assert(offsetof(SaveRequest, mode) == 1738);
 static_assert(sizeof(SaveRequest) == 1742);
-
-// The module's exports, called by the host with the C calling convention.
-#if defined(_WIN32)
-#define FLT_EXPORT __declspec(dllexport)
-#else
-#define FLT_EXPORT __attribute__((visibility("default")))
-#endif
-
-extern "C" {
-FLT_EXPORT int32_t fltInfo(InfoRequest* request);
-FLT_EXPORT int32_t fltLoad(LoadRequest* request);
-FLT_EXPORT int32_t fltSave(SaveRequest* request);
-FLT_EXPORT int32_t fltFreeData(InfoCache* cache, int32_t kind);
-FLT_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
-}

@@ -58,6 +58,13 @@ inline const Kind kKinds[] = {
          hollow.properties |= 0x8000;
          b.shape(kSquare, hollow);
      }},
+    {"filled-shape",
+     [](Builder& b, const Header& h) {
+         Header filled = h;
+         const Bytes fill = dgnbuild::shapeFill(5);
+         filled.linkage.insert(filled.linkage.end(), fill.begin(), fill.end());
+         b.shape(kSquare, filled);
+     }},
     {"curve", [](Builder& b, const Header& h) { b.curve(kZigzag, h); }},
     {"bspline-poles", [](Builder& b, const Header& h) { b.bsplinePoles(kZigzag, h); }},
     {"ellipse",

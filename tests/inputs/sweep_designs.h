@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fuzz/every_kind.h"
+#include "tests/inputs/every_kind.h"
 
 namespace sweeps {
 

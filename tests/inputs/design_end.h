@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/results.h"
+#include "interface/results.h"
 
 struct DesignEnd {
     int32_t result;  // FLT_SUCCESS, FLT_ERR_FILE_READ or FLT_ERR_INVALID_FORMAT

@@ -1,0 +1,19 @@
+#include "dgn/state.h"
+
+#include "kernels/imaging_kernel.h"
+
+void dgnStateInit(ConversionState* state)
+{
+    dgnReaderReset(&state->reader);
+    state->layerReady = 0;
+    state->points = nullptr;
+    state->pointCapacity = 0;
+}
+
+void dgnStateFree(ConversionState* state)
+{
+    if (state->points != nullptr)
+        ikFree(state->points);
+    dgnReaderFree(&state->reader);
+    dgnStateInit(state);
+}

@@ -1,0 +1,224 @@
+// dgnconv on what real archives and hostile files bring: batches too large for one address
+// space, designs that take too long, planted symbolic links, interruptions, pipes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "tests/tools/designs.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The width and height a PNG file's header gives, without decoding its pixels.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
+{
+    const std::string bytes = readWhole(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto at = [&](std::size_t i) {
+        return uint32_t(uint8_t(bytes[i])) << 24 | uint32_t(uint8_t(bytes[i + 1])) << 16 |
+               uint32_t(uint8_t(bytes[i + 2])) << 8 | uint32_t(uint8_t(bytes[i + 3]));
+    };
+    return {at(16), at(20)};
+}
+
+// The temporary outputs left in a folder.
+std::vector<std::string> partsIn(const fs::path& folder)
+{
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".part")
+            parts.push_back(entry.path().string());
+    return parts;
+}
+
+// dgnconv started in a process group of its own, as a shell starts a job.
+struct RunningProgram {
+    pid_t pid = -1;
+    int status = 0;
+
+    explicit RunningProgram(const std::vector<std::string>& arguments)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        std::vector<std::string> all{DGNCONV_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn(&pid, DGNCONV_PROGRAM, &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~RunningProgram()
+    {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            wait();
+        }
+    }
+    void wait()
+    {
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+};
+
+}  // namespace
+
+TEST(DgnconvBatch, ABatchLargerThanOneAddressSpaceConvertsEveryFile)
+{
+    // Five pictures of 1 GiB of pixels each: more than a 32-bit process can hold at once, as
+    // five threads of one process would have to.
+    TempFolder folder;
+    std::vector<std::string> arguments{"render"};
+    for (int i = 0; i < 5; ++i)
+        arguments.push_back(folder.write("blocks-" + std::to_string(i) + ".dgn", designs::blocks()));
+    const auto out = folder / "out";
+    arguments.insert(arguments.end(), {"-o", out, "-j", "5", "--size", "16000x16000", "--exact", "-q"});
+    const ProgramRun run = dgnconv(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pngSize(out / ("blocks-" + std::to_string(i) + ".png")),
+                  (std::pair<uint32_t, uint32_t>{16000, 16000}))
+            << i;
+}
+
+TEST(DgnconvBatch, ADesignOverTheTimeBoundFailsWithItsOwnLineAndTheOthersGoOn)
+{
+    TempFolder folder;
+    const auto first = folder.write("first.dgn", designs::blocks());
+    const auto slow = folder.write("slow.dgn", designs::slow());
+    const auto last = folder.write("last.dgn", designs::blocks());
+    const auto out = folder / "out";
+    for (const char* jobs : {"1", "3"}) {
+        fs::remove_all(out);
+        const ProgramRun run = dgnconv({"render", first, slow, last, "-o", out, "--size", "2048x2048",
+                                        "--timeout", "1", "-j", jobs});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(withoutSummary(run.err), slow.string() + ": took longer than --timeout 1 and was stopped (-302)\n")
+            << jobs << " jobs";
+        EXPECT_EQ(linesOf(run.out).size(), 2u) << run.out;
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(out))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, (std::vector<std::string>{"first.png", "last.png"})) << "nothing of the slow one is left";
+    }
+}
+
+TEST(DgnconvBatch, APlantedLinkIsNeverWrittenThrough)
+{
+    TempFolder folder;
+    const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
+    const auto victim = folder.write("victim.txt", std::string("keep me"));
+    for (const char* name : {"out.png", "out.svg"}) {
+        // Where a temporary output was once made: plan.png.part beside plan.png.
+        const auto output = folder / name;
+        fs::create_symlink(victim, folder / (std::string(name) + ".part"));
+        const ProgramRun run = dgnconv({"render", plan, "-o", output});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readWhole(victim), "keep me") << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output))) << name;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / (std::string(name) + ".part"))))
+            << "left alone";
+    }
+    // A link at the output's own name is replaced, not written through.
+    const auto link = folder / "link.png";
+    fs::create_symlink(victim, link);
+    EXPECT_EQ(dgnconv({"render", plan, "-o", link}).status, 0);
+    EXPECT_EQ(readWhole(victim), "keep me");
+    EXPECT_NE(pngSize(link).first, 0u);
+}
+
+TEST(DgnconvBatch, AnInterruptedRunLeavesNoTemporaryOutput)
+{
+    TempFolder folder;
+    const auto slow = folder.write("slow.dgn", designs::slow());
+    const auto slower = folder.write("slower.dgn", designs::slow());
+    const struct {
+        int signal;
+        bool toTheGroup;  // as a terminal's Ctrl-C reaches every process of the job
+    } cases[] = {{SIGTERM, false}, {SIGINT, true}, {SIGINT, false}};
+    for (const auto& c : cases) {
+        const auto out = folder / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        RunningProgram run({"render", slow, slower, "-o", out, "-j", "2", "--size", "2048x2048"});
+        // Wait for the conversion to start writing.
+        for (int i = 0; i < 200 && partsIn(out).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(partsIn(out).empty()) << "the picture never started";
+        kill(c.toTheGroup ? -run.pid : run.pid, c.signal);
+        run.wait();
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal)
+            << "ends by the signal " << c.signal;
+        EXPECT_EQ(partsIn(out), std::vector<std::string>{}) << "signal " << c.signal;
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+}
+
+TEST(DgnconvBatch, InputsThatAreNotFilesAreReadWholeOrSaidToBeEmpty)
+{
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const std::string expected = dgnconv({"info", "--json", blocks}).out;
+    ASSERT_NE(expected, "");
+
+    // A named pipe carrying a design is read like the design itself.
+    const auto pipe = folder / "pipe.dgn";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream into(pipe, std::ios::binary);
+        const auto bytes = designs::blocks();
+        into.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    });
+    const ProgramRun carried = dgnconv({"info", "--json", pipe, "--timeout", "20"});
+    writer.join();
+    EXPECT_EQ(carried.status, 0) << carried.err;
+    nlohmann::json fromPipe = nlohmann::json::parse(carried.out);
+    nlohmann::json fromFile = nlohmann::json::parse(expected);
+    fromPipe.erase("file");
+    fromFile.erase("file");
+    EXPECT_EQ(fromPipe, fromFile);
+
+    // Without a writer, and a device with nothing in it: said at once, not waited on.
+    for (const fs::path& empty : {pipe, fs::path("/dev/null")}) {
+        const ProgramRun run = dgnconv({"info", empty, "--timeout", "20"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, empty.string() + ": nothing to read: no program wrote into it (it is not a "
+                                            "regular file) (-7)\n");
+    }
+}
+
+TEST(DgnconvBatch, ABatchEndsWithItsSummaryUnlessQuiet)
+{
+    TempFolder folder;
+    const auto a = folder.write("a.dgn", designs::blocks());
+    const auto b = folder.write("b.dgn", std::string("no design"));
+    const auto c = folder.write("c.dgn", designs::blocks());
+    const ProgramRun run = dgnconv({"info", a, b, c});
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[1].rfind("3 files: 2 converted, 1 failed, in 0:0", 0), 0u) << lines[1];
+    EXPECT_EQ(dgnconv({"info", a, b, c, "-q"}).err, b.string() + ": not a DGN design file (-9)\n");
+    EXPECT_EQ(dgnconv({"info", a}).err, "") << "one file is no batch";
+}

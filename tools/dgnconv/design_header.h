@@ -1,0 +1,37 @@
+// What a design file's header says of the design itself: 2D or 3D, and its units. The first
+// element of a DGN version 7 file is its type 9 header: its first byte says 3D by bit 6 (C8 09
+// for 3D, 08 09 for 2D), and at byte 1112 it holds the sub units per master unit and the units
+// of resolution (design units) per sub unit, each 32 bits as two little-endian words, high word
+// first, followed by the two-letter names of the master and the sub unit, when the element is
+// long enough to hold them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dgnconv {
+
+struct DesignUnits {
+    uint32_t subPerMaster = 0;
+    uint32_t designPerSub = 0;  // units of resolution per sub unit
+    std::string masterName;     // as the header spells it, blanks and NULs dropped
+    std::string subName;
+};
+
+struct DesignHeader {
+    bool threeD = false;
+    std::optional<DesignUnits> units;  // none when the header is too short to hold them
+};
+
+// The header of `file`, or nothing when the file does not begin with a header element.
+std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file);
+
+// "DGN version 7, 2D" or "DGN version 7, 3D".
+std::string formatName(const DesignHeader& header);
+
+// "1 M = 1000 MM, 1 MM = 80 design units".
+std::string unitsText(const DesignUnits& units);
+
+}  // namespace dgnconv

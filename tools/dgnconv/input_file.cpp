@@ -1,0 +1,100 @@
+#include "tools/dgnconv/input_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "interface/results.h"
+
+namespace dgnconv {
+
+namespace {
+
+Failure cannotOpen(const std::string& reason)
+{
+    return {FLT_ERR_FILE_OPEN, describeCode(FLT_ERR_FILE_OPEN) + ": " + reason};
+}
+
+}  // namespace
+
+InputFile::InputFile(std::filesystem::path name) : name_(std::move(name)), readable_(name_)
+{
+    struct stat status {};
+    // A missing file, a folder and the like are told by the conversion's own open.
+    if (stat(name_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return;
+    readIntoMemory();
+}
+
+InputFile::~InputFile()
+{
+    if (memory_ >= 0)
+        close(memory_);
+}
+
+void InputFile::readIntoMemory()
+{
+    // Not blocking: a named pipe opens even when no program has it open for writing.
+    const int source = open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0) {
+        failure_ = cannotOpen(std::strerror(errno));
+        return;
+    }
+    memory_ = memfd_create("dgnconv-input", MFD_CLOEXEC);
+    if (memory_ < 0) {
+        failure_ = cannotOpen(std::strerror(errno));
+        close(source);
+        return;
+    }
+    std::size_t total = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A writer is there but has written nothing yet: wait for it (the batch's time
+            // bound ends a wait for ever).
+            pollfd ready{source, POLLIN, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
+        if (got < 0) {
+            failure_ = {FLT_ERR_FILE_READ, "cannot be read: " + std::string(std::strerror(errno))};
+            break;
+        }
+        if (got == 0) {
+            if (total == 0)
+                failure_ = {FLT_ERR_FILE_READ,
+                            "nothing to read: no program wrote into it (it is not a regular file)"};
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+        if (total > kMaxStreamedInput) {
+            failure_ = {FLT_ERR_FILE_READ, "more than 1 GiB to read from something that is not a "
+                                           "regular file"};
+            break;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t wrote = write(memory_, buffer + written, static_cast<std::size_t>(got - written));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote < 0) {
+                failure_ = {FLT_ERR_NO_MEMORY, describeCode(FLT_ERR_NO_MEMORY)};
+                break;
+            }
+            written += wrote;
+        }
+        if (failure_)
+            break;
+    }
+    close(source);
+    readable_ = "/proc/self/fd/" + std::to_string(memory_);
+}
+
+}  // namespace dgnconv

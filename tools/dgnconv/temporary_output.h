@@ -1,0 +1,43 @@
+// An output file written under a temporary name in the folder it goes to, and given its own
+// name only once it is complete: a failed or interrupted conversion leaves no half file, and
+// an existing file of that name is replaced whole or not at all.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace dgnconv {
+
+class TemporaryOutput {
+public:
+    // Creates a new, empty file beside `target` with a name of its own (".NAME.XXXXXX.part")
+    // and opens it for writing. It is made exclusively: never through a name that already
+    // exists, nor through a symbolic link planted in the folder. The batch is told its name
+    // before it exists, so that it can remove it should the worker be lost. Throws
+    // std::runtime_error with the system's reason.
+    explicit TemporaryOutput(std::filesystem::path target);
+    // Removes the temporary file unless commit() succeeded.
+    ~TemporaryOutput();
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    // The open file, for writing.
+    std::FILE* stream() const { return stream_; }
+    // A name that opens this very file, whatever is done to its name in the folder meanwhile
+    // (for writers that take a file name).
+    std::string openName() const;
+    const std::filesystem::path& path() const { return path_; }
+
+    // Flushes and closes the file and gives it the target's name; false with the system's
+    // reason in `error` otherwise.
+    bool commit(std::string& error);
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+    std::FILE* stream_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace dgnconv
