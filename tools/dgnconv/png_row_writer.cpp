@@ -135,7 +135,7 @@ bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
     uint8_t tail[4];
     big(static_cast<uint32_t>(crc), tail);
     if (std::fwrite(head, 1, sizeof head, file_) != sizeof head ||
-        std::fwrite(data.data(), 1, data.size(), file_) != data.size() ||
+        (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size()) ||
         std::fwrite(tail, 1, sizeof tail, file_) != sizeof tail)
         return fail(std::strerror(errno));
     return true;
