@@ -1,8 +1,8 @@
 #include "dgn/colours.h"
 
-#include "dgn/state.h"
 #include "dgn/linkages.h"
 #include "dgn/reader.h"
+#include "dgn/state.h"
 #include "interface/results.h"
 
 // Blue, green, red, 0. Entries not listed are black.

@@ -3,9 +3,10 @@
 // is not read).
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/state.h"
 #include "dgn/numbers.h"
+#include "dgn/state.h"
 #include "elements/layer.h"
+#include "elements/steps.h"
 #include "elements/translators.h"
 #include "interface/results.h"
 #include "kernels/vector_kernel.h"
@@ -33,8 +34,8 @@ static double dgnReadVax(const uint8_t* at)
     return dgnVaxToDouble(dgnGetU32(at));
 }
 
-// The centre of a 2D element is converted in place and read back; a 3D centre is decoded
-// without writing.
+// Kept: a 2D centre is converted in place and read back, a 3D centre decoded without writing;
+// the buffer after a translator is tested (Ellipses.TwoDimensionalCentresAreConvertedInPlace).
 static void dgnReadCentre(uint8_t* at, bool is3d, VectorPoint* centre)
 {
     if (is3d) {
@@ -58,55 +59,36 @@ static int32_t dgnSweepUnits(const uint8_t* at)
     return (stored & 0x80000000u) ? -magnitude : magnitude;
 }
 
-// The layout a core length names: 0 for 2D, 1 for 3D, -1 for neither or for an element too
-// short to hold it.
-static int dgnLayoutOf(const ElementReader* reader, int32_t size2d, int32_t size3d)
-{
-    const int32_t core = dgnCoreLength(reader);
-    if (core != size2d && core != size3d)
-        return -1;
-    if (!dgnElementHolds(reader, core))
-        return -1;
-    return core == size3d ? 1 : 0;
-}
-
 int32_t dgnAddEllipse(ConversionState* state)
 {
-    const int layout = dgnLayoutOf(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
-    if (layout < 0)
+    const int32_t layout =
+        dgnFixedLayout(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
+    if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
-    const bool is3d = layout == 1;
+    const bool is3d = layout == DGN_LAYOUT_3D;
     uint8_t* element = state->reader.buffer;
 
     EllipseDescriptor ellipse{};
-    vkInitObject(&ellipse);
-    ellipse.header.size = sizeof ellipse;
-    ellipse.header.type = VK_OBJECT_ELLIPSE;
+    dgnStartDescriptor(&ellipse.header, sizeof ellipse, VK_OBJECT_ELLIPSE);
     ellipse.primaryRadius = dgnReadVax(element + DGN_ELLIPSE_AXES);
     ellipse.secondaryRadius = dgnReadVax(element + DGN_ELLIPSE_AXES + 8);
     dgnReadCentre(element + (is3d ? DGN_ELLIPSE_CENTRE_3D : DGN_ELLIPSE_CENTRE_2D), is3d,
                   &ellipse.centre);
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &ellipse.pen);
     dgnMakeBrush(state, &ellipse.brush);
-
-    const int32_t result = dgnEnsureLayer(state);
-    if (result != FLT_SUCCESS)
-        return result;
-    return vkAddObject(state->drawing, nullptr, ellipse.header.type, &ellipse, nullptr);
+    return dgnAddToLayer(state, &ellipse.header);
 }
 
 int32_t dgnAddArc(ConversionState* state)
 {
-    const int layout = dgnLayoutOf(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
-    if (layout < 0)
+    const int32_t layout = dgnFixedLayout(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
+    if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
-    const bool is3d = layout == 1;
+    const bool is3d = layout == DGN_LAYOUT_3D;
     uint8_t* element = state->reader.buffer;
 
     ArcDescriptor arc{};
-    vkInitObject(&arc);
-    arc.header.size = sizeof arc;
-    arc.header.type = VK_OBJECT_ARC;
+    dgnStartDescriptor(&arc.header, sizeof arc, VK_OBJECT_ARC);
     const double primary = dgnReadVax(element + DGN_ARC_AXES);
     const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
     arc.radius = primary > secondary ? secondary : primary;
@@ -119,9 +101,5 @@ int32_t dgnAddArc(ConversionState* state)
     arc.startAngle = static_cast<double>(start / DGN_ANGLE_UNITS_PER_DEGREE);
     arc.sweepAngle = dgnSweepUnits(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &arc.pen);
-
-    const int32_t result = dgnEnsureLayer(state);
-    if (result != FLT_SUCCESS)
-        return result;
-    return vkAddObject(state->drawing, nullptr, arc.header.type, &arc, nullptr);
+    return dgnAddToLayer(state, &arc.header);
 }

@@ -4,7 +4,6 @@
 
 #include "dgn/state.h"
 #include "interface/results.h"
-#include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 #include "platform/platform.h"
 
@@ -31,20 +30,10 @@ int32_t dgnEnsureLayer(ConversionState* state)
     return FLT_SUCCESS;
 }
 
-int32_t dgnEnsurePoints(ConversionState* state, int32_t count)
+int32_t dgnAddToLayer(ConversionState* state, const ObjectHeader* descriptor)
 {
-    if (state->pointCapacity >= count)
-        return FLT_SUCCESS;
-
-    // Every element writes all of its points afresh, so the old ones are not copied.
-    if (state->points != nullptr)
-        ikFree(state->points);
-    state->points = static_cast<VectorPoint*>(
-        ikAlloc(static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(VectorPoint))));
-    if (state->points == nullptr) {
-        state->pointCapacity = 0;
-        return FLT_ERR_NO_MEMORY;
-    }
-    state->pointCapacity = count;
-    return FLT_SUCCESS;
+    const int32_t result = dgnEnsureLayer(state);
+    if (result != FLT_SUCCESS)
+        return result;
+    return vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, nullptr);
 }

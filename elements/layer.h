@@ -1,8 +1,10 @@
-// The single layer "0" that every object of a conversion goes to, and the point buffer that
-// the translators of vertex lists share.
+// The single layer "0" that every object of a conversion goes to, and the last step of a
+// translator: adding its object there.
 #pragma once
 
 #include <cstdint>
+
+#include "kernels/vector_objects.h"
 
 struct ConversionState;
 
@@ -10,6 +12,6 @@ struct ConversionState;
 // active, later calls do nothing. Returns FLT_SUCCESS or the failing kernel call's code.
 int32_t dgnEnsureLayer(ConversionState* state);
 
-// Makes the point buffer hold at least `count` points. A buffer too small is replaced by one of
-// exactly `count` points; its contents are dropped. FLT_SUCCESS or FLT_ERR_NO_MEMORY.
-int32_t dgnEnsurePoints(ConversionState* state, int32_t count);
+// Makes sure of the layer, then adds the object the descriptor describes to the active layer
+// (vkAddObject with the descriptor's own type). The layer's failing code, or vkAddObject's.
+int32_t dgnAddToLayer(ConversionState* state, const ObjectHeader* descriptor);

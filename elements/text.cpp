@@ -4,9 +4,11 @@
 
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
-#include "dgn/state.h"
 #include "dgn/numbers.h"
+#include "dgn/state.h"
 #include "elements/layer.h"
+#include "elements/points.h"
+#include "elements/steps.h"
 #include "elements/translators.h"
 #include "interface/results.h"
 #include "kernels/vector_kernel.h"
@@ -47,95 +49,102 @@ static const int8_t dgnAlignments[15] = {
     VK_ALIGN_RIGHT + VK_ALIGN_BOTTOM,
 };
 
-int32_t dgnAddText(ConversionState* state)
+// Where a text's characters lie: the layout its core length and character count name.
+struct TextLayout {
+    bool is3d;
+    int32_t count;       // characters
+    int32_t characters;  // offset of the first
+};
+
+// The layout test. The 2D test comes first; each count is read only when the core reaches it.
+static bool dgnTextLayoutOf(const ElementReader* reader, TextLayout* layout)
 {
-    const ElementReader* reader = &state->reader;
     const int32_t core = dgnCoreLength(reader);
     if (!dgnElementHolds(reader, core))
-        return FLT_SUCCESS;
-    uint8_t* element = reader->buffer;
-
-    // The 2D test comes first; each count is read only when the core reaches it.
-    bool is3d;
-    int32_t count;
+        return false;
+    const uint8_t* element = reader->buffer;
     if (core > DGN_TEXT_COUNT_2D &&
         dgnTextFits(core, DGN_TEXT_CHARACTERS_2D, element[DGN_TEXT_COUNT_2D])) {
-        is3d = false;
-        count = element[DGN_TEXT_COUNT_2D];
-    } else if (core > DGN_TEXT_COUNT_3D &&
-               dgnTextFits(core, DGN_TEXT_CHARACTERS_3D, element[DGN_TEXT_COUNT_3D])) {
-        is3d = true;
-        count = element[DGN_TEXT_COUNT_3D];
-    } else {
-        return FLT_SUCCESS;
+        *layout = {false, element[DGN_TEXT_COUNT_2D], DGN_TEXT_CHARACTERS_2D};
+        return true;
     }
-
-    TextDescriptor text{};
-    vkInitObject(&text);
-    text.header.size = sizeof text;
-    text.header.type = VK_OBJECT_TEXT;
-
-    const int32_t lengthMultiplier = dgnGetSwapped32(element + DGN_TEXT_LENGTH_MULTIPLIER);
-    const int32_t heightMultiplier = dgnGetSwapped32(element + DGN_TEXT_HEIGHT_MULTIPLIER);
-    double angle = 0.0;
-    const uint8_t* characters;
-    if (is3d) {
-        uint8_t* origin = element + DGN_TEXT_ORIGIN_3D;
-        dgnSwapWords3(origin);
-        text.origin.x = dgnGetI32(origin);
-        text.origin.y = dgnGetI32(origin + 4);
-        text.origin.z = dgnGetI32(origin + 8);
-        characters = element + DGN_TEXT_CHARACTERS_3D;
-    } else {
-        uint8_t* origin = element + DGN_TEXT_ORIGIN_2D;
-        dgnSwapWords2(origin);
-        text.origin.x = dgnGetI32(origin);
-        text.origin.y = dgnGetI32(origin + 4);
-        text.origin.z = 0.0;
-        angle = dgnGetSwapped32(element + DGN_TEXT_ROTATION_2D) * DGN_DEGREES_PER_ANGLE_UNIT;
-        characters = element + DGN_TEXT_CHARACTERS_2D;
+    if (core > DGN_TEXT_COUNT_3D &&
+        dgnTextFits(core, DGN_TEXT_CHARACTERS_3D, element[DGN_TEXT_COUNT_3D])) {
+        *layout = {true, element[DGN_TEXT_COUNT_3D], DGN_TEXT_CHARACTERS_3D};
+        return true;
     }
+    return false;
+}
+
+// Decodes the origin (converted in place), the size and the alignment into the descriptor, and
+// gives the text's own angle in degrees (0 in 3D).
+static double dgnDecodeText(uint8_t* element, bool is3d, TextDescriptor* text)
+{
+    uint8_t* origin = element + (is3d ? DGN_TEXT_ORIGIN_3D : DGN_TEXT_ORIGIN_2D);
+    dgnConvertPoint(origin, is3d);
+    dgnGetPoint(origin, is3d, &text->origin);
 
     // Whole numbers: the integer quotient, truncated toward zero.
-    text.width = lengthMultiplier / DGN_TEXT_SIZE_DIVISOR;
-    text.height = heightMultiplier / DGN_TEXT_SIZE_DIVISOR;
-
-    // Copied byte for byte: a zero byte among the characters ends the string there.
-    char* copy = static_cast<char*>(crtMalloc(static_cast<size_t>(count) + 1));
-    if (copy == nullptr)
-        return FLT_ERR_NO_MEMORY;
-    std::memcpy(copy, characters, static_cast<size_t>(count));
-    copy[count] = '\0';
-
-    dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &text.pen);
-    dgnMakeBrush(state, &text.brush);
+    text->width = dgnGetSwapped32(element + DGN_TEXT_LENGTH_MULTIPLIER) / DGN_TEXT_SIZE_DIVISOR;
+    text->height = dgnGetSwapped32(element + DGN_TEXT_HEIGHT_MULTIPLIER) / DGN_TEXT_SIZE_DIVISOR;
 
     const uint8_t justification = element[DGN_TEXT_JUSTIFICATION];
     if (justification < sizeof dgnAlignments && dgnAlignments[justification] >= 0)
-        text.alignment = dgnAlignments[justification];
+        text->alignment = dgnAlignments[justification];
 
+    if (is3d)
+        return 0.0;
+    return dgnGetSwapped32(element + DGN_TEXT_ROTATION_2D) * DGN_DEGREES_PER_ANGLE_UNIT;
+}
+
+// Adds the text to the layer and turns it about its origin by the drawing's rotation plus its
+// own angle. Kept: the rotation is asked for and applied whatever the addition gave, and the
+// three results are ORed, so that a failure of any shows as a negative code
+// (Texts.KernelResultsAreCombined).
+static int32_t dgnAddTurnedText(ConversionState* state, const TextDescriptor* text, double angle)
+{
+    const int32_t layerResult = dgnEnsureLayer(state);
+    if (layerResult != FLT_SUCCESS)
+        return layerResult;
+
+    VectorObjectRef added{};
+    const int32_t addResult =
+        vkAddObject(state->drawing, nullptr, text->header.type, text, &added);
+    VectorRotation rotation{};
+    const int32_t getResult = vkGetRotation(state->drawing, &rotation);
+    rotation.angles[2] += angle;
+    const int32_t rotateResult = vkRotateObject(state->drawing, &rotation, &added, &text->origin, 0);
+    return addResult | getResult | rotateResult;
+}
+
+int32_t dgnAddText(ConversionState* state)
+{
+    TextLayout layout;
+    if (!dgnTextLayoutOf(&state->reader, &layout))
+        return FLT_SUCCESS;
+    uint8_t* element = state->reader.buffer;
+
+    TextDescriptor text{};
+    dgnStartDescriptor(&text.header, sizeof text, VK_OBJECT_TEXT);
+    const double angle = dgnDecodeText(element, layout.is3d, &text);
+
+    // Copied byte for byte: a zero byte among the characters ends the string there.
+    const size_t count = static_cast<size_t>(layout.count);
+    char* copy = static_cast<char*>(crtMalloc(count + 1));
+    if (copy == nullptr)
+        return FLT_ERR_NO_MEMORY;
+    std::memcpy(copy, element + layout.characters, count);
+    copy[count] = '\0';
     text.text = copy;
+
+    dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &text.pen);
+    dgnMakeBrush(state, &text.brush);
     text.fontRecordSize = sizeof text.font;
     std::memset(&text.font, 0, sizeof text.font);
     text.font.lfCharSet = DEFAULT_CHARSET;
     lstrcpyA(text.font.lfFaceName, "Arial");
 
-    const int32_t layerResult = dgnEnsureLayer(state);
-    if (layerResult != FLT_SUCCESS) {
-        crtFree(copy);
-        return layerResult;
-    }
-
-    // The rotation is asked for and applied whatever the addition gave; a failure of any of
-    // the three calls shows in the combined result.
-    VectorObjectRef added{};
-    const int32_t addResult =
-        vkAddObject(state->drawing, nullptr, text.header.type, &text, &added);
-    VectorRotation rotation{};
-    const int32_t getResult = vkGetRotation(state->drawing, &rotation);
-    rotation.angles[2] += angle;
-    const int32_t rotateResult = vkRotateObject(state->drawing, &rotation, &added, &text.origin, 0);
-
+    const int32_t result = dgnAddTurnedText(state, &text, angle);
     crtFree(copy);
-    return addResult | getResult | rotateResult;
+    return result;
 }

@@ -1,5 +1,19 @@
-// The element translators. Each turns the element in the reader's buffer into one object of
-// the drawing, or skips an element it cannot use and still returns FLT_SUCCESS.
+// The element translators: each turns the element in the reader's buffer into one object of
+// the drawing. The conversion run calls the one an element's type names.
+//
+// What every translator keeps to:
+// - It decides first, from the element alone, whether it can use it: the core length must be
+//   that of one of its layouts and the element must hold the whole core (no byte beyond the
+//   element is ever read, and nothing an earlier element left in the buffer). An element it
+//   cannot use is skipped with FLT_SUCCESS and no call at all.
+// - It starts its descriptor with dgnStartDescriptor before writing any field of it.
+// - It may convert, in place in the buffer and once each, the fields of the core that it
+//   reads; it never writes the header words (bytes 0 to 35), which the run reads afterwards.
+// - It makes its pen from the symbology word and a closed object's brush from the element's
+//   fill linkage (dgn/colours.h).
+// - It adds its object with dgnAddToLayer (layer.h); the text translator, which turns its
+//   object afterwards, takes the same two steps itself. It returns the first code that is
+//   not FLT_SUCCESS, a kernel's code unchanged.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,9 @@
 #include "dgn/colours.h"
 #include "dgn/element_types.h"
 #include "dgn/state.h"
-#include "dgn/numbers.h"
 #include "elements/layer.h"
+#include "elements/points.h"
+#include "elements/steps.h"
 #include "elements/translators.h"
 #include "interface/results.h"
 #include "kernels/vector_kernel.h"
@@ -35,17 +36,13 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
         return FLT_SUCCESS;
     const bool is3d = stride == 12;
 
+    // Every vertex is converted in place first, then read into the point buffer.
     uint8_t* vertices = element + DGN_VERTICES;
-    for (int32_t i = 0; i < count; ++i) {
-        if (is3d)
-            dgnSwapWords3(vertices + stride * i);
-        else
-            dgnSwapWords2(vertices + stride * i);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        dgnConvertPoint(vertices + stride * i, is3d);
 
-    const uint16_t symbology = dgnGetU16(element + DGN_OFFSET_SYMBOLOGY);
     VectorPen pen;
-    dgnMakePen(state, symbology, &pen);
+    dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &pen);
     VectorBrush brush{};
     if (type == DGN_TYPE_SHAPE)
         dgnMakeBrush(state, &brush);
@@ -54,35 +51,29 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     if (result != FLT_SUCCESS)
         return result;
     VectorPoint* points = state->points;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* vertex = vertices + stride * i;
-        points[i].x = dgnGetI32(vertex);
-        points[i].y = dgnGetI32(vertex + 4);
-        points[i].z = is3d ? dgnGetI32(vertex + 8) : 0.0;
-    }
+    for (int32_t i = 0; i < count; ++i)
+        dgnGetPoint(vertices + stride * i, is3d, &points[i]);
 
+    // Kept: here the layer comes before the descriptor is started, unlike the other
+    // translators (VertexLists.CallOrderPutsTheLayerBeforeTheDescriptor).
     result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
 
     if (type == DGN_TYPE_SHAPE) {
         PolygonDescriptor polygon{};
-        vkInitObject(&polygon);
-        polygon.header.size = sizeof polygon;
-        polygon.header.type = VK_OBJECT_POLYGON;
+        dgnStartDescriptor(&polygon.header, sizeof polygon, VK_OBJECT_POLYGON);
         polygon.points = points;
         polygon.pointCount = count;
         polygon.pen = pen;
         polygon.brush = brush;
         polygon.closed = 1;
-        return vkAddObject(state->drawing, nullptr, polygon.header.type, &polygon, nullptr);
+        return dgnAddToLayer(state, &polygon.header);
     }
     PolylineDescriptor polyline{};
-    vkInitObject(&polyline);
-    polyline.header.size = sizeof polyline;
-    polyline.header.type = VK_OBJECT_POLYLINE;
+    dgnStartDescriptor(&polyline.header, sizeof polyline, VK_OBJECT_POLYLINE);
     polyline.points = points;
     polyline.pointCount = count;
     polyline.pen = pen;
-    return vkAddObject(state->drawing, nullptr, polyline.header.type, &polyline, nullptr);
+    return dgnAddToLayer(state, &polyline.header);
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "filter/conversion.h"
-#include "interface/exports.h"
 #include "filter/info_cache.h"
+#include "interface/exports.h"
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "filter/conversion.h"
-#include "interface/exports.h"
 #include "filter/info_cache.h"
+#include "interface/exports.h"
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
@@ -16,16 +16,38 @@
 #define FLT_PAINT_FLAGS 1
 #define FLT_BLACK 0x00000000u
 
-// The drawing of one load, and whether the filter allocated it (and so releases it).
-struct LoadDrawing {
-    VectorHandle* drawing;
-    int32_t owned;
+// Where a load's drawing comes from.
+enum LoadSource {
+    DGN_FROM_CACHE,  // the drawing fltInfo left: painted as it is, the file not read
+    DGN_INTO_HOST,   // the host's drawing: the file is converted into it
+    DGN_INTO_OWN,    // a drawing of the load's own: converted into, painted, released
 };
 
-static void dgnReleaseLoadDrawing(const LoadDrawing* load)
+// What one load holds, each part released by dgnEndLoad.
+struct Load {
+    VectorHandle* drawing;
+    int32_t ownsDrawing;
+    ConversionState state;  // zero-filled until a conversion runs: freeing it releases nothing
+    BitmapHandle* bitmap;   // the working bitmap, once allocated
+    int32_t bitmapStorage;  // non-zero once the bitmap has its storage
+};
+
+// The one exit of fltLoad: releases what the load still holds and passes `result` on. Kept:
+// the order (drawing, state, bitmap) is the module's order on every failure path; a path that
+// releases a part early does so where it stands (LoadTest.EachFailureReleasesWhatTheLoadTook).
+static int32_t dgnEndLoad(Load* load, int32_t result)
 {
-    if (load->owned != 0)
+    if (load->ownsDrawing != 0)
         dgnReleaseDrawing(load->drawing);
+    load->ownsDrawing = 0;
+    dgnStateFree(&load->state);
+    if (load->bitmap != nullptr) {
+        if (load->bitmapStorage != 0)
+            ikFreeBitmap(load->bitmap);
+        ikFree(load->bitmap);
+    }
+    load->bitmap = nullptr;
+    return result;
 }
 
 static InfoCache* dgnCacheOf(const LoadRequest* request)
@@ -64,38 +86,45 @@ static int32_t deliverRows(uint32_t context, BitmapHandle* hostBitmap, BitmapHan
     return result;
 }
 
-// Paints the drawing into a working bitmap of the request's size and delivers its rows. Every
-// path releases the working bitmap, the state and the drawing of the load.
-static int32_t dgnPaintAndDeliver(LoadRequest* request, const LoadDrawing* load,
-                                  ConversionState* state)
+// Converts the named file into the load's drawing, without the signature check: a load reads
+// whatever elements the file holds.
+static int32_t dgnConvertFile(const LoadRequest* request, Load* load)
+{
+    const int32_t file = ikOpen(request->fileName, IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
+    if (file < 0)
+        return FLT_ERR_FILE_OPEN;
+    load->state.checkSignature = 0;
+    load->state.drawing = load->drawing;
+    dgnStateInit(&load->state);
+    const int32_t result = dgnConvert(&load->state, file);
+    ikClose(file);
+    // Kept: a failed conversion frees its state before the drawing is released
+    // (LoadTest.EachFailureReleasesWhatTheLoadTook, "the conversion fails").
+    if (result != FLT_SUCCESS)
+        dgnStateFree(&load->state);
+    return result;
+}
+
+// Paints the drawing into a working bitmap of the request's size and delivers its rows.
+static int32_t dgnPaintAndDeliver(LoadRequest* request, Load* load)
 {
     const int32_t width = request->width;
     const int32_t height = request->height;
     VectorHandle* drawing = load->drawing;
 
-    auto* bitmap = static_cast<BitmapHandle*>(ikAlloc(sizeof(BitmapHandle)));
-    if (bitmap == nullptr) {
-        dgnReleaseLoadDrawing(load);
-        dgnStateFree(state);
+    load->bitmap = static_cast<BitmapHandle*>(ikAlloc(sizeof(BitmapHandle)));
+    if (load->bitmap == nullptr)
         return FLT_ERR_NO_MEMORY;
-    }
+    BitmapHandle* bitmap = load->bitmap;
     ikInitBitmap(bitmap, width, height, FLT_BITS_PER_PIXEL);
     bitmap->complete = request->bitmap->complete;
     int32_t result = ikAllocBitmap(bitmap, FLT_BITMAP_FLAGS);
-    if (result != FLT_SUCCESS) {
-        dgnReleaseLoadDrawing(load);
-        dgnStateFree(state);
-        ikFree(bitmap);
+    if (result != FLT_SUCCESS)
         return result;
-    }
+    load->bitmapStorage = 1;
     DeviceContext context = ikCreateDC(bitmap);
-    if (context == nullptr) {
-        dgnReleaseLoadDrawing(load);
-        dgnStateFree(state);
-        ikFreeBitmap(bitmap);
-        ikFree(bitmap);
+    if (context == nullptr)
         return FLT_ERR_NO_MEMORY;
-    }
     ikFillBitmap(bitmap, FLT_BLACK);
 
     // The default view of the whole drawing over the whole bitmap. These settings stay in
@@ -110,7 +139,9 @@ static int32_t dgnPaintAndDeliver(LoadRequest* request, const LoadDrawing* load,
         drawing->paintFlag = 1;
     vkPaint(context, drawing, FLT_PAINT_FLAGS);
     ikDeleteDC(context);
-    dgnStateFree(state);
+    // Kept: the state is freed once painted, before any row goes out; the working bitmap once
+    // delivered, before the drawing (LoadTest.RasterWithoutCacheConvertsPaintsDeliversAndReleasesInOrder).
+    dgnStateFree(&load->state);
 
     BitmapHandle* hostBitmap = request->bitmap;
     hostBitmap->xResolution = request->xResolution;
@@ -118,62 +149,50 @@ static int32_t dgnPaintAndDeliver(LoadRequest* request, const LoadDrawing* load,
     hostBitmap->complete = 1;
     result = deliverRows(request->callbackContext, hostBitmap, bitmap, request->rowCallback,
                          request->userData);
-
     ikFreeBitmap(bitmap);
     ikFree(bitmap);
-    dgnReleaseLoadDrawing(load);
+    load->bitmap = nullptr;
     return result;
 }
 
 extern "C" int32_t fltLoad(LoadRequest* request)
 {
     InfoCache* cache = dgnCacheOf(request);
+    LoadSource source;
     if (request->mode == FLT_MODE_VECTOR && cache != nullptr)
         return FLT_SUCCESS;  // fltInfo already converted the file into the drawing
+    if (request->mode == FLT_MODE_VECTOR)
+        source = DGN_INTO_HOST;
+    else if (request->mode == FLT_MODE_RASTER)
+        source = cache != nullptr ? DGN_FROM_CACHE : DGN_INTO_OWN;
+    else
+        return FLT_ERR_INVALID_FORMAT;
 
-    ConversionState state;
-    std::memset(&state, 0, sizeof state);
-
-    LoadDrawing load = {nullptr, 0};
-    bool readFile = true;
-    if (request->mode == FLT_MODE_VECTOR) {
+    Load load;
+    std::memset(&load, 0, sizeof load);
+    switch (source) {
+    case DGN_FROM_CACHE:
+        load.drawing = cache->drawing;
+        break;
+    case DGN_INTO_HOST:
         if (request->drawing == nullptr)
             return FLT_ERR_INVALID_PARAMETER;
         load.drawing = request->drawing;
-    } else if (request->mode == FLT_MODE_RASTER && cache != nullptr) {
-        load.drawing = cache->drawing;
-        readFile = false;  // the state stays zero-filled: freeing it releases nothing
-    } else if (request->mode == FLT_MODE_RASTER) {
+        break;
+    case DGN_INTO_OWN:
         load.drawing = dgnNewDrawing();
         if (load.drawing == nullptr)
             return FLT_ERR_NO_MEMORY;
-        load.owned = 1;
-    } else {
-        return FLT_ERR_INVALID_FORMAT;
+        load.ownsDrawing = 1;
+        break;
     }
 
-    if (readFile) {
-        const int32_t file = ikOpen(request->fileName, IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
-        if (file < 0) {
-            dgnReleaseLoadDrawing(&load);
-            return FLT_ERR_FILE_OPEN;
-        }
-        // The first word is not checked here: a load reads whatever elements the file holds.
-        state.checkSignature = 0;
-        state.drawing = load.drawing;
-        dgnStateInit(&state);
-        const int32_t result = dgnConvert(&state, file);
-        ikClose(file);
-        if (result != FLT_SUCCESS) {
-            dgnStateFree(&state);
-            dgnReleaseLoadDrawing(&load);
-            return result;
-        }
+    if (source != DGN_FROM_CACHE) {
+        const int32_t result = dgnConvertFile(request, &load);
+        if (result != FLT_SUCCESS)
+            return dgnEndLoad(&load, result);
     }
-
-    if (request->mode == FLT_MODE_VECTOR) {
-        dgnStateFree(&state);
-        return FLT_SUCCESS;
-    }
-    return dgnPaintAndDeliver(request, &load, &state);
+    if (request->mode == FLT_MODE_VECTOR)
+        return dgnEndLoad(&load, FLT_SUCCESS);
+    return dgnEndLoad(&load, dgnPaintAndDeliver(request, &load));
 }

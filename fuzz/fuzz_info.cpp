@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interface/exports.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
+#include "interface/exports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interface/exports.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
+#include "interface/exports.h"
 
 namespace {
 

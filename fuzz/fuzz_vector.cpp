@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interface/exports.h"
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
+#include "interface/exports.h"
 #include "toolkit/vector/drawing_access.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/inputs.h"
 #include "interface/exports.h"
 #include "interface/results.h"
-#include "fuzz/inputs.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/inputs/every_kind.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/builder/site_plan.h"
+#include "tests/inputs/every_kind.h"
 
 using namespace dgnbuild;
 

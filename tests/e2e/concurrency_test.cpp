@@ -7,9 +7,9 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/inputs/every_kind.h"
 #include "tests/builder/site_plan.h"
 #include "tests/e2e/host_runs.h"
+#include "tests/inputs/every_kind.h"
 
 namespace {
 

@@ -38,12 +38,6 @@ inline constexpr bool kHeapFillHonoured = true;
 inline constexpr bool kHeapFillHonoured = true;
 #endif
 
-// The module, loaded once for the test program and shared by its threads.
-inline const dgnhost::Module& module()
-{
-    return loadedModule();
-}
-
 constexpr uint32_t kUserData = 7;
 
 struct Rows {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "tests/e2e/host_runs.h"
 #include "tests/inputs/design_end.h"
 #include "tests/inputs/every_kind.h"
-#include "tests/e2e/host_runs.h"
 #include "tests/inputs/sweep_designs.h"
 
 namespace {

@@ -39,10 +39,7 @@ private:
     fs::path path_;
 };
 
-class ModuleTest : public ::testing::Test {
-protected:
-    static const dgnhost::Module& module() { return loadedModule(); }
-};
+class ModuleTest : public ::testing::Test {};
 
 Bytes emptyDesign()
 {

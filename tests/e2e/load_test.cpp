@@ -142,8 +142,6 @@ size_t litPixels(const Picture& picture)
 
 class LoadModuleTest : public ::testing::Test {
 protected:
-    static const dgnhost::Module& module() { return loadedModule(); }
-
     // The picture of the design in `path`, converted into a drawing of the host's by fltInfo
     // and painted straight through the toolkit.
     static Picture reference(const fs::path& path, int32_t width, int32_t height)

@@ -3,7 +3,7 @@
 
 #include "toolkit/host/module.h"
 
-inline const dgnhost::Module& loadedModule()
+inline const dgnhost::Module& module()
 {
     static const dgnhost::Module loaded(DGN_MODULE_PATH);
     return loaded;

@@ -4,8 +4,8 @@
 // builder's designs against the recording kernels, which also count every block and file.)
 #include <gtest/gtest.h>
 
-#include "tests/inputs/design_end.h"
 #include "tests/e2e/host_runs.h"
+#include "tests/inputs/design_end.h"
 #include "tests/inputs/sweep_designs.h"
 
 namespace {

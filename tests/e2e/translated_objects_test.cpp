@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "interface/results.h"
-#include "tests/builder/dgn_builder.h"
 #include "kernels/vector_kernel.h"
+#include "tests/builder/dgn_builder.h"
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
@@ -51,9 +51,6 @@ private:
 
 class TranslatedObjects : public ::testing::Test {
 protected:
-    static const dgnhost::Module& module() { return loadedModule(); }
-
-
     // Converts a sample into `drawing` with fltInfo; skips when the samples are absent.
     void convert(const char* name, SampleDrawing& drawing, const fs::path& folder = kSamples)
     {

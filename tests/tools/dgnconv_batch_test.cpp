@@ -222,3 +222,24 @@ TEST(DgnconvBatch, ABatchEndsWithItsSummaryUnlessQuiet)
     EXPECT_EQ(dgnconv({"info", a, b, c, "-q"}).err, b.string() + ": not a DGN design file (-9)\n");
     EXPECT_EQ(dgnconv({"info", a}).err, "") << "one file is no batch";
 }
+
+TEST(DgnconvBatch, AFileThatDoesNotFitEvenAloneIsSaidSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    if (!fs::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "no prlimit to bound the address space";
+    TempFolder folder;
+    const auto blocks = folder.write("blocks.dgn", designs::blocks());
+    const auto again = folder.write("again.dgn", designs::blocks());
+    // 700 MB of address space for each process, and a picture of 1 GiB. The second file meets
+    // a worker that converted the first: it is tried again in a fresh one before it fails.
+    const ProgramRun run = runProgram("/usr/bin/prlimit",
+                                      {"--as=700000000", DGNCONV_PROGRAM, "render", blocks, again, "-o",
+                                       folder / "out", "--size", "16000x16000", "--exact", "-q", "-j", "1"});
+    EXPECT_EQ(run.status, 1);
+    const std::string cause = ": out of memory, even converted alone in a process of its own (-1)\n";
+    EXPECT_EQ(run.err, blocks.string() + cause + again.string() + cause);
+    EXPECT_TRUE(fs::is_empty(folder / "out"));
+}

@@ -1,6 +1,11 @@
 // The progress line of a batch.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
 #include "tools/dgnconv/progress.h"
 
 using namespace dgnconv;
@@ -43,4 +48,69 @@ TEST(ProgressLine, DurationsAsMinutesAndSecondsOrHours)
     EXPECT_EQ(formatDuration(750), "12:30");
     EXPECT_EQ(formatDuration(3723), "1:02:03");
     EXPECT_EQ(formatDuration(-3), "0:00");
+}
+
+namespace {
+
+// The bar lines a console drew, in order.
+std::vector<std::string> barsDrawn(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string all;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        all += static_cast<char>(c);
+    std::vector<std::string> bars;
+    for (std::size_t at = 0; (at = all.find('\r', at)) != std::string::npos;) {
+        const std::size_t end = all.find("\033[K", at);
+        if (end > at + 1)
+            bars.push_back(all.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    return bars;
+}
+
+}  // namespace
+
+TEST(ProgressConsole, TheBarNamesAFileStillBeingConvertedAndItsTimeMovesOn)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        Console console(true, 3, file);
+        console.started(0, "a.dgn");
+        console.started(1, "b.dgn");
+        console.finished(0);  // b.dgn is still being converted
+        console.started(2, "c.dgn");
+        console.finished(2);
+        console.write("", "c.dgn: failed\n");
+    }
+    const auto bars = barsDrawn(file);
+    ASSERT_GE(bars.size(), 5u);
+    EXPECT_NE(bars[1].find("a.dgn"), std::string::npos) << bars[1] << ": the first still running";
+    EXPECT_NE(bars[2].find("b.dgn"), std::string::npos) << bars[2];
+    EXPECT_NE(bars[3].find("b.dgn"), std::string::npos) << bars[3] << ": not the last started";
+    EXPECT_NE(bars[4].find("b.dgn"), std::string::npos) << bars[4] << ": not the one finished";
+    std::fclose(file);
+
+    // A tick draws the bar again with the time gone by.
+    std::FILE* ticks = std::tmpfile();
+    {
+        Console console(true, 2, ticks);
+        console.started(0, "a.dgn");
+        console.finished(0);
+        console.started(1, "b.dgn");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        console.tick();
+    }
+    const auto moved = barsDrawn(ticks);
+    ASSERT_GE(moved.size(), 4u);
+    EXPECT_NE(moved[2], moved[3]) << "the rate and the time left follow the clock";
+    std::fclose(ticks);
+}
+
+TEST(ProgressConsole, TheSummaryOfABatch)
+{
+    EXPECT_EQ(batchSummary(360, 2, 62), "360 files: 358 converted, 2 failed, in 1:02");
+    EXPECT_EQ(batchSummary(2, 0, 0.2), "2 files: 2 converted, 0 failed, in 0:00");
 }

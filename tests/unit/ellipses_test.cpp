@@ -1,6 +1,7 @@
 // Ellipse elements (type 15) into ellipses, arc elements (type 16) into circular arcs.
 #include <cmath>
 
+#include "dgn/bytes.h"
 #include "elements/translators.h"
 #include "interface/results.h"
 #include "tests/unit/translator_fixture.h"
@@ -103,6 +104,34 @@ TEST_F(Ellipses, EllipseRotationIsIgnoredAndHollowIsHonoured)
     EXPECT_EQ(ellipse.brush.style, VK_BRUSH_HOLLOW);
     EXPECT_EQ(ellipse.brush.colour, 0u);
     EXPECT_EQ(ellipse.pen.colour, 0x0000FFu);
+}
+
+// A 2D centre's two D-floats become doubles in the element buffer; a 3D centre stays as stored.
+TEST_F(Ellipses, TwoDimensionalCentresAreConvertedInPlace)
+{
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        for (auto translator : {dgnAddEllipse, dgnAddArc}) {
+            restart();
+            Builder file(dimension);
+            if (translator == dgnAddEllipse)
+                file.ellipse({.primary = 1, .secondary = 1, .centre = {100.5, -3.25, 7}});
+            else
+                file.arc({.primary = 1, .secondary = 1, .centre = {100.5, -3.25, 7}});
+            hold(file);
+            const Bytes before = element;
+            ASSERT_NE(translate(translator), nullptr);
+            const bool ellipse = translator == dgnAddEllipse;
+            if (dimension == Dimension::Three) {
+                EXPECT_EQ(element, before) << (ellipse ? "3D ellipse" : "3D arc");
+                continue;
+            }
+            const size_t centre = ellipse ? 56 : 64;
+            EXPECT_EQ(dgnGetDouble(&element[centre]), 100.5) << (ellipse ? "ellipse" : "arc");
+            EXPECT_EQ(dgnGetDouble(&element[centre + 8]), -3.25) << (ellipse ? "ellipse" : "arc");
+            EXPECT_EQ(Bytes(element.begin(), element.begin() + centre),
+                      Bytes(before.begin(), before.begin() + centre));
+        }
+    }
 }
 
 TEST_F(Ellipses, ZeroAxesAreStillAdded)

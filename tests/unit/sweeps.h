@@ -7,8 +7,8 @@
 
 #include "interface/exports.h"
 #include "interface/results.h"
-#include "tests/recording/recording.h"
 #include "tests/inputs/sweep_designs.h"
+#include "tests/recording/recording.h"
 
 namespace sweeps {
 

@@ -84,8 +84,8 @@ std::string formatProgress(const ProgressState& state, std::size_t columns)
     return line;
 }
 
-Console::Console(bool showBar, std::size_t total)
-    : showBar_(showBar), start_(std::chrono::steady_clock::now())
+Console::Console(bool showBar, std::size_t total, std::FILE* errors)
+    : showBar_(showBar), errors_(errors), start_(std::chrono::steady_clock::now())
 {
     state_.total = total;
 }
@@ -134,8 +134,8 @@ void Console::write(const std::string& out, const std::string& err)
         std::fflush(stdout);
     }
     if (!err.empty()) {
-        std::fwrite(err.data(), 1, err.size(), stderr);
-        std::fflush(stderr);
+        std::fwrite(err.data(), 1, err.size(), errors_);
+        std::fflush(errors_);
     }
     drawBar();
 }
@@ -151,8 +151,8 @@ void Console::clearBar()
 {
     if (!barDrawn_)
         return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    std::fputs("\r\033[K", errors_);
+    std::fflush(errors_);
     barDrawn_ = false;
 }
 
@@ -163,8 +163,8 @@ void Console::drawBar()
     state_.elapsedSeconds = elapsedSeconds();
     // One column is kept free, so that the cursor never wraps to a new line.
     const std::string line = formatProgress(state_, terminalColumns() - 1);
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
-    std::fflush(stderr);
+    std::fprintf(errors_, "\r%s\033[K", line.c_str());
+    std::fflush(errors_);
     barDrawn_ = true;
 }
 

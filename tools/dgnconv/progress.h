@@ -31,8 +31,9 @@ std::string formatDuration(double seconds);
 // Safe to use from several threads.
 class Console {
 public:
-    // The bar is drawn only when `showBar` holds; see wantsProgressBar().
-    Console(bool showBar, std::size_t total);
+    // The bar is drawn only when `showBar` holds; see wantsProgressBar(). The bar and the
+    // error text go to `errors`.
+    Console(bool showBar, std::size_t total, std::FILE* errors = stderr);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -54,6 +55,7 @@ private:
 
     std::mutex mutex_;
     bool showBar_;
+    std::FILE* errors_;
     bool barDrawn_ = false;
     ProgressState state_;
     std::map<std::size_t, std::string> running_;  // index -> name of the files in hand
