@@ -1,6 +1,12 @@
 // Rows streamed into a PNG, as the module's row callback hands them over.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <variant>
 #include <vector>
 
 #include "interface/results.h"
@@ -106,4 +112,105 @@ TEST(PngRowWriter, AFileThatCannotBeCreatedIsToldWithTheSystemsReason)
         EXPECT_STREQ(error.what(), "No such file or directory");
     }
     EXPECT_THROW(PngRowWriter(folder / "empty.png", 0, 2, 96), std::runtime_error);
+}
+
+namespace {
+
+// A drawing-like row: flat ground crossed by a few lines whose places move row by row.
+std::vector<uint8_t> drawingRow(int width, int y)
+{
+    std::vector<uint8_t> bytes((width * 3 + 3) & ~3, 0);
+    for (int x = 0; x < width; ++x) {
+        const bool line = (x + y) % 97 == 0 || (x * 3 + y * 7) % 211 < 2 || y % 150 == 0;
+        bytes[x * 3 + 0] = line ? static_cast<uint8_t>(x) : 30;
+        bytes[x * 3 + 1] = line ? static_cast<uint8_t>(y) : 40;
+        bytes[x * 3 + 2] = line ? 255 : 50;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t bigEndian(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Checks every chunk's CRC and inflates the image data to its end, checksum included, as a
+// strict reader would; the number of bytes it holds, or a reason.
+std::variant<size_t, std::string> inflatedSize(const std::vector<uint8_t>& png)
+{
+    std::vector<uint8_t> data;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = bigEndian(&png[at]);
+        if (at + 12 + length > png.size())
+            return "a chunk runs past the end";
+        const uint8_t* type = &png[at + 4];
+        if (crc32(0, type, 4 + length) != bigEndian(type + 4 + length))
+            return "a chunk's CRC is wrong";
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            data.insert(data.end(), type + 4, type + 4 + length);
+        at += 12 + length;
+    }
+    z_stream stream{};
+    inflateInit(&stream);
+    std::vector<uint8_t> out(1 << 16);
+    stream.next_in = data.data();
+    stream.avail_in = static_cast<uInt>(data.size());
+    size_t total = 0;
+    int result;
+    do {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        total += out.size() - stream.avail_out;
+    } while (result == Z_OK);
+    const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!whole)
+        return "the image data is not one whole zlib stream";
+    return total;
+}
+
+}  // namespace
+
+// Several strips (a strip is half a megabyte of rows), compressed on one thread or on many,
+// at any level: the same pixels come back, and the threads change no byte of the file.
+TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
+{
+    constexpr int kWidth = 900, kHeight = 700;
+    struct Run {
+        PngOptions options;
+        const char* name;
+    };
+    const Run runs[] = {{{4, 1}, "one.png"}, {{4, 4}, "four.png"}, {{0, 3}, "stored.png"},
+                        {{9, 3}, "smallest.png"}, {{1, 2}, "fastest.png"}};
+    TempFolder folder;
+    for (const Run& run : runs) {
+        PngRowWriter writer(folder / run.name, kWidth, kHeight, 96, run.options);
+        for (int y = 0; y < kHeight; ++y) {
+            auto bytes = drawingRow(kWidth, y);
+            ASSERT_EQ(PngRowWriter::receiveRow(writer.callbackContext(), nullptr, bytes.data(), 3,
+                                               y, 1, 0),
+                      FLT_SUCCESS);
+        }
+        ASSERT_TRUE(writer.finish()) << writer.error();
+        EXPECT_EQ(inflatedSize(fileBytes(folder / run.name)),
+                  (std::variant<size_t, std::string>(size_t(kHeight) * (1 + 3 * kWidth))))
+            << run.name;
+        const auto image = readPng(folder / run.name);
+        ASSERT_TRUE(image) << run.name;
+        ASSERT_EQ(image->width, uint32_t(kWidth));
+        ASSERT_EQ(image->height, uint32_t(kHeight));
+        for (int y = 0; y < kHeight; ++y) {
+            const auto bgr = drawingRow(kWidth, y);
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(image->at(x, y), (Rgb{bgr[x * 3 + 2], bgr[x * 3 + 1], bgr[x * 3]}))
+                    << run.name << " at " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(fileBytes(folder / "one.png"), fileBytes(folder / "four.png"));
+    EXPECT_LT(std::filesystem::file_size(folder / "smallest.png"),
+              std::filesystem::file_size(folder / "stored.png") / 10);
 }

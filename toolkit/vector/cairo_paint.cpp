@@ -1,9 +1,11 @@
 // vkPaint with cairo: the shared object walk through the cairo painter, on a device
-// context's cairo context.
+// context's cairo context; into a bitmap, in bands on several threads when it is large.
 #include "toolkit/imaging/device_context.h"
+#include "toolkit/vector/cairo_bands.h"
 #include "toolkit/vector/cairo_painter.h"
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/paint.h"
+#include "toolkit/vector/paint_options.h"
 
 // `flags` is 1; the drawing's paintFlag decides anti-aliasing (exactly 1: on).
 extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
@@ -14,7 +16,14 @@ extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
         cairo_status(context->cairo) != CAIRO_STATUS_SUCCESS)
         return VK_ERR_BAD_RECORD;
     const RECT& r = handle->viewport;
-    CairoPainter painter(context->cairo, handle->paintFlag == 1);
-    return paintDrawing(painter, handle, {double(r.left), double(r.top), double(r.right),
-                                          double(r.bottom)});
+    const PixelRect viewport = {double(r.left), double(r.top), double(r.right), double(r.bottom)};
+    const bool antialias = handle->paintFlag == 1;
+    if (paintsInBands(context->cairo)) {
+        cairo_surface_t* target = cairo_get_target(context->cairo);
+        const int64_t pixels = int64_t(cairo_image_surface_get_width(target)) *
+                               cairo_image_surface_get_height(target);
+        return paintInBands(context->cairo, handle, viewport, antialias, paintThreadsFor(pixels));
+    }
+    CairoPainter painter(context->cairo, antialias);
+    return paintDrawing(painter, handle, viewport);
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-// A path longer than this is stroked and started afresh: cairo's stroker works per path, and
-// very long paths only cost memory.
-constexpr size_t kMaxPendingSegments = 16384;
 // Ems in pixels beyond which text is filled as outlines.
 constexpr double kLargestGlyphImage = 256;
 
@@ -137,7 +134,7 @@ void CairoPainter::strokePending()
 void CairoPainter::notePending(size_t segments)
 {
     pendingSegments_ += segments;
-    if (pendingSegments_ >= kMaxPendingSegments)
+    if (pendingSegments_ >= kMaxGatheredSegments)
         strokePending();
 }
 

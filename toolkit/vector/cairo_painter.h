@@ -31,9 +31,13 @@ public:
     void text(PixelPoint origin, const TextStyle& style, std::string_view text) override;
     void finish() override;
 
-private:
     // Consecutive strokes with one pen gather in cairo's current path and are stroked
-    // together: the picture is the same, the work far less.
+    // together, up to this many segments: the work is far less. strokeGathered() strokes what
+    // is gathered now, as a change of pen or any operation that paints at once does.
+    static constexpr size_t kMaxGatheredSegments = 16384;
+    void strokeGathered() { strokePending(); }
+
+private:
     void strokePending();
     void notePending(size_t segments);
     void applyPen();

@@ -3,17 +3,28 @@
 #include "toolkit/vector/paint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/object_painter.h"
+#include "toolkit/vector/paint_options.h"
 #include "toolkit/vector/view_transform.h"
 
 namespace {
 
-void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object)
+// Below this many pixels a picture paints faster on one thread than it takes to share it out.
+constexpr int64_t kPixelsForThreads = 2048 * 1024;
+constexpr int32_t kMostThreads = 64;
+
+std::atomic<int32_t> paintThreads{0};
+
+void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object,
+                 std::vector<VectorPoint>& scratch)
 {
-    std::span<const VectorPoint> points = drawing.pointsOf(object);
+    std::span<const VectorPoint> points = drawing.pointsOf(object, scratch);
     double turn = object.rotation.angles[2];
     switch (object.kind) {
     case vk::ObjectKind::Line:
@@ -79,10 +90,29 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
         }
         ObjectPainter objects(painter, view);
         const std::vector<vk::Layer>& layers = drawing->layers();
+        std::vector<VectorPoint> scratch;  // points the drawing keeps in a compact form
         for (const vk::Object& object : drawing->objects())
             if (object.layer < layers.size() && layers[object.layer].visible)
-                paintObject(objects, *drawing, object);
+                paintObject(objects, *drawing, object, scratch);
     }
     painter.finish();
     return VK_SUCCESS;
+}
+
+extern "C" int32_t vkxSetPaintThreads(int32_t threads)
+{
+    if (threads < 0)
+        return VK_ERR_BAD_RECORD;
+    paintThreads = std::min(threads, kMostThreads);
+    return VK_SUCCESS;
+}
+
+int paintThreadsFor(int64_t pixels)
+{
+    const int32_t chosen = paintThreads;
+    if (chosen > 0)
+        return chosen;
+    if (pixels < kPixelsForThreads)
+        return 1;
+    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads));
 }

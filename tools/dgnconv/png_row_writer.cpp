@@ -1,21 +1,43 @@
 #include "tools/dgnconv/png_row_writer.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "interface/results.h"
 #include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/strip_deflate.h"
 
 namespace dgnconv {
+
+namespace {
+
+// Uncompressed bytes in a strip: enough that a strip's compression outweighs starting it.
+constexpr size_t kStripBytes = 512 * 1024;
+constexpr int64_t kPixelsForThreads = 2048 * 1024;
+
+int compressionThreads(const PngOptions& options, int32_t width, int32_t height)
+{
+    if (options.threads > 0)
+        return options.threads;
+    if (int64_t(width) * height < kPixelsForThreads)
+        return 1;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+}  // namespace
 
 // libpng reports errors by a long jump back to the setjmp of the call in progress; the code
 // between each setjmp and the libpng calls it guards holds no object with a destructor.
 
 PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t height,
-                           int32_t dotsPerInch)
+                           int32_t dotsPerInch, PngOptions options)
     : path_(std::move(path)), width_(width), height_(height)
 {
     if (width < 1 || height < 1)
@@ -44,9 +66,8 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
             const auto perMetre = static_cast<png_uint_32>(dotsPerInch / 0.0254 + 0.5);
             png_set_pHYs(png_, info_, perMetre, perMetre, PNG_RESOLUTION_METER);
         }
+        // libpng writes the signature and the header chunks; the image data is ours.
         png_write_info(png_, info_);
-        // The module's rows are blue-green-red; libpng swaps them as it writes.
-        png_set_bgr(png_);
         started = true;
     }
     if (!started) {
@@ -54,6 +75,13 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
         close();
         throw std::runtime_error(reason);
     }
+    png_destroy_write_struct(&png_, &info_);
+    const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
+    stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
+    strip_.reserve(stripBytes_);
+    deflate_ = std::make_unique<StripDeflate>(
+        options.level, compressionThreads(options, width, height),
+        [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
 }
 
 PngRowWriter::~PngRowWriter()
@@ -67,10 +95,49 @@ bool PngRowWriter::writeRow(const uint8_t* bgr)
         return false;
     if (rows_ >= height_)
         return fail("more rows than the picture's height");
-    if (setjmp(png_jmpbuf(png_)) != 0)
-        return false;
-    png_write_row(png_, const_cast<png_bytep>(bgr));
+    // Filter type 0, then the pixels as red, green, blue.
+    strip_.push_back(0);
+    const size_t at = strip_.size();
+    strip_.resize(at + 3 * static_cast<size_t>(width_));
+    uint8_t* rgb = strip_.data() + at;
+    for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
+        rgb[0] = bgr[2];
+        rgb[1] = bgr[1];
+        rgb[2] = bgr[0];
+    }
     ++rows_;
+    if (strip_.size() >= stripBytes_ || rows_ == height_) {
+        std::vector<uint8_t> full = std::move(strip_);
+        strip_ = {};
+        if (rows_ < height_)
+            strip_.reserve(stripBytes_);
+        if (!deflate_->add(std::move(full)))
+            return fail(deflate_->error());
+    }
+    return true;
+}
+
+bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
+{
+    // Length, type, data, and the CRC-32 of type and data, numbers most significant byte first.
+    auto big = [](uint32_t value, uint8_t* out) {
+        out[0] = static_cast<uint8_t>(value >> 24);
+        out[1] = static_cast<uint8_t>(value >> 16);
+        out[2] = static_cast<uint8_t>(value >> 8);
+        out[3] = static_cast<uint8_t>(value);
+    };
+    uint8_t head[8];
+    big(static_cast<uint32_t>(data.size()), head);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (!data.empty())  // crc32 of a null buffer starts afresh
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    uint8_t tail[4];
+    big(static_cast<uint32_t>(crc), tail);
+    if (std::fwrite(head, 1, sizeof head, file_) != sizeof head ||
+        (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size()) ||
+        std::fwrite(tail, 1, sizeof tail, file_) != sizeof tail)
+        return fail(std::strerror(errno));
     return true;
 }
 
@@ -81,10 +148,10 @@ bool PngRowWriter::finish()
     if (rows_ != height_)
         return fail("the picture ended after " + std::to_string(rows_) + " of " +
                     std::to_string(height_) + " rows");
-    if (setjmp(png_jmpbuf(png_)) != 0)
+    if (!deflate_->finish())
+        return fail(deflate_->error());
+    if (!writeChunk("IEND", {}))
         return false;
-    png_write_end(png_, info_);
-    png_destroy_write_struct(&png_, &info_);
     std::FILE* file = file_;
     file_ = nullptr;
     std::string error;
@@ -122,6 +189,7 @@ bool PngRowWriter::fail(const std::string& message)
 
 void PngRowWriter::close() noexcept
 {
+    deflate_.reset();
     if (png_ != nullptr)
         png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
     // The temporary output closes and, unless it was committed, removes its file.

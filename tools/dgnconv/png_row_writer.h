@@ -2,13 +2,20 @@
 // never held whole. The file is written under a temporary name beside its final one and only
 // takes that name when every row is in, so a failed conversion leaves no half picture behind.
 // The path "-" is standard output, written as the rows come.
+//
+// Drawings are flat colours and thin lines: rows go unfiltered (a row like the one above it
+// is found by zlib a row back, which beats every filter on such pictures at half the work),
+// in strips that several threads compress at once on a large picture (strip_deflate.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <png.h>
 
@@ -17,11 +24,23 @@
 
 namespace dgnconv {
 
+class StripDeflate;
+
+struct PngOptions {
+    // zlib's level, 0 (stored) to 9 (smallest). The default is nearly as small as 9 on
+    // drawings and several times faster.
+    int level = 4;
+    // Threads that compress: 0 lets the writer choose (one per core for a picture of at
+    // least 2,097,152 pixels, else one).
+    int threads = 0;
+};
+
 class PngRowWriter {
 public:
     // Starts an 8-bit RGB picture of `width` x `height` pixels at `dotsPerInch`. Throws
     // std::runtime_error with the system's reason when the file cannot be created.
-    PngRowWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch);
+    PngRowWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
+                 PngOptions options = {});
     // Removes the temporary file unless finish() succeeded.
     ~PngRowWriter();
     PngRowWriter(const PngRowWriter&) = delete;
@@ -50,6 +69,7 @@ private:
     static void onError(png_structp png, png_const_charp message);
     static void onWarning(png_structp, png_const_charp) {}
     bool fail(const std::string& message);
+    bool writeChunk(const char* type, std::span<const uint8_t> data);
     void close() noexcept;
 
     std::filesystem::path path_;
@@ -61,6 +81,9 @@ private:
     std::FILE* file_ = nullptr;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
+    std::unique_ptr<StripDeflate> deflate_;
+    std::vector<uint8_t> strip_;  // rows not yet handed to deflate_, each after its filter byte
+    size_t stripBytes_ = 0;
     std::string error_;
 };
 

@@ -1,0 +1,131 @@
+// A picture painted in bands on several threads is the picture painted on one: every object
+// kind, long strokes across band edges, dash patterns that run on over them, texts, fills, and
+// gathered strokes of one pen that a band sees without what came between them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "kernels/vector_objects.h"
+#include "paint_support.h"
+#include "toolkit/vector/paint_options.h"
+
+namespace paint_test {
+namespace {
+
+constexpr int kWidth = 700;
+constexpr int kHeight = 520;  // bands of 64 rows: eight full ones and a short one
+
+VectorPen pen(uint32_t colour, int32_t width = 0, int32_t style = VK_PEN_SOLID)
+{
+    return TestDrawing::pen(colour, width, style);
+}
+
+// Design units are pixels here: the corners fix the extents to the canvas.
+void everyKind(TestDrawing& d)
+{
+    d.line(0, 0, 1, 0, pen(kBlack));
+    d.line(kWidth - 1, kHeight - 1, kWidth, kHeight, pen(kBlack));
+    // Long strokes across every band, thin and wide, in every pen style.
+    const int32_t styles[] = {VK_PEN_SOLID, VK_PEN_DASH, VK_PEN_DOT, VK_PEN_DASHDOT,
+                              VK_PEN_DASHDOTDOT};
+    for (int i = 0; i < 5; ++i) {
+        d.line(10 + 30 * i, 5, 300 + 40 * i, 515, pen(kRed + 0x101000 * i, i % 3, styles[i]));
+        d.polyline({{400.0 + 20 * i, 10, 0, 0}, {650.0 - 10 * i, 130, 0, 0},
+                    {420.0 + 15 * i, 260, 0, 0}, {690, 500.0 - 7 * i, 0, 0}},
+                   pen(kGreen + 0x100010 * i, i % 2 * 5, styles[i]));
+    }
+    // Strokes of one pen that cross, gathered into one path, with strokes of another pen
+    // between them that lie in other bands.
+    for (int i = 0; i < 6; ++i) {
+        d.line(100, 60 + 10 * i, 260, 120 - 10 * i, pen(kYellow));
+        d.line(20, 470 + 5 * i, 80, 480, pen(kBlue, 2));
+    }
+    d.polygon({{150, 150, 0, 0}, {350, 190, 0, 0}, {250, 330, 0, 0}, {170, 260, 0, 0}},
+              pen(kWhite, 3), TestDrawing::solid(kBlue));
+    d.polygon({{500, 300, 0, 0}, {600, 340, 0, 0}, {540, 420, 0, 0}}, pen(kGreen, 0, VK_PEN_NULL),
+              TestDrawing::solid(kRed));
+    d.ellipse(350, 260, 120, 70, pen(kYellow, 2, VK_PEN_DASH), TestDrawing::hollow());
+    d.ellipse(560, 120, 60, 90, pen(kWhite), TestDrawing::solid(0x808080));
+    d.rotate(d.ellipse(120, 380, 80, 30, pen(kRed, 4), TestDrawing::solid(kGreen)), 120, 380, 35);
+    d.arc(300, 420, 90, 10, 200, pen(kWhite, 3, VK_PEN_DASHDOT));
+    d.arc(640, 450, 50, 300, -250, pen(kYellow));
+    const int32_t alignments[] = {VK_ALIGN_LEFT | VK_ALIGN_BOTTOM, VK_ALIGN_CENTRE | VK_ALIGN_MIDDLE,
+                                  VK_ALIGN_RIGHT | VK_ALIGN_TOP};
+    for (int i = 0; i < 6; ++i)
+        d.rotate(d.text(60 + 100 * i, 64 * (i + 1) + 3, "Band\xE9 edge", alignments[i % 3],
+                        10 + 6 * i, 8 + 4 * i, pen(kWhite - 0x202020 * i)),
+                 60 + 100 * i, 64 * (i + 1) + 3, 20.0 * i);
+    // Objects smaller than a pixel, drawn as dots.
+    for (int i = 0; i < 20; ++i)
+        d.line(15 + 30 * i, 250 + 3 * i, 15.2 + 30 * i, 250 + 3 * i, pen(kWhite, i % 4));
+}
+
+// More operations than the painter records before it plays them, so that the picture is
+// played in several chunks with strokes gathered across their joins.
+void manySmall(TestDrawing& d)
+{
+    d.line(0, 0, 1, 0, pen(kBlack));
+    d.line(kWidth - 1, kHeight - 1, kWidth, kHeight, pen(kBlack));
+    for (int i = 0; i < 40000; ++i) {
+        double x = (i * 37) % kWidth, y = (i * 53) % kHeight;
+        uint32_t colour = (i / 7) % 2 == 0 ? kRed : kGreen;
+        d.line(x, y, x + 9 - i % 19, y + 30 - i % 61, pen(colour, 0, i % 500 == 0 ? VK_PEN_DASH : VK_PEN_SOLID));
+    }
+}
+
+struct Case {
+    const char* name;
+    std::function<void(TestDrawing&)> build;
+    bool antialias;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class PaintInBands : public testing::TestWithParam<Case> {
+protected:
+    void TearDown() override { vkxSetPaintThreads(0); }
+};
+
+int differingPixels(const Canvas& a, const Canvas& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.at(x, y) != b.at(x, y);
+    return count;
+}
+
+TEST_P(PaintInBands, GivesThePictureOfOneThread)
+{
+    TestDrawing drawing;
+    GetParam().build(drawing);
+    Canvas one(kWidth, kHeight), many(kWidth, kHeight), other(kWidth, kHeight);
+    ASSERT_EQ(vkxSetPaintThreads(1), VK_SUCCESS);
+    drawing.paint(one, GetParam().antialias);
+    ASSERT_EQ(vkxSetPaintThreads(8), VK_SUCCESS);
+    drawing.paint(many, GetParam().antialias);
+    ASSERT_EQ(vkxSetPaintThreads(3), VK_SUCCESS);
+    drawing.paint(other, GetParam().antialias);
+
+    // The picture is not empty: most of it is painted over the black.
+    EXPECT_GT(kWidth * kHeight - one.count(kBlack, 0, 0, -1, -1, 0), kWidth * kHeight / 20);
+    EXPECT_EQ(differingPixels(one, many), 0);
+    EXPECT_EQ(differingPixels(one, other), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaintInBands,
+                         testing::Values(Case{"every_kind", everyKind, true},
+                                         Case{"every_kind_aliased", everyKind, false},
+                                         Case{"many_small", manySmall, true}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(PaintThreads, ANegativeCountIsRefused)
+{
+    EXPECT_EQ(vkxSetPaintThreads(-1), VK_ERR_BAD_RECORD);
+    EXPECT_EQ(vkxSetPaintThreads(0), VK_SUCCESS);
+}
+
+}  // namespace
+}  // namespace paint_test
