@@ -1,6 +1,6 @@
-// Reads a file of 32 MiB the way the element reader does (a position query, two 2-byte
-// header words, then the rest of the element) and reports the cost of one kernel call, from
-// disk through the read buffer and from memory.
+// Reads a file of 32 MiB with the element reader's own calls (a position query, the two
+// 2-byte header words, a seek back to the element's start, then the whole element) and
+// reports the cost of one kernel call, from disk through the read buffer and from memory.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,13 +36,16 @@ void readLikeTheReader(const char* what, int32_t file)
     uint64_t calls = 0, bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        ikSeek(file, 0, IK_SEEK_CUR);
-        if (ikRead(file, element.data(), 2) != 2 || (element[0] == 0xFF && element[1] == 0xFF))
+        const int32_t start = ikSeek(file, 0, IK_SEEK_CUR);
+        uint8_t word[2];
+        if (ikRead(file, word, 2) != 2 || (word[0] == 0xFF && word[1] == 0xFF))
             break;
-        ikRead(file, element.data() + 2, 2);
-        const uint32_t rest = 2u * (element[2] | element[3] << 8);
-        bytes += 4 + static_cast<uint32_t>(ikRead(file, element.data() + 4, rest));
-        calls += 4;
+        if (ikRead(file, word, 2) != 2)
+            break;
+        const uint32_t length = 2u * (word[0] | word[1] << 8) + 4;
+        ikSeek(file, start, IK_SEEK_SET);
+        bytes += static_cast<uint32_t>(ikRead(file, element.data(), length));
+        calls += 5;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-8s %llu calls, %.1f ns a call, %.0f MiB/s\n", what,

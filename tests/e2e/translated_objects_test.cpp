@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,13 +41,19 @@ public:
         VkxDrawingInfo info{};
         EXPECT_EQ(vkxGetDrawingInfo(&handle_, &info), VK_SUCCESS);
         std::vector<VkxObjectInfo> objects(static_cast<size_t>(info.objectCount));
-        for (int32_t i = 0; i < info.objectCount; ++i)
-            EXPECT_EQ(vkxGetObject(&handle_, i, &objects[static_cast<size_t>(i)]), VK_SUCCESS);
+        for (int32_t i = 0; i < info.objectCount; ++i) {
+            VkxObjectInfo& object = objects[static_cast<size_t>(i)];
+            EXPECT_EQ(vkxGetObject(&handle_, i, &object), VK_SUCCESS);
+            // The points may be this thread's copy, valid until the next vkxGetObject.
+            points_.emplace_back(object.points, object.points + object.pointCount);
+            object.points = points_.back().data();
+        }
         return objects;
     }
 
 private:
     VectorHandle handle_{};
+    mutable std::deque<std::vector<VectorPoint>> points_;
 };
 
 class TranslatedObjects : public ::testing::Test {

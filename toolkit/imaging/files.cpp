@@ -1,15 +1,21 @@
 // Files: disk files behind a user-space read buffer, so that the small reads and position
 // queries of an element reader cost no system call each; and blocks of memory served through
-// the same handles. Handles index a table shared by all threads; each open file has its own
-// lock, so one handle may be used from several threads and each call is atomic. How a disk
-// file is opened and read is the system's part (file_source.h).
+// the same handles. A handle is a slot of a table whose slots never move: finding one takes
+// no table-wide lock, only the slot's own, so that each call on a handle is atomic and one
+// handle may be used from several threads. How a disk file is opened and read is the system's
+// part (file_source.h).
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "kernels/imaging_kernel.h"
@@ -21,17 +27,31 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr int32_t kSeekEnd = 2;  // origin from the end of the file, beside IK_SEEK_SET and _CUR
 
-// One open file: a position and a source of bytes. The lock covers both.
+// One open file: a position and the bytes around it. A disk file keeps a window of the file in
+// its read buffer, refilled when a read leaves it; a read larger than the buffer goes to the
+// disk directly. A block of memory is a file whose window is the whole block, never refilled.
+// Seeking only moves the position.
 class OpenFile {
 public:
-    virtual ~OpenFile() = default;
+    explicit OpenFile(imaging::FileSource source)
+        : source_(std::move(source)), storage_(kBufferSize), window_(storage_.data())
+    {
+    }
+
+    OpenFile(const uint8_t* data, uint32_t size) : window_(data), windowLength_(size) {}
 
     int32_t read(uint8_t* out, uint32_t count)
     {
-        std::lock_guard lock(mutex_);
         // The result is a signed count: a single call reads at most INT32_MAX bytes.
         count = std::min<uint32_t>(count, INT32_MAX);
-        const int64_t got = readAt(position_, out, count);
+        // The common case, an element's few bytes inside the window, costs one copy.
+        const int64_t offset = position_ - windowStart_;
+        if (offset >= 0 && offset + count <= windowLength_) {
+            std::memcpy(out, window_ + offset, count);
+            position_ += count;
+            return static_cast<int32_t>(count);
+        }
+        const int64_t got = readSlowly(out, count);
         if (got > 0)
             position_ += got;
         return static_cast<int32_t>(got);
@@ -39,14 +59,13 @@ public:
 
     int32_t seek(int32_t offset, int32_t origin)
     {
-        std::lock_guard lock(mutex_);
         int64_t base;
         if (origin == IK_SEEK_SET)
             base = 0;
         else if (origin == IK_SEEK_CUR)
             base = position_;
         else if (origin == kSeekEnd)
-            base = size();
+            base = source_ ? source_->size() : windowLength_;
         else
             return -1;
         if (base < 0)
@@ -58,38 +77,19 @@ public:
         return static_cast<int32_t>(position_);
     }
 
-protected:
-    OpenFile() = default;
-
-    // Copies up to `count` bytes from `position` on; fewer at the end, -1 on a failure before
-    // any byte was read. Called under the lock.
-    virtual int64_t readAt(int64_t position, uint8_t* out, uint32_t count) = 0;
-    // The size in bytes, or -1. Called under the lock.
-    virtual int64_t size() = 0;
-
 private:
-    std::mutex mutex_;
-    int64_t position_ = 0;
-};
-
-// A file on disk. Seeking only moves the position; the buffer is refilled when a read leaves
-// it, and a read larger than the buffer goes to the source directly.
-class DiskFile final : public OpenFile {
-public:
-    explicit DiskFile(imaging::FileSource source)
-        : source_(std::move(source)), buffer_(kBufferSize)
-    {
-    }
-
-private:
-    int64_t readAt(int64_t position, uint8_t* out, uint32_t count) override
+    // Copies up to `count` bytes from the position on, through the window; fewer at the end,
+    // -1 on a failure before any byte was read.
+    int64_t readSlowly(uint8_t* out, uint32_t count)
     {
         uint32_t done = 0;
         while (done < count) {
-            const int64_t at = position + done;
-            if (at < bufferStart_ || at >= bufferStart_ + static_cast<int64_t>(bufferLength_)) {
-                if (count - done >= buffer_.size()) {
-                    const int64_t got = source_.readAt(at, out + done, count - done);
+            const int64_t at = position_ + done;
+            if (at < windowStart_ || at >= windowStart_ + windowLength_) {
+                if (!source_)
+                    break;  // past the end of a block of memory
+                if (count - done >= storage_.size()) {
+                    const int64_t got = source_->readAt(at, out + done, count - done);
                     if (got < 0)
                         return done > 0 ? done : -1;
                     done += static_cast<uint32_t>(got);
@@ -97,96 +97,120 @@ private:
                 }
                 if (!refill(at))
                     return done > 0 ? done : -1;
-                if (bufferLength_ == 0)
+                if (windowLength_ == 0)
                     break;  // end of file
             }
-            const size_t offset = static_cast<size_t>(at - bufferStart_);
-            const size_t chunk = std::min<size_t>(count - done, bufferLength_ - offset);
-            std::memcpy(out + done, buffer_.data() + offset, chunk);
+            const size_t offset = static_cast<size_t>(at - windowStart_);
+            const size_t chunk =
+                std::min<size_t>(count - done, static_cast<size_t>(windowLength_) - offset);
+            std::memcpy(out + done, window_ + offset, chunk);
             done += static_cast<uint32_t>(chunk);
         }
         return done;
     }
 
-    int64_t size() override { return source_.size(); }
-
     bool refill(int64_t at)
     {
-        bufferStart_ = at;
-        bufferLength_ = 0;
+        windowStart_ = at;
+        windowLength_ = 0;
         const int64_t got =
-            source_.readAt(at, buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+            source_->readAt(at, storage_.data(), static_cast<uint32_t>(storage_.size()));
         if (got < 0)
             return false;
-        bufferLength_ = static_cast<size_t>(got);
+        windowLength_ = got;
         return true;
     }
 
-    imaging::FileSource source_;
-    std::vector<uint8_t> buffer_;
-    int64_t bufferStart_ = 0;
-    size_t bufferLength_ = 0;
+    std::optional<imaging::FileSource> source_;  // none for a block of memory
+    std::vector<uint8_t> storage_;               // a disk file's read buffer
+    const uint8_t* window_;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
+    int64_t position_ = 0;
 };
 
-// A block of the caller's memory, read in place.
-class MemoryFile final : public OpenFile {
+// A handle's place in the table. Its lock covers the file it holds, so that a call on the
+// handle and the handle's closing never overlap.
+class SpinLock {
 public:
-    MemoryFile(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    void lock()
+    {
+        while (busy_.exchange(true, std::memory_order_acquire))
+            while (busy_.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { busy_.store(false, std::memory_order_release); }
 
 private:
-    int64_t readAt(int64_t position, uint8_t* out, uint32_t count) override
-    {
-        if (position >= static_cast<int64_t>(size_))
-            return 0;
-        const auto chunk = std::min<int64_t>(count, static_cast<int64_t>(size_) - position);
-        std::memcpy(out, data_ + position, static_cast<size_t>(chunk));
-        return chunk;
-    }
-
-    int64_t size() override { return size_; }
-
-    const uint8_t* data_;
-    uint32_t size_;
+    std::atomic<bool> busy_{false};
 };
 
+struct Slot {
+    SpinLock lock;
+    std::unique_ptr<OpenFile> file;  // null while the slot is free
+};
+
+// Slots in blocks that double in size and never move once made: block b holds kFirstBlock << b
+// slots, so that 26 blocks cover every non-negative 32-bit handle. Finding a slot reads one
+// block pointer; only opening, which may make a block, takes the table's lock.
 class FileTable {
 public:
-    int32_t add(std::shared_ptr<OpenFile> file)
+    ~FileTable()
     {
-        std::lock_guard lock(mutex_);
-        auto slot = std::find(files_.begin(), files_.end(), nullptr);
-        if (slot != files_.end()) {
-            *slot = std::move(file);
-            return static_cast<int32_t>(slot - files_.begin());
+        for (std::atomic<Slot*>& block : blocks_)
+            delete[] block.load();
+    }
+
+    int32_t add(std::unique_ptr<OpenFile> file)
+    {
+        std::lock_guard lock(opening_);
+        for (int32_t handle = 0; handle >= 0 && handle < INT32_MAX; ++handle) {
+            const Place place = placeOf(handle);
+            Slot* block = blocks_[place.block].load(std::memory_order_acquire);
+            if (block == nullptr) {
+                block = new (std::nothrow) Slot[kFirstBlock << place.block];
+                if (block == nullptr)
+                    return -1;
+                blocks_[place.block].store(block, std::memory_order_release);
+            }
+            Slot& slot = block[place.index];
+            std::lock_guard slotLock(slot.lock);
+            if (slot.file == nullptr) {
+                slot.file = std::move(file);
+                return handle;
+            }
         }
-        if (files_.size() >= INT32_MAX)
-            return -1;
-        files_.push_back(std::move(file));
-        return static_cast<int32_t>(files_.size() - 1);
+        return -1;
     }
 
-    // A file stays alive while a call on another thread still uses it, even once closed.
-    std::shared_ptr<OpenFile> find(int32_t handle)
+    // The slot of an open or once-opened handle; null for a handle never given out.
+    Slot* find(int32_t handle) const
     {
-        std::lock_guard lock(mutex_);
-        if (handle < 0 || static_cast<size_t>(handle) >= files_.size())
+        if (handle < 0)
             return nullptr;
-        return files_[static_cast<size_t>(handle)];
-    }
-
-    bool remove(int32_t handle)
-    {
-        std::shared_ptr<OpenFile> closing;  // closed after the table's lock is let go
-        std::lock_guard lock(mutex_);
-        if (handle < 0 || static_cast<size_t>(handle) >= files_.size())
-            return false;
-        closing = std::move(files_[static_cast<size_t>(handle)]);
-        return closing != nullptr;
+        const Place place = placeOf(handle);
+        Slot* block = blocks_[place.block].load(std::memory_order_acquire);
+        return block != nullptr ? &block[place.index] : nullptr;
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<OpenFile>> files_;
+    static constexpr uint32_t kFirstBlock = 64;
+    static constexpr size_t kBlocks = 26;
+
+    struct Place {
+        uint32_t block;
+        uint32_t index;
+    };
+
+    static Place placeOf(int32_t handle)
+    {
+        const uint32_t run = static_cast<uint32_t>(handle) / kFirstBlock + 1;
+        const uint32_t block = static_cast<uint32_t>(std::bit_width(run)) - 1;
+        return {block, static_cast<uint32_t>(handle) - kFirstBlock * ((1u << block) - 1)};
+    }
+
+    std::mutex opening_;
+    std::array<std::atomic<Slot*>, kBlocks> blocks_{};
 };
 
 FileTable& fileTable()
@@ -195,11 +219,22 @@ FileTable& fileTable()
     return table;
 }
 
-int32_t addFile(std::shared_ptr<OpenFile> file)
+int32_t addFile(OpenFile* file)
 {
-    if (!file)
+    if (file == nullptr)
         return -1;
-    return fileTable().add(std::move(file));
+    return fileTable().add(std::unique_ptr<OpenFile>(file));
+}
+
+// Runs `call` on the handle's file under its slot's lock; -1 for a handle that is not open.
+template <class Call>
+int32_t withFile(int32_t handle, Call call)
+{
+    Slot* slot = fileTable().find(handle);
+    if (slot == nullptr)
+        return -1;
+    std::lock_guard lock(slot->lock);
+    return slot->file != nullptr ? call(*slot->file) : -1;
 }
 
 }  // namespace
@@ -214,34 +249,37 @@ extern "C" int32_t ikOpen(const char* name, int32_t access, int32_t permission)
     if (!source.isOpen())
         return -1;
     // Without memory for the record `source` still owns the file, and closes it as it goes.
-    return addFile(std::shared_ptr<OpenFile>(new (std::nothrow) DiskFile(std::move(source))));
+    return addFile(new (std::nothrow) OpenFile(std::move(source)));
 }
 
 extern "C" int32_t ikOpenMemory(const void* data, uint32_t size)
 {
     if (data == nullptr && size > 0)
         return -1;
-    return addFile(std::shared_ptr<OpenFile>(
-        new (std::nothrow) MemoryFile(static_cast<const uint8_t*>(data), size)));
+    return addFile(new (std::nothrow) OpenFile(static_cast<const uint8_t*>(data), size));
 }
 
 extern "C" int32_t ikClose(int32_t file)
 {
-    return fileTable().remove(file) ? IK_SUCCESS : IK_ERR_BAD_HANDLE;
+    Slot* slot = fileTable().find(file);
+    if (slot == nullptr)
+        return IK_ERR_BAD_HANDLE;
+    std::unique_ptr<OpenFile> closing;  // closed once the slot's lock is let go
+    std::lock_guard lock(slot->lock);
+    closing = std::move(slot->file);
+    return closing != nullptr ? IK_SUCCESS : IK_ERR_BAD_HANDLE;
 }
 
 extern "C" int32_t ikRead(int32_t file, void* buffer, uint32_t count)
 {
-    auto open = fileTable().find(file);
-    if (!open || (buffer == nullptr && count > 0))
+    if (buffer == nullptr && count > 0)
         return -1;
-    return open->read(static_cast<uint8_t*>(buffer), count);
+    return withFile(file, [&](OpenFile& open) {
+        return open.read(static_cast<uint8_t*>(buffer), count);
+    });
 }
 
 extern "C" int32_t ikSeek(int32_t file, int32_t offset, int32_t origin)
 {
-    auto open = fileTable().find(file);
-    if (!open)
-        return -1;
-    return open->seek(offset, origin);
+    return withFile(file, [&](OpenFile& open) { return open.seek(offset, origin); });
 }

@@ -1,6 +1,7 @@
 // The bounds of objects and the estimated box of a text, in design units.
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "toolkit/vector/drawing.h"
 
@@ -20,11 +21,10 @@ Bounds around(const VectorPoint& point)
 
 }  // namespace
 
-std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text)
+std::array<VectorPoint, 4> textBox(const Object& text, const VectorPoint& origin)
 {
-    const VectorPoint& origin = drawing.pointsOf(text).front();
     double advance = text.width != 0.0 ? std::fabs(text.width) : std::fabs(text.height);
-    double w = advance * static_cast<double>(text.text.count);
+    double w = advance * static_cast<double>(text.textLength);
     double h = std::fabs(text.height);
 
     // Box corners relative to the origin before turning, from the alignment's two parts.
@@ -45,9 +45,10 @@ std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text)
     default: break;
     }
 
+    // Most texts stand upright: cos 0 is 1 and sin(±0) is ±0, exactly as the library gives.
     double angle = radians(text.rotation.angles[2]);
-    double c = std::cos(angle);
-    double s = std::sin(angle);
+    double c = angle == 0.0 ? 1.0 : std::cos(angle);
+    double s = angle == 0.0 ? angle : std::sin(angle);
     auto corner = [&](double dx, double dy) {
         return VectorPoint{origin.x + dx * c - dy * s, origin.y + dx * s + dy * c, origin.z, 0};
     };
@@ -55,9 +56,13 @@ std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text)
             corner(left, bottom + h)};
 }
 
-Bounds boundsOf(const Drawing& drawing, const Object& object)
+std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text)
 {
-    auto points = drawing.pointsOf(object);
+    return textBox(text, drawing.pointOf(text, 0));
+}
+
+Bounds boundsOf(const Object& object, std::span<const VectorPoint> points)
+{
     Bounds bounds = around(points.front());
     switch (object.kind) {
     case ObjectKind::Line:
@@ -69,10 +74,12 @@ Bounds boundsOf(const Drawing& drawing, const Object& object)
     case ObjectKind::Ellipse: {
         // The box of an ellipse with half-axes a (turned by the angle) and b.
         double angle = radians(object.rotation.angles[2]);
+        double c = angle == 0.0 ? 1.0 : std::cos(angle);
+        double s = angle == 0.0 ? angle : std::sin(angle);
         double a = object.radii[0];
         double b = object.radii[1];
-        double hx = std::hypot(a * std::cos(angle), b * std::sin(angle));
-        double hy = std::hypot(a * std::sin(angle), b * std::cos(angle));
+        double hx = std::hypot(a * c, b * s);
+        double hy = std::hypot(a * s, b * c);
         bounds = Bounds{points[0].x - hx, points[0].y - hy, points[0].x + hx, points[0].y + hy};
         break;
     }
@@ -81,11 +88,17 @@ Bounds boundsOf(const Drawing& drawing, const Object& object)
                            object.angles[1]);
         break;
     case ObjectKind::Text:
-        for (const VectorPoint& corner : textBox(drawing, object))
+        for (const VectorPoint& corner : textBox(object, points[0]))
             bounds.include(corner.x, corner.y);
         break;
     }
     return bounds;
+}
+
+Bounds boundsOf(const Drawing& drawing, const Object& object)
+{
+    std::vector<VectorPoint> scratch;
+    return boundsOf(object, drawing.pointsOf(object, scratch));
 }
 
 }  // namespace vk

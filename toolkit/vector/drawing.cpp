@@ -14,16 +14,6 @@ namespace {
 
 constexpr uint32_t kHandleMagic = 0x57415244;  // "DRAW" in memory
 
-// Makes room for `extra` more elements, growing geometrically: reserving only what the next
-// object needs would copy the whole store on every addition.
-template <class Container>
-void reserveMore(Container& container, size_t extra)
-{
-    const size_t needed = container.size() + extra;
-    if (needed > container.capacity())
-        container.reserve(std::max(needed, container.capacity() * 2));
-}
-
 // Every live drawing and the handle it belongs to. A handle is trusted only when its pointer
 // is found here and names that very handle: garbage, a freed handle and a byte copy of a live
 // handle are all refused without touching the memory they point to.
@@ -73,20 +63,6 @@ Drawing* drawingOf(const VectorHandle* handle)
     return registry().owns(drawing, handle) ? drawing : nullptr;
 }
 
-void Bounds::include(double x, double y)
-{
-    minX = std::min(minX, x);
-    minY = std::min(minY, y);
-    maxX = std::max(maxX, x);
-    maxY = std::max(maxY, y);
-}
-
-void Bounds::include(const Bounds& other)
-{
-    include(other.minX, other.minY);
-    include(other.maxX, other.maxY);
-}
-
 void Drawing::begin()
 {
     activeLayer_.reset();
@@ -114,71 +90,246 @@ bool Drawing::setActiveLayer(uint32_t ref)
     return true;
 }
 
-uint32_t Drawing::addObject(Object object, std::span<const VectorPoint> points,
+uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> points,
                             std::string_view text, const LOGFONTA* font)
 {
-    // Reserve everything first so that a failed allocation leaves the drawing as it was.
-    reserveMore(objects_, 1);
-    reserveMore(points_, points.size());
-    reserveMore(strings_, text.size() + 1);
-    if (font != nullptr)
-        reserveMore(fonts_, 1);
+    // Everything that may fail comes first: a failure leaves the objects as they were (what
+    // the arena and the tables already gained is merely unused).
+    const PointForm form = formOf(points);
+    void* stored = arena_.allocate<int32_t>(bytesOf(form, points.size()) / sizeof(int32_t));
+    static_assert(alignof(VectorPoint) <= alignof(int32_t) && sizeof(VectorPoint) % 4 == 0);
+    encodePoints(form, points, stored);
 
-    object.points = {static_cast<uint32_t>(points_.size()), static_cast<uint32_t>(points.size())};
-    points_.insert(points_.end(), points.begin(), points.end());
-    object.text = {static_cast<uint32_t>(strings_.size()), static_cast<uint32_t>(text.size())};
-    if (object.kind == ObjectKind::Text) {
-        strings_.append(text);
-        strings_.push_back('\0');  // so that textOf(...).data() is a C string
+    Record record{object.kind, form, object.layer, pens_.add(object.pen),
+                  static_cast<uint32_t>(points.size()), stored, nullptr, nullptr};
+    switch (object.kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Polyline:
+        break;
+    case ObjectKind::Polygon:
+        record.detail = arena_.copy(PolygonDetail{brushes_.add(object.brush), object.closed});
+        break;
+    case ObjectKind::Ellipse:
+        record.detail = arena_.copy(
+            EllipseDetail{brushes_.add(object.brush), {object.radii[0], object.radii[1]}});
+        break;
+    case ObjectKind::Arc:
+        record.detail = arena_.copy(ArcDetail{{object.radii[0], object.radii[1]},
+                                              {object.angles[0], object.angles[1]}});
+        break;
+    case ObjectKind::Text: {
+        char* characters = arena_.allocate<char>(text.size() + 1);
+        std::memcpy(characters, text.data(), text.size());
+        characters[text.size()] = '\0';  // so that textOf(...).data() is a C string
+        static const LOGFONTA none{};
+        record.detail = arena_.copy(TextDetail{
+            characters, static_cast<uint32_t>(text.size()), fonts_.add(font ? *font : none),
+            brushes_.add(object.brush), object.alignment, object.height, object.width});
+        break;
     }
-    if (font != nullptr) {
-        object.font = static_cast<uint32_t>(fonts_.size());
-        fonts_.push_back(*font);
     }
-    objects_.push_back(object);
+    const VectorRotation none{};
+    if (std::memcmp(&object.rotation, &none, sizeof none) != 0)
+        record.rotation = arena_.copy(object.rotation);
+
+    Object added = object;
+    added.textLength = static_cast<uint32_t>(text.size());
+    const Bounds bounds = boundsOf(added, points);
+    objects_.push_back(record);
+    ++layers_[record.layer].objectCount;
+    ++kindCounts_[static_cast<size_t>(record.kind) % kindCounts_.size()];
+    extend(bounds);
     return static_cast<uint32_t>(objects_.size());
 }
 
-Object* Drawing::objectOfRef(uint32_t ref)
+std::optional<uint32_t> Drawing::indexOfRef(uint32_t ref) const
 {
     if (ref == 0 || ref > objects_.size())
-        return nullptr;
-    return &objects_[ref - 1];
+        return std::nullopt;
+    return ref - 1;
 }
 
-std::span<VectorPoint> Drawing::pointsOf(const Object& object)
+Object Drawing::object(const Record& r) const
 {
-    return std::span(points_).subspan(object.points.offset, object.points.count);
+    Object o;
+    o.kind = r.kind;
+    o.layer = r.layer;
+    o.pointCount = r.pointCount;
+    o.pen = pens_[r.pen];
+    if (r.rotation != nullptr)
+        o.rotation = *r.rotation;
+    switch (r.kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Polyline:
+        break;
+    case ObjectKind::Polygon: {
+        const auto& d = *static_cast<const PolygonDetail*>(r.detail);
+        o.brush = brushes_[d.brush];
+        o.closed = d.closed;
+        break;
+    }
+    case ObjectKind::Ellipse: {
+        const auto& d = *static_cast<const EllipseDetail*>(r.detail);
+        o.brush = brushes_[d.brush];
+        o.radii = {d.radii[0], d.radii[1]};
+        break;
+    }
+    case ObjectKind::Arc: {
+        const auto& d = *static_cast<const ArcDetail*>(r.detail);
+        o.radii = {d.radii[0], d.radii[1]};
+        o.angles = {d.angles[0], d.angles[1]};
+        break;
+    }
+    case ObjectKind::Text: {
+        const auto& d = *static_cast<const TextDetail*>(r.detail);
+        o.textLength = d.length;
+        o.brush = brushes_[d.brush];
+        o.alignment = d.alignment;
+        o.height = d.height;
+        o.width = d.width;
+        break;
+    }
+    }
+    return o;
 }
 
-std::span<const VectorPoint> Drawing::pointsOf(const Object& object) const
+Object Drawing::object(uint32_t index) const
 {
-    return std::span(points_).subspan(object.points.offset, object.points.count);
+    Object o = object(objects_[index]);
+    o.index = index;
+    return o;
+}
+
+std::span<const VectorPoint> Drawing::pointsOf(const Object& object,
+                                               std::vector<VectorPoint>& scratch) const
+{
+    const Record& r = objects_[object.index];
+    if (r.form == PointForm::Whole)
+        return {static_cast<const VectorPoint*>(r.points), r.pointCount};
+    scratch.resize(r.pointCount);
+    for (uint32_t i = 0; i < r.pointCount; ++i)
+        scratch[i] = decodePoint(r.form, r.points, i);
+    return scratch;
+}
+
+VectorPoint Drawing::pointOf(const Object& object, uint32_t point) const
+{
+    const Record& r = objects_[object.index];
+    return decodePoint(r.form, r.points, point);
 }
 
 std::string_view Drawing::textOf(const Object& object) const
 {
-    return std::string_view(strings_).substr(object.text.offset, object.text.count);
+    const Record& r = objects_[object.index];
+    if (r.kind != ObjectKind::Text)
+        return {};
+    const auto& d = *static_cast<const TextDetail*>(r.detail);
+    return {d.text, d.length};
 }
 
 const LOGFONTA& Drawing::fontOf(const Object& object) const
 {
     static const LOGFONTA none{};
-    return object.kind == ObjectKind::Text && object.font < fonts_.size() ? fonts_[object.font]
-                                                                           : none;
+    const Record& r = objects_[object.index];
+    if (r.kind != ObjectKind::Text)
+        return none;
+    return fonts_[static_cast<const TextDetail*>(r.detail)->font];
+}
+
+uint32_t Drawing::countOf(ObjectKind kind) const
+{
+    return kindCounts_[static_cast<size_t>(kind) % kindCounts_.size()];
+}
+
+void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
+                         const VectorPoint& centre, double c, double s)
+{
+    Record& r = objects_[index];
+    const Object before = object(index);
+    const bool last = index + 1 == objects_.size();
+    std::optional<Bounds> old;
+    if (!last && !extentsStale_)
+        old = boundsOf(before, pointsOf(before, turning_));
+    auto current = pointsOf(before, turning_);
+    if (current.data() != turning_.data())
+        turning_.assign(current.begin(), current.end());
+    for (VectorPoint& point : turning_) {
+        const double dx = point.x - centre.x;
+        const double dy = point.y - centre.y;
+        point.x = centre.x + dx * c - dy * s;
+        point.y = centre.y + dx * s + dy * c;
+    }
+
+    // Room first, so that a failure leaves the object as it was.
+    const PointForm form = formOf(turning_);
+    void* stored = const_cast<void*>(r.points);
+    if (form != r.form)
+        stored = arena_.allocate<int32_t>(bytesOf(form, turning_.size()) / sizeof(int32_t));
+    auto* turned = const_cast<VectorRotation*>(r.rotation);
+    const VectorRotation none{};
+    if (turned == nullptr && std::memcmp(&rotation, &none, sizeof none) != 0)
+        turned = arena_.allocate<VectorRotation>(1);
+
+    encodePoints(form, turning_, stored);
+    r.form = form;
+    r.points = stored;
+    if (turned != nullptr)
+        *turned = rotation;
+    r.rotation = turned;
+
+    if (extentsStale_)
+        return;
+    Object after = before;
+    after.rotation = rotation;
+    const Bounds now = boundsOf(after, turning_);
+    if (last) {
+        // As a pass unites them: the bounds of the ones before, then this one's.
+        extents_ = now;
+        if (extentsBeforeLast_) {
+            extents_ = extentsBeforeLast_;
+            extents_->include(now);
+        }
+    } else if (std::memcmp(&*old, &now, sizeof now) != 0) {
+        extentsStale_ = true;
+    }
+}
+
+Bounds Drawing::boundsAt(uint32_t index, std::vector<VectorPoint>& scratch) const
+{
+    const Object o = object(index);
+    return boundsOf(o, pointsOf(o, scratch));
+}
+
+void Drawing::extend(const Bounds& bounds)
+{
+    extentsBeforeLast_ = extents_;
+    if (extents_)
+        extents_->include(bounds);
+    else
+        extents_ = bounds;
+}
+
+void Drawing::recomputeExtents() const
+{
+    std::vector<VectorPoint> scratch;
+    extents_.reset();
+    extentsBeforeLast_.reset();
+    for (uint32_t i = 0; i < objects_.size(); ++i) {
+        const Bounds one = boundsAt(i, scratch);
+        extentsBeforeLast_ = extents_;
+        if (extents_)
+            extents_->include(one);
+        else
+            extents_ = one;
+    }
+    extentsStale_ = false;
 }
 
 std::optional<Bounds> Drawing::extents() const
 {
-    std::optional<Bounds> all;
-    for (const Object& object : objects_) {
-        Bounds one = boundsOf(*this, object);
-        if (all)
-            all->include(one);
-        else
-            all = one;
-    }
-    return all;
+    if (extentsStale_)
+        recomputeExtents();
+    return extents_;
 }
 
 }  // namespace vk

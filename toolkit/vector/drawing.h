@@ -1,14 +1,19 @@
-// The vector kernel's drawing: what a VectorHandle refers to. Layers, objects, the pools that
-// hold their points and strings, the view state and the background, with a read-only way to
-// walk them for painting, export and the host extensions.
+// The vector kernel's drawing: what a VectorHandle refers to. Layers, objects and what they
+// point to, the view state and the background, with a read-only way to walk them for painting,
+// export and the host extensions.
 //
 // Geometry is kept in design units, y up. Everything an object points to is copied into the
-// drawing's own pools when it is added, so an object is a small fixed record with offsets
-// into them.
+// drawing's own storage when it is added (storage.h): an object is a small fixed record,
+// its points are kept in the most compact form that gives them back exactly (point_forms.h),
+// its pen, brush and font are kept once for all the objects that share them. The extents are
+// kept up to date as objects are added and turned, so that reading them costs no pass.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "kernels/vector_kernel.h"
+#include "toolkit/vector/point_forms.h"
+#include "toolkit/vector/storage.h"
 
 namespace vk {
 
@@ -31,22 +38,18 @@ enum class ObjectKind : int32_t {
 struct Layer {
     std::string name;
     bool visible = true;
+    uint32_t objectCount = 0;
 };
 
-// A span of a pool: `offset` entries in, `count` long.
-struct PoolRange {
-    uint32_t offset = 0;
-    uint32_t count = 0;
-};
-
-// One object. Which fields mean something depends on `kind`:
+// One object, as the drawing gives it back (a copy: changing it changes nothing). Which fields
+// mean something depends on `kind`:
 //   line      points: start, end
 //   polyline  points: the vertices; polygon the same, plus `brush` and `closed`
 //   ellipse   points: the centre; radii: primary (along x before rotation), secondary
 //   arc       points: the centre; radii: radius, radius; angles: start, sweep (degrees,
 //             counter-clockwise from +x before rotation)
 //   text      points: the origin; text, font, alignment, height, width, brush
-// Positions in the point pool are stored already turned by vkRotateObject. `rotation` is the
+// Positions are stored already turned by vkRotateObject. `rotation` is the
 // sum of every rotation vkRotateObject applied; its third angle (about z, counter-clockwise)
 // is the angle by which an ellipse's axes, an arc's start and a text's baseline are turned
 // about their centre or origin when painted. Lines, polylines and polygons need no angle:
@@ -54,9 +57,9 @@ struct PoolRange {
 struct Object {
     ObjectKind kind = ObjectKind::Line;
     uint32_t layer = 0;           // index into Drawing::layers()
-    PoolRange points;             // into the point pool
-    PoolRange text;               // into the string pool; a NUL follows (text only)
-    uint32_t font = 0;            // index into the font pool (text only)
+    uint32_t index = 0;           // its place in the drawing, from 0
+    uint32_t pointCount = 0;
+    uint32_t textLength = 0;      // text: characters, before the NUL that follows them
     VectorPen pen{};
     VectorBrush brush{};          // polygon, ellipse, text; size 0 for the others
     std::array<double, 2> radii{};
@@ -75,8 +78,18 @@ struct Bounds {
     double maxX = 0.0;
     double maxY = 0.0;
 
-    void include(double x, double y);
-    void include(const Bounds& other);
+    void include(double x, double y)
+    {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    void include(const Bounds& other)
+    {
+        include(other.minX, other.minY);
+        include(other.maxX, other.maxY);
+    }
     double width() const { return maxX - minX; }
     double height() const { return maxY - minY; }
 };
@@ -109,19 +122,34 @@ public:
     std::optional<uint32_t> activeLayer() const { return activeLayer_; }
     std::optional<uint32_t> layerOfRef(uint32_t ref) const;
 
-    // Objects, added through the kernel's validation (vector_objects.cpp). References are
-    // index + 1. `addObject` takes a filled object and the data its ranges will point to.
-    uint32_t addObject(Object object, std::span<const VectorPoint> points,
+    // Objects, added through the kernel's validation (objects.cpp). References are index + 1.
+    // `addObject` takes a filled object (its kind, layer, pen and the fields of its kind) and
+    // the data it points to; a text's characters end at `text`'s size. Throws std::bad_alloc,
+    // leaving the drawing's objects as they were.
+    uint32_t addObject(const Object& object, std::span<const VectorPoint> points,
                        std::string_view text = {}, const LOGFONTA* font = nullptr);
-    Object* objectOfRef(uint32_t ref);
-    std::span<VectorPoint> pointsOf(const Object& object);
+    std::optional<uint32_t> indexOfRef(uint32_t ref) const;
+    // Sets the object's rotation to `rotation` (the sum of every turn so far) and turns its points about `centre` by the angle
+    // whose cosine and sine are given; throws std::bad_alloc, leaving the object as it was.
+    void turnObject(uint32_t index, const VectorRotation& rotation, const VectorPoint& centre,
+                    double cosine, double sine);
 
-    // Read-only walk.
+    // Read-only walk. An object's points come back as VectorPoints: those kept in a compact
+    // form are written into `scratch`, the span then pointing into it.
     const std::vector<Layer>& layers() const { return layers_; }
-    const std::vector<Object>& objects() const { return objects_; }
-    std::span<const VectorPoint> pointsOf(const Object& object) const;
+    uint32_t objectCount() const { return static_cast<uint32_t>(objects_.size()); }
+    Object object(uint32_t index) const;
+    std::span<const VectorPoint> pointsOf(const Object& object,
+                                          std::vector<VectorPoint>& scratch) const;
+    VectorPoint pointOf(const Object& object, uint32_t point) const;
     std::string_view textOf(const Object& object) const;  // of a text: data() is NUL-terminated
     const LOGFONTA& fontOf(const Object& object) const;
+    // Objects of each kind, by VK_OBJECT_* value.
+    uint32_t countOf(ObjectKind kind) const;
+
+    // Every object in order, each an Object as object() gives it.
+    class Objects;
+    Objects objects() const;
 
     // The union of the objects' bounds; empty for a drawing without objects.
     std::optional<Bounds> extents() const;
@@ -139,17 +167,105 @@ public:
     int32_t margin = 0;
 
 private:
+    // What an object keeps besides its record, by kind.
+    struct PolygonDetail {
+        uint32_t brush;
+        int32_t closed;
+    };
+    struct EllipseDetail {
+        uint32_t brush;
+        double radii[2];
+    };
+    struct ArcDetail {
+        double radii[2];
+        double angles[2];
+    };
+    struct TextDetail {
+        const char* text;  // NUL-terminated
+        uint32_t length;
+        uint32_t font;
+        uint32_t brush;
+        int32_t alignment;
+        double height;
+        double width;
+    };
+
+    // An object as stored: 28 bytes in the 32-bit build.
+    struct Record {
+        ObjectKind kind;
+        PointForm form;
+        uint32_t layer;
+        uint32_t pen;                      // into pens_
+        uint32_t pointCount;
+        const void* points;                // in the arena, in `form`
+        const void* detail;                // the kind's detail, or null (lines, polylines)
+        const VectorRotation* rotation;    // null until the object is first turned
+    };
+
+    Object object(const Record& record) const;
+    Bounds boundsAt(uint32_t index, std::vector<VectorPoint>& scratch) const;
+    void extend(const Bounds& bounds);
+    void recomputeExtents() const;
+
     std::vector<Layer> layers_;
-    std::vector<Object> objects_;
-    std::vector<VectorPoint> points_;
-    std::string strings_;
-    std::vector<LOGFONTA> fonts_;
+    std::deque<Record> objects_;
+    Arena arena_;
+    ValueTable<VectorPen> pens_;
+    ValueTable<VectorBrush> brushes_;
+    ValueTable<LOGFONTA> fonts_;
+    std::array<uint32_t, 16> kindCounts_{};
     std::optional<uint32_t> activeLayer_;
     ViewState view_;
+    std::vector<VectorPoint> turning_;  // turnObject's points, kept for the next one
+
+    // The union of every object's bounds, and of every one but the last: turning the object
+    // just added (as a conversion turns each text) needs no pass. Turning another one marks
+    // both stale until they are next read.
+    mutable std::optional<Bounds> extents_;
+    mutable std::optional<Bounds> extentsBeforeLast_;
+    mutable bool extentsStale_ = false;
 };
 
-// The bounds of one object, as extents() unites them: an ellipse by its radii turned by its
-// angle, an arc by arcBounds() of its turned start, a text by the estimate of textBox().
+// The objects of a drawing as a range, each an Object by value.
+class Drawing::Objects {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Object;
+        using difference_type = std::ptrdiff_t;
+        iterator(const Drawing* drawing, uint32_t index) : drawing_(drawing), index_(index) {}
+        Object operator*() const { return drawing_->object(index_); }
+        iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const Drawing* drawing_;
+        uint32_t index_;
+    };
+
+    explicit Objects(const Drawing* drawing) : drawing_(drawing) {}
+    iterator begin() const { return {drawing_, 0}; }
+    iterator end() const { return {drawing_, drawing_->objectCount()}; }
+    size_t size() const { return drawing_->objectCount(); }
+
+private:
+    const Drawing* drawing_;
+};
+
+inline Drawing::Objects Drawing::objects() const
+{
+    return Objects(this);
+}
+
+// The bounds of one object with these points, as extents() unites them: an ellipse by its
+// radii turned by its angle, an arc by arcBounds() of its turned start, a text by the estimate
+// of textBox().
+Bounds boundsOf(const Object& object, std::span<const VectorPoint> points);
 Bounds boundsOf(const Drawing& drawing, const Object& object);
 
 // The bounds of the part of a circular arc that is drawn: its end points and the circle's
@@ -160,7 +276,8 @@ Bounds arcBounds(const VectorPoint& centre, double radius, double startAngle, do
 
 // The four corners (bottom left, bottom right, top right, top left) of a text's box as
 // estimated from its height, its character width (the height when the width is 0) times its
-// character count, its alignment and its angle, in design units.
+// character count, its alignment and its angle, in design units, from its origin.
+std::array<VectorPoint, 4> textBox(const Object& text, const VectorPoint& origin);
 std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text);
 
 // The drawing behind a handle that vkInitHandle prepared and vkFreeHandle has not freed;

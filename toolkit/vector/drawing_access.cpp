@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/vector/drawing.h"
 
@@ -36,7 +37,7 @@ extern "C" int32_t vkxGetDrawingInfo(const VectorHandle* handle, VkxDrawingInfo*
         return VK_ERR_BAD_RECORD;
     *info = VkxDrawingInfo{};
     info->layerCount = static_cast<int32_t>(drawing->layers().size());
-    info->objectCount = static_cast<int32_t>(drawing->objects().size());
+    info->objectCount = static_cast<int32_t>(drawing->objectCount());
     auto active = drawing->activeLayer();
     info->activeLayer = active ? static_cast<int32_t>(*active) : -1;
     info->hasBackground = drawing->background.has_value();
@@ -56,6 +57,10 @@ extern "C" int32_t vkxGetDrawingInfo(const VectorHandle* handle, VkxDrawingInfo*
     info->hasCamera = view.camera.has_value();
     info->camera = view.camera.value_or(VectorCamera{});
     info->viewOrigin = view.viewOrigin;
+    for (ObjectKind kind : {ObjectKind::Line, ObjectKind::Polyline, ObjectKind::Polygon,
+                            ObjectKind::Ellipse, ObjectKind::Arc, ObjectKind::Text})
+        info->objectsOfKind[static_cast<int32_t>(kind)] =
+            static_cast<int32_t>(drawing->countOf(kind));
     return VK_SUCCESS;
 }
 
@@ -72,9 +77,7 @@ extern "C" int32_t vkxGetLayer(const VectorHandle* handle, int32_t index, VkxLay
     *info = VkxLayerInfo{};
     copyName(info->name, layer.name);
     info->visible = layer.visible;
-    info->objectCount = static_cast<int32_t>(
-        std::count_if(drawing->objects().begin(), drawing->objects().end(),
-                      [&](const Object& o) { return o.layer == static_cast<uint32_t>(index); }));
+    info->objectCount = static_cast<int32_t>(layer.objectCount);
     return VK_SUCCESS;
 }
 
@@ -85,10 +88,12 @@ extern "C" int32_t vkxGetObject(const VectorHandle* handle, int32_t index, VkxOb
         return VK_ERR_BAD_HANDLE;
     if (info == nullptr)
         return VK_ERR_BAD_RECORD;
-    if (!validIndex(index, drawing->objects().size()))
+    if (!validIndex(index, drawing->objectCount()))
         return VK_ERR_EMPTY_REF;
-    const Object& o = drawing->objects()[index];
-    auto points = drawing->pointsOf(o);
+    const Object o = drawing->object(static_cast<uint32_t>(index));
+    // Points kept in a compact form are handed out from a buffer of the calling thread's.
+    thread_local std::vector<VectorPoint> expanded;
+    auto points = drawing->pointsOf(o, expanded);
 
     *info = VkxObjectInfo{};
     info->kind = static_cast<int32_t>(o.kind);
@@ -134,7 +139,7 @@ extern "C" int32_t vkxGetObject(const VectorHandle* handle, int32_t index, VkxOb
     }
     if (info->hasBrush)
         info->brush = o.brush;
-    vk::Bounds bounds = vk::boundsOf(*drawing, o);
+    vk::Bounds bounds = vk::boundsOf(o, points);
     info->boundsMinX = bounds.minX;
     info->boundsMinY = bounds.minY;
     info->boundsMaxX = bounds.maxX;

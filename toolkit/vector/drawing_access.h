@@ -2,8 +2,10 @@
 // every field, its extents) and giving it a background. The filter never calls these; hosts
 // build listings, information and exports on them. Results are VK_SUCCESS or a VK_ERR_* code.
 //
-// Pointers handed out (an object's points, its text, its font face) point into the drawing and
-// stay valid until the drawing next changes (an object added, a handle freed or prepared again).
+// Pointers handed out (an object's points, its text, its font face) stay valid until the
+// drawing next changes (an object added or turned, a handle freed or prepared again); an
+// object's points, which the drawing may keep in a compact form, only until the same thread
+// next calls vkxGetObject.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct VkxDrawingInfo {
     int32_t hasCamera;
     VectorCamera camera;
     VectorViewOrigin viewOrigin;
+    int32_t objectsOfKind[16];  // objects of each kind, indexed by VK_OBJECT_* value
 };
 
 struct VkxLayerInfo {
@@ -43,7 +46,7 @@ struct VkxObjectInfo {
     int32_t kind;                // VK_OBJECT_*
     int32_t layer;               // index of its layer
     char layerName[41];
-    const VectorPoint* points;   // line: start, end; polyline, polygon: vertices;
+    const VectorPoint* points;   // line: start, end; polyline, polygon: vertices (`reserved` 0);
     int32_t pointCount;          // ellipse, arc: the centre; text: the origin
     VectorPoint centre;          // ellipse, arc: the centre; text: the origin
     double radii[2];             // ellipse: primary, secondary; arc: radius, radius

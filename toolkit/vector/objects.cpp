@@ -1,6 +1,8 @@
-// Objects: preparing descriptors, and validating and copying them into a drawing.
+// Objects: preparing descriptors, validating and copying them into a drawing, and turning them.
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/text_codes.h"
@@ -198,5 +200,41 @@ extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer
     }
     if (added != nullptr)
         added->id = ref;
+    return VK_SUCCESS;
+}
+
+// Drawings are seen in plan: the third angle (about z) turns the object in the x-y plane about
+// `centre`; all three angles are added to the object's rotation record.
+extern "C" int32_t vkRotateObject(VectorHandle* handle, const VectorRotation* rotation,
+                                  const VectorObjectRef* object, const VectorPoint* centre,
+                                  int32_t flags)
+{
+    Drawing* drawing = drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (object == nullptr)
+        return VK_ERR_EMPTY_REF;
+    const std::optional<uint32_t> index = drawing->indexOfRef(object->id);
+    if (!index)
+        return VK_ERR_EMPTY_REF;
+    if (rotation == nullptr || centre == nullptr || flags != 0 || !usable(*rotation) ||
+        !usable(*centre))
+        return VK_ERR_BAD_RECORD;
+
+    VectorRotation sum = drawing->object(*index).rotation;
+    for (int i = 0; i < 3; ++i)
+        sum.angles[i] += rotation->angles[i];
+    if (!usable(sum))
+        return VK_ERR_BAD_RECORD;
+
+    // A turn by 0 (most texts get one) needs no sine: cos 0 is 1 and sin(±0) is ±0.
+    double angle = rotation->angles[2] * std::numbers::pi / 180.0;
+    double c = angle == 0.0 ? 1.0 : std::cos(angle);
+    double s = angle == 0.0 ? angle : std::sin(angle);
+    try {
+        drawing->turnObject(*index, sum, *centre, c, s);
+    } catch (...) {
+        return VK_ERR_NO_MEMORY;
+    }
     return VK_SUCCESS;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/object_painter.h"
@@ -20,9 +21,10 @@ constexpr int32_t kMostThreads = 64;
 
 std::atomic<int32_t> paintThreads{0};
 
-void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object)
+void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object,
+                 std::vector<VectorPoint>& scratch)
 {
-    std::span<const VectorPoint> points = drawing.pointsOf(object);
+    std::span<const VectorPoint> points = drawing.pointsOf(object, scratch);
     double turn = object.rotation.angles[2];
     switch (object.kind) {
     case vk::ObjectKind::Line:
@@ -88,9 +90,10 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
         }
         ObjectPainter objects(painter, view);
         const std::vector<vk::Layer>& layers = drawing->layers();
+        std::vector<VectorPoint> scratch;  // points the drawing keeps in a compact form
         for (const vk::Object& object : drawing->objects())
             if (object.layer < layers.size() && layers[object.layer].visible)
-                paintObject(objects, *drawing, object);
+                paintObject(objects, *drawing, object, scratch);
     }
     painter.finish();
     return VK_SUCCESS;

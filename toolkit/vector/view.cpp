@@ -1,6 +1,5 @@
-// Rotation, view state and size fitting.
+// The view state (rotation, translation, camera, view origin) and size fitting.
 #include <cmath>
-#include <numbers>
 
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/validation.h"
@@ -10,15 +9,6 @@ using vk::drawingOf;
 using vk::usable;
 
 namespace {
-
-// Turns (x, y) about (cx, cy) counter-clockwise by the angle whose cosine and sine are given.
-void turn(double& x, double& y, double cx, double cy, double c, double s)
-{
-    double dx = x - cx;
-    double dy = y - cy;
-    x = cx + dx * c - dy * s;
-    y = cy + dx * s + dy * c;
-}
 
 int32_t roundedSize(double value)
 {
@@ -49,39 +39,6 @@ extern "C" int32_t vkSetRotation(VectorHandle* handle, const VectorRotation* rot
     if (rotation != nullptr && !usable(*rotation))
         return VK_ERR_BAD_RECORD;
     drawing->view().rotation = rotation != nullptr ? *rotation : VectorRotation{};
-    return VK_SUCCESS;
-}
-
-// Drawings are seen in plan: the third angle (about z) turns the object in the x-y plane about
-// `centre`; all three angles are added to the object's rotation record.
-extern "C" int32_t vkRotateObject(VectorHandle* handle, const VectorRotation* rotation,
-                                  const VectorObjectRef* object, const VectorPoint* centre,
-                                  int32_t flags)
-{
-    Drawing* drawing = drawingOf(handle);
-    if (drawing == nullptr)
-        return VK_ERR_BAD_HANDLE;
-    if (object == nullptr)
-        return VK_ERR_EMPTY_REF;
-    vk::Object* target = drawing->objectOfRef(object->id);
-    if (target == nullptr)
-        return VK_ERR_EMPTY_REF;
-    if (rotation == nullptr || centre == nullptr || flags != 0 || !usable(*rotation) ||
-        !usable(*centre))
-        return VK_ERR_BAD_RECORD;
-
-    VectorRotation sum = target->rotation;
-    for (int i = 0; i < 3; ++i)
-        sum.angles[i] += rotation->angles[i];
-    if (!usable(sum))
-        return VK_ERR_BAD_RECORD;
-    target->rotation = sum;
-
-    double angle = rotation->angles[2] * std::numbers::pi / 180.0;
-    double c = std::cos(angle);
-    double s = std::sin(angle);
-    for (VectorPoint& point : drawing->pointsOf(*target))
-        turn(point.x, point.y, centre->x, centre->y, c, s);
     return VK_SUCCESS;
 }
 

@@ -126,6 +126,21 @@ sigset_t stoppingSignals()
     return set;
 }
 
+// The threads of this process, from the kernel's account of it; 0 when it cannot be read.
+int threadCount()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    int threads = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "Threads: %d", &threads) == 1)
+            break;
+    std::fclose(status);
+    return threads;
+}
+
 // A job slot and the worker that holds it.
 struct Slot {
     pid_t pid = -1;
@@ -155,6 +170,11 @@ public:
 
     BatchResult run()
     {
+        // A worker is a fork of this process without an exec: only the forking thread lives
+        // on in it, so another thread's locks (the allocator's among them) could be held for
+        // ever there.
+        if (threadCount() > 1)
+            throw std::logic_error("a batch must start while no other thread runs");
         const sigset_t stopping = stoppingSignals();
         sigset_t previous;
         sigprocmask(SIG_BLOCK, &stopping, &previous);

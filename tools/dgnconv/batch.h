@@ -65,7 +65,7 @@ struct BatchResult {
 // outcomes failed. `convert` runs in a worker: what it changes stays there, and what it writes
 // to standard output goes out as it writes it. An exception thrown by `convert` becomes a
 // failed outcome carrying its message. The hooks run in this process. Called with no other
-// thread running.
+// thread running (std::logic_error otherwise).
 BatchResult runBatch(std::size_t count, const BatchLimits& limits,
                      const std::function<FileOutcome(std::size_t index)>& convert,
                      const BatchHooks& hooks = {});

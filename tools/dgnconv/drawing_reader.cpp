@@ -1,6 +1,7 @@
 #include "tools/dgnconv/drawing_reader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "kernels/vector_objects.h"
@@ -98,13 +99,9 @@ int32_t summarise(const VectorHandle* drawing, KindCounts& counts, Extents& exte
     if (code != VK_SUCCESS)
         return code;
     extents = about.empty ? Extents{} : Extents{false, about.minX, about.minY, about.maxX, about.maxY};
-    for (int32_t i = 0; code == VK_SUCCESS && i < about.objectCount; ++i) {
-        VkxObjectInfo info{};
-        code = vkxGetObject(drawing, i, &info);
-        if (code == VK_SUCCESS)
-            if (const auto kind = kindOf(info.kind))
-                ++counts[static_cast<std::size_t>(*kind)];
-    }
+    for (int32_t type = 0; type < static_cast<int32_t>(std::size(about.objectsOfKind)); ++type)
+        if (const auto kind = kindOf(type))
+            counts[static_cast<std::size_t>(*kind)] = about.objectsOfKind[type];
     return code;
 }
 

@@ -1,0 +1,229 @@
+// How the vector kernel keeps what it is given: points in a compact form that must give back
+// the very bytes it was handed, and the extents, layer and kind counts kept as objects come
+// and turn, which must equal what a pass over every object gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/vector_fixture.h"
+
+using namespace vectortest;
+
+namespace {
+
+bool sameBytes(const VectorPoint& a, const VectorPoint& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Extents as a pass over every object's own bounds unites them, in order.
+void expectExtentsOfEveryObject(TestDrawing& drawing)
+{
+    const VkxDrawingInfo info = drawing.info();
+    ASSERT_GT(info.objectCount, 0);
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int32_t i = 0; i < info.objectCount; ++i) {
+        const VkxObjectInfo o = drawing.object(i);
+        minX = i == 0 ? o.boundsMinX : std::min(minX, o.boundsMinX);
+        minY = i == 0 ? o.boundsMinY : std::min(minY, o.boundsMinY);
+        maxX = i == 0 ? o.boundsMaxX : std::max(maxX, o.boundsMaxX);
+        maxY = i == 0 ? o.boundsMaxY : std::max(maxY, o.boundsMaxY);
+    }
+    EXPECT_EQ(info.empty, 0);
+    EXPECT_EQ(info.minX, minX);
+    EXPECT_EQ(info.minY, minY);
+    EXPECT_EQ(info.maxX, maxX);
+    EXPECT_EQ(info.maxY, maxY);
+}
+
+VectorRotation aboutZ(double degrees)
+{
+    return VectorRotation{{0.0, 0.0, degrees}};
+}
+
+}  // namespace
+
+TEST(VectorStore, PointsComeBackByteForByteWhateverTheirForm)
+{
+    const double big = 2147483648.0;  // one past the largest int32_t
+    const struct {
+        const char* what;
+        std::vector<VectorPoint> points;
+    } cases[] = {
+        {"whole numbers in plan", {point(0, 0), point(-2147483648.0, 2147483647.0), point(7, -9)}},
+        {"whole heights", {point(1, 2, 3), point(4, 5, -2147483648.0), point(6, 7)}},
+        {"a negative zero", {point(1, 2), point(-0.0, 5)}},
+        {"a negative zero height", {point(1, 2), point(3, 4, -0.0)}},
+        {"a fraction", {point(1, 2), point(3.5, 4)}},
+        {"a fractional height", {point(1, 2, 0.25)}},
+        {"beyond 32 bits", {point(big, 0), point(0, -big - 1)}},
+
+        {"a D-float's range", {point(1.7e38, -1.7e38, 1e-300)}},
+    };
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    for (const auto& c : cases) {
+        std::vector<VectorPoint> points = c.points;
+        PolylineDescriptor d = polyline(points.data(), static_cast<int32_t>(points.size()));
+        ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &d), VK_SUCCESS) << c.what;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const VkxObjectInfo o = drawing.object(static_cast<int32_t>(i));
+        ASSERT_EQ(o.pointCount, static_cast<int32_t>(cases[i].points.size()));
+        for (int32_t p = 0; p < o.pointCount; ++p)
+            EXPECT_TRUE(sameBytes(o.points[p], cases[i].points[static_cast<size_t>(p)]))
+                << "point " << p;
+    }
+}
+
+TEST(VectorStore, APointsReservedFieldIsNotKept)
+{
+    // A translator leaves it as its point buffer held it; it comes back 0 in every form.
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    std::vector<VectorPoint> points = {{1, 2, 0, 7}, {1, 2, 3, -1}, {1.5, 2, 0, 99}};
+    for (VectorPoint& p : points) {
+        PolylineDescriptor d = polyline(&p, 1);
+        ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &d), VK_SUCCESS);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        VectorPoint expected = points[static_cast<size_t>(i)];
+        expected.reserved = 0;
+        EXPECT_TRUE(sameBytes(drawing.object(i).points[0], expected)) << "object " << i;
+    }
+}
+
+TEST(VectorStore, ManyAndLongObjectsKeepTheirPointsAcrossTheStoresBlocks)
+{
+    // Enough objects to fill many blocks of the store, some of them longer than a block.
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    auto pointOf = [](int object, int i) {
+        return point(object * 1000 + i, -object, object % 3 == 0 ? i : 0);
+    };
+    auto lengthOf = [](int object) { return object % 97 == 0 ? 20000 : 1 + object % 40; };
+    constexpr int kObjects = 3000;
+    for (int object = 0; object < kObjects; ++object) {
+        std::vector<VectorPoint> points;
+        for (int i = 0; i < lengthOf(object); ++i)
+            points.push_back(pointOf(object, i));
+        if (object % 5 == 0)
+            points.back().x += 0.5;  // the whole object keeps full VectorPoints
+        PolylineDescriptor d = polyline(points.data(), static_cast<int32_t>(points.size()));
+        ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &d), VK_SUCCESS);
+    }
+    for (int object = 0; object < kObjects; ++object) {
+        const VkxObjectInfo o = drawing.object(object);
+        ASSERT_EQ(o.pointCount, lengthOf(object));
+        for (int i = 0; i < o.pointCount; ++i) {
+            VectorPoint expected = pointOf(object, i);
+            if (object % 5 == 0 && i + 1 == o.pointCount)
+                expected.x += 0.5;
+            ASSERT_TRUE(sameBytes(o.points[i], expected)) << "object " << object << " point " << i;
+        }
+    }
+}
+
+TEST(VectorStore, TurningKeepsThePointsAsTheTurnComputesThem)
+{
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    std::vector<VectorPoint> points = {point(10, 0), point(20, 5, 3)};
+    PolylineDescriptor d = polyline(points.data(), 2);
+    VectorObjectRef ref{};
+    ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &d, &ref), VK_SUCCESS);
+
+    // Whole numbers turned by 30 degrees about a fractional centre are fractions; turned back
+    // by -30 they are whatever the arithmetic gives, kept exactly.
+    const VectorPoint centre = point(0.5, 0.25);
+    for (double degrees : {30.0, -30.0, 90.0}) {
+        SCOPED_TRACE(degrees);
+        const VectorRotation turn = aboutZ(degrees);
+        ASSERT_EQ(vkRotateObject(drawing.get(), &turn, &ref, &centre, 0), VK_SUCCESS);
+        const double angle = degrees * M_PI / 180.0;
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (VectorPoint& p : points) {
+            const double dx = p.x - centre.x, dy = p.y - centre.y;
+            p.x = centre.x + dx * c - dy * s;
+            p.y = centre.y + dx * s + dy * c;
+        }
+        const VkxObjectInfo o = drawing.object(0);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(sameBytes(o.points[i], points[static_cast<size_t>(i)])) << "point " << i;
+    }
+    EXPECT_EQ(drawing.object(0).rotation.angles[2], 90.0);
+}
+
+TEST(VectorStore, ExtentsFollowAddedAndTurnedObjectsAsAPassWould)
+{
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    EXPECT_EQ(drawing.info().empty, 1);
+
+    LineDescriptor wide = line(point(-100, 0), point(100, 0));
+    VectorObjectRef wideRef{};
+    ASSERT_EQ(drawing.add(VK_OBJECT_LINE, &wide, &wideRef), VK_SUCCESS);
+    EllipseDescriptor e = ellipse(point(5, 5), 8, 2);
+    ASSERT_EQ(drawing.add(VK_OBJECT_ELLIPSE, &e), VK_SUCCESS);
+    expectExtentsOfEveryObject(drawing);
+
+    // The last object turned, as a conversion turns every text it adds.
+    TextDescriptor t = text(point(0, 40), "NORTH");
+    VectorObjectRef textRef{};
+    ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &t, &textRef), VK_SUCCESS);
+    for (double degrees : {0.0, 90.0, 45.0}) {
+        SCOPED_TRACE(degrees);
+        const VectorRotation turn = aboutZ(degrees);
+        ASSERT_EQ(vkRotateObject(drawing.get(), &turn, &textRef, &t.origin, 0), VK_SUCCESS);
+        expectExtentsOfEveryObject(drawing);
+    }
+
+    // An earlier object turned: the line that made the extents' width now stands upright, and
+    // the extents shrink to what the others and it now reach.
+    const VectorRotation upright = aboutZ(90);
+    const VectorPoint origin = point(0, 0);
+    ASSERT_EQ(vkRotateObject(drawing.get(), &upright, &wideRef, &origin, 0), VK_SUCCESS);
+    expectExtentsOfEveryObject(drawing);
+    EXPECT_LT(drawing.info().maxX, 100);
+
+    // Objects added after it extend the extents again.
+    LineDescriptor far = line(point(500, 500), point(501, 501));
+    ASSERT_EQ(drawing.add(VK_OBJECT_LINE, &far), VK_SUCCESS);
+    expectExtentsOfEveryObject(drawing);
+    EXPECT_EQ(drawing.info().maxX, 501);
+}
+
+TEST(VectorStore, CountsOfEachKindAndLayerAreKeptAsObjectsCome)
+{
+    TestDrawing drawing;
+    const VectorLayerRef first = drawing.addActiveLayer("first");
+    LineDescriptor l = line(point(0, 0), point(1, 1));
+    ArcDescriptor a = arc(point(0, 0), 5, 0, 90);
+    TextDescriptor t = text(point(0, 0), "A");
+    ASSERT_EQ(drawing.add(VK_OBJECT_LINE, &l), VK_SUCCESS);
+    ASSERT_EQ(drawing.add(VK_OBJECT_LINE, &l), VK_SUCCESS);
+    ASSERT_EQ(drawing.add(VK_OBJECT_ARC, &a), VK_SUCCESS);
+    const VectorLayerRef second = drawing.addActiveLayer("second");
+    ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &t), VK_SUCCESS);
+    ASSERT_EQ(vkAddObject(drawing.get(), &first, VK_OBJECT_TEXT, &t, nullptr), VK_SUCCESS);
+    LineDescriptor bad = line(point(std::numeric_limits<double>::infinity(), 0), point(1, 1));
+    EXPECT_NE(drawing.add(VK_OBJECT_LINE, &bad), VK_SUCCESS);  // refused: not counted
+
+    const VkxDrawingInfo info = drawing.info();
+    EXPECT_EQ(info.objectCount, 5);
+    EXPECT_EQ(info.objectsOfKind[VK_OBJECT_LINE], 2);
+    EXPECT_EQ(info.objectsOfKind[VK_OBJECT_ARC], 1);
+    EXPECT_EQ(info.objectsOfKind[VK_OBJECT_TEXT], 2);
+    EXPECT_EQ(info.objectsOfKind[VK_OBJECT_POLYLINE], 0);
+    VkxLayerInfo layer{};
+    ASSERT_EQ(vkxGetLayer(drawing.get(), static_cast<int32_t>(first.id) - 1, &layer), VK_SUCCESS);
+    EXPECT_EQ(layer.objectCount, 4);
+    ASSERT_EQ(vkxGetLayer(drawing.get(), static_cast<int32_t>(second.id) - 1, &layer), VK_SUCCESS);
+    EXPECT_EQ(layer.objectCount, 1);
+}

@@ -1,0 +1,36 @@
+// The forms in which a drawing keeps an object's points. A design's coordinates are 32-bit
+// integers, so most points are whole numbers: kept as integers they take 8 bytes (plan) or 12
+// (with a height) instead of the 28 of a VectorPoint, and give back the very same doubles.
+// Any point that is not exactly such a number keeps the whole VectorPoint. A point's
+// `reserved` field is not kept in any form: it comes back 0 (a translator leaves it as its
+// buffer held it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "kernels/vector_kernel.h"
+
+namespace vk {
+
+enum class PointForm : uint8_t {
+    Plan,   // x, y as int32_t; z is +0.0
+    Space,  // x, y, z as int32_t
+    Whole,  // x, y, z as given
+};
+
+// The most compact form that keeps every one of `points` exactly.
+PointForm formOf(std::span<const VectorPoint> points);
+
+// Bytes that `count` points take in `form`, and the alignment they need.
+size_t bytesOf(PointForm form, size_t count);
+inline constexpr size_t kPointAlignment = alignof(int32_t);
+
+// Writes `points` in `form` (one that keeps them: formOf or wider) at `stored`.
+void encodePoints(PointForm form, std::span<const VectorPoint> points, void* stored);
+
+// Point `index` of `count` stored in `form` at `stored`.
+VectorPoint decodePoint(PointForm form, const void* stored, size_t index);
+
+}  // namespace vk

@@ -1,0 +1,143 @@
+// The drawing's storage: an arena that hands out contiguous blocks which never move, and a
+// table that keeps each distinct value once. Both grow in large steps, so that adding an
+// object costs no allocation of its own and a drawing of millions of objects needs no block
+// as large as the whole (a 32-bit process seldom has one free).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vk {
+
+// Blocks of memory for values that live as long as the arena. A block comes from the chunk in
+// use while it fits; chunks start small (a drawing of a few objects stays small) and double,
+// at least to the block that needs a new one, up to kLargestChunk; a block beyond a sixteenth
+// of that gets a chunk of its own, so that no more than a sixteenth of a large chunk is left
+// unused at its end. Memory is not cleared.
+class Arena {
+public:
+    // Room for `count` values of T, suitably aligned; throws std::bad_alloc.
+    template <class T>
+    T* allocate(size_t count)
+    {
+        return static_cast<T*>(allocateBytes(count * sizeof(T), alignof(T)));
+    }
+
+    // A copy of `value` in the arena.
+    template <class T>
+    T* copy(const T& value)
+    {
+        T* block = allocate<T>(1);
+        std::memcpy(static_cast<void*>(block), &value, sizeof value);
+        return block;
+    }
+
+private:
+    static constexpr size_t kFirstChunk = 4 * 1024;
+    static constexpr size_t kLargestChunk = 1024 * 1024;
+
+    void* allocateBytes(size_t bytes, size_t align)
+    {
+        std::byte* start = alignedUp(next_, align);
+        if (next_ == nullptr || start > end_ || bytes > static_cast<size_t>(end_ - start)) {
+            if (bytes + align > kLargestChunk / 16) {
+                std::byte* own = newChunk(bytes + align);
+                return alignedUp(own, align);
+            }
+            nextChunk_ = std::min(std::max(nextChunk_ * 2, bytes + align), kLargestChunk);
+            next_ = newChunk(nextChunk_);
+            end_ = next_ + nextChunk_;
+            start = alignedUp(next_, align);
+        }
+        next_ = start + bytes;
+        return start;
+    }
+
+    std::byte* newChunk(size_t bytes)
+    {
+        chunks_.reserve(chunks_.size() + 1);  // so that the push below cannot fail
+        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        return chunks_.back().get();
+    }
+
+    static std::byte* alignedUp(std::byte* at, size_t align)
+    {
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        return at + ((align - address % align) % align);
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    size_t nextChunk_ = kFirstChunk / 2;
+};
+
+// Distinct values of a plain record, each kept once and known by its index; two values are
+// the same when their bytes are. The last value found is tried first (a design's elements come
+// in runs of one pen), then an open-addressed index of the values.
+template <class T>
+class ValueTable {
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+
+public:
+    // The index of the value equal to `value`, added when there is none; throws std::bad_alloc.
+    uint32_t add(const T& value)
+    {
+        if (!values_.empty() && same(values_[last_], value))
+            return last_;
+        if (2 * (values_.size() + 1) > slots_.size())
+            grow();  // before anything changes, so that a failure changes nothing
+        uint32_t& slot = slotOf(value);
+        if (slot == 0) {
+            values_.push_back(value);
+            slot = static_cast<uint32_t>(values_.size());
+        }
+        last_ = slot - 1;
+        return last_;
+    }
+
+    const T& operator[](uint32_t index) const { return values_[index]; }
+
+private:
+    static bool same(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+
+    static uint32_t hashOf(const T& value)
+    {
+        uint32_t words[sizeof(T) / sizeof(uint32_t)];
+        std::memcpy(words, &value, sizeof words);
+        uint32_t hash = 0x9E3779B9u;
+        for (uint32_t word : words)
+            hash = (hash ^ word) * 0x85EBCA6Bu + 0xC2B2AE35u;
+        return hash ^ (hash >> 16);
+    }
+
+    // The slot holding `value`'s index + 1, or the empty slot where it belongs.
+    uint32_t& slotOf(const T& value)
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hashOf(value) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = slots_[at];
+            if (slot == 0 || same(values_[slot - 1], value))
+                return slot;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<uint32_t> larger(std::max<size_t>(16, 2 * slots_.size()), 0);
+        values_.reserve(larger.size() / 2);
+        slots_.swap(larger);
+        for (uint32_t index = 0; index < values_.size(); ++index)
+            slotOf(values_[index]) = index + 1;
+    }
+
+    std::vector<T> values_;
+    std::vector<uint32_t> slots_;  // index + 1 of a value, 0 for none; half empty at least
+    uint32_t last_ = 0;
+};
+
+}  // namespace vk
