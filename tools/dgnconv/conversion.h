@@ -28,6 +28,9 @@ struct PictureOptions {
     // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
+    // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
+    // writer choose (every core for a large picture, one for a small one).
+    int32_t threads = 0;
 };
 
 // The picture's size for a window or a margin: the window (or the drawing's extents, `extents`
