@@ -15,7 +15,8 @@
 
 namespace {
 
-// Line strings, lines, polygons and labels, with whole-number coordinates as a design holds.
+// Line strings, lines, polygons and labels over 400 x 300 units, in steps of 1/10000: inside
+// what the 32-bit coordinates of a DGN writer's usual units (3,600,000 to the unit) can hold.
 void writeGeoJson(const std::filesystem::path& path, long count, uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -27,16 +28,21 @@ void writeGeoJson(const std::filesystem::path& path, long count, uint32_t seed)
     for (long i = 0; i < count; ++i) {
         int x = uniform(0, 4000000);
         int y = uniform(0, 3000000);
+        auto units = [](int value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.4f", value / 10000.0);
+            return std::string(text);
+        };
         auto path = [&](int vertices, bool closed) {
             std::string text = "[";
             int px = x, py = y;
             for (int v = 0; v < vertices; ++v) {
-                text += (v ? ",[" : "[") + std::to_string(px) + "," + std::to_string(py) + "]";
+                text += (v ? ",[" : "[") + units(px) + "," + units(py) + "]";
                 px += uniform(-5000, 5000);
                 py += uniform(-5000, 5000);
             }
             if (closed)
-                text += ",[" + std::to_string(x) + "," + std::to_string(y) + "]";
+                text += ",[" + units(x) + "," + units(y) + "]";
             return text + "]";
         };
         const int pick = uniform(1, 100);
@@ -54,9 +60,9 @@ void writeGeoJson(const std::filesystem::path& path, long count, uint32_t seed)
             for (char& c : label)
                 c = static_cast<char>(uniform('A', 'Z'));
             properties = "{\"OGR_STYLE\":\"LABEL(t:\\\"" + label + "\\\",s:" +
-                         std::to_string(uniform(100, 5000)) + "g)\"}";
-            geometry = "{\"type\":\"Point\",\"coordinates\":[" + std::to_string(x) + "," +
-                       std::to_string(y) + "]}";
+                         units(uniform(1000, 50000)) + "g)\"}";
+            geometry = "{\"type\":\"Point\",\"coordinates\":[" + units(x) + "," + units(y) +
+                       "]}";
         }
         out << (i ? ",\n" : "") << "{\"type\":\"Feature\",\"properties\":" << properties
             << ",\"geometry\":" << geometry << "}";
