@@ -151,7 +151,9 @@ public:
     class Objects;
     Objects objects() const;
 
-    // The union of the objects' bounds; empty for a drawing without objects.
+    // The union of the objects' bounds; empty for a drawing without objects. After an object
+    // other than the last was turned, the first read makes the pass (reading a drawing from
+    // several threads at once is safe once it has been read).
     std::optional<Bounds> extents() const;
 
     ViewState& view() { return view_; }
