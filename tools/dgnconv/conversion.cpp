@@ -118,7 +118,8 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
 {
     std::optional<PngRowWriter> writer;
     try {
-        writer.emplace(output, info_.width, info_.height, options.dotsPerInch);
+        writer.emplace(output, info_.width, info_.height, options.dotsPerInch,
+                       PngOptions{.level = options.pngLevel});
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }
