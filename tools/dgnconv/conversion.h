@@ -29,6 +29,9 @@ struct PictureOptions {
     // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
+    // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
+    // writer choose (every core for a large picture, one for a small one).
+    int32_t threads = 0;
     int pngLevel = PngOptions{}.level;  // zlib's level for a PNG, 0 (fastest) to 9 (smallest)
 };
 
