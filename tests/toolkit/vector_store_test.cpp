@@ -62,7 +62,7 @@ TEST(VectorStore, PointsComeBackByteForByteWhateverTheirForm)
         {"a fraction", {point(1, 2), point(3.5, 4)}},
         {"a fractional height", {point(1, 2, 0.25)}},
         {"beyond 32 bits", {point(big, 0), point(0, -big - 1)}},
-        {"a reserved field", {VectorPoint{1, 2, 0, 7}}},
+
         {"a D-float's range", {point(1.7e38, -1.7e38, 1e-300)}},
     };
     TestDrawing drawing;
@@ -79,6 +79,23 @@ TEST(VectorStore, PointsComeBackByteForByteWhateverTheirForm)
         for (int32_t p = 0; p < o.pointCount; ++p)
             EXPECT_TRUE(sameBytes(o.points[p], cases[i].points[static_cast<size_t>(p)]))
                 << "point " << p;
+    }
+}
+
+TEST(VectorStore, APointsReservedFieldIsNotKept)
+{
+    // A translator leaves it as its point buffer held it; it comes back 0 in every form.
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    std::vector<VectorPoint> points = {{1, 2, 0, 7}, {1, 2, 3, -1}, {1.5, 2, 0, 99}};
+    for (VectorPoint& p : points) {
+        PolylineDescriptor d = polyline(&p, 1);
+        ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &d), VK_SUCCESS);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        VectorPoint expected = points[static_cast<size_t>(i)];
+        expected.reserved = 0;
+        EXPECT_TRUE(sameBytes(drawing.object(i).points[0], expected)) << "object " << i;
     }
 }
 

@@ -46,7 +46,7 @@ struct VkxObjectInfo {
     int32_t kind;                // VK_OBJECT_*
     int32_t layer;               // index of its layer
     char layerName[41];
-    const VectorPoint* points;   // line: start, end; polyline, polygon: vertices;
+    const VectorPoint* points;   // line: start, end; polyline, polygon: vertices (`reserved` 0);
     int32_t pointCount;          // ellipse, arc: the centre; text: the origin
     VectorPoint centre;          // ellipse, arc: the centre; text: the origin
     double radii[2];             // ellipse: primary, secondary; arc: radius, radius

@@ -27,7 +27,7 @@ PointForm formOf(std::span<const VectorPoint> points)
 {
     PointForm form = PointForm::Plan;
     for (const VectorPoint& p : points) {
-        if (p.reserved != 0 || !isInt32(p.x) || !isInt32(p.y))
+        if (!isInt32(p.x) || !isInt32(p.y))
             return PointForm::Whole;
         if (!isPositiveZero(p.z)) {
             if (!isInt32(p.z))
@@ -51,7 +51,12 @@ size_t bytesOf(PointForm form, size_t count)
 void encodePoints(PointForm form, std::span<const VectorPoint> points, void* stored)
 {
     if (form == PointForm::Whole) {
-        std::memcpy(stored, points.data(), points.size_bytes());
+        auto* out = static_cast<std::byte*>(stored);
+        for (VectorPoint p : points) {
+            p.reserved = 0;
+            std::memcpy(out, &p, sizeof p);
+            out += sizeof p;
+        }
         return;
     }
     auto* out = static_cast<int32_t*>(stored);

@@ -1,7 +1,9 @@
 // The forms in which a drawing keeps an object's points. A design's coordinates are 32-bit
 // integers, so most points are whole numbers: kept as integers they take 8 bytes (plan) or 12
 // (with a height) instead of the 28 of a VectorPoint, and give back the very same doubles.
-// Any point that is not exactly such a number keeps the whole VectorPoint.
+// Any point that is not exactly such a number keeps the whole VectorPoint. A point's
+// `reserved` field is not kept in any form: it comes back 0 (a translator leaves it as its
+// buffer held it).
 #pragma once
 
 #include <cstddef>
@@ -13,9 +15,9 @@
 namespace vk {
 
 enum class PointForm : uint8_t {
-    Plan,   // x, y as int32_t; z is +0.0 and `reserved` 0
-    Space,  // x, y, z as int32_t; `reserved` 0
-    Whole,  // the VectorPoint as given
+    Plan,   // x, y as int32_t; z is +0.0
+    Space,  // x, y, z as int32_t
+    Whole,  // x, y, z as given
 };
 
 // The most compact form that keeps every one of `points` exactly.
