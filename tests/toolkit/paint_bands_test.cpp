@@ -62,6 +62,21 @@ void everyKind(TestDrawing& d)
         d.line(15 + 30 * i, 250 + 3 * i, 15.2 + 30 * i, 250 + 3 * i, pen(kWhite, i % 4));
 }
 
+// Wide dashed pens along paths that leave a band and come back to it.
+void wideDashes(TestDrawing& d)
+{
+    d.line(0, 0, 1, 0, pen(kBlack));
+    d.line(kWidth - 1, kHeight - 1, kWidth, kHeight, pen(kBlack));
+    const int32_t styles[] = {VK_PEN_DASH, VK_PEN_DASHDOT, VK_PEN_DASHDOTDOT, VK_PEN_DOT};
+    for (int i = 0; i < 4; ++i)
+        d.polyline({{60.0 + 150 * i, 10, 0, 0}, {200.0 + 150 * i, 130, 0, 0},
+                    {80.0 + 150 * i, 260, 0, 0}, {230.0 + 150 * i, 500, 0, 0}},
+                   pen(kYellow - 0x3000 * i, 12, styles[i]));
+    for (int width : {8, 12})
+        d.polyline({{400, 10, 0, 0}, {650, 130, 0, 0}, {420, 260, 0, 0}, {690, 500, 0, 0}},
+                   pen(kGreen, width, VK_PEN_DASH));
+}
+
 // More operations than the painter records before it plays them, so that the picture is
 // played in several chunks with strokes gathered across their joins.
 void manySmall(TestDrawing& d)
@@ -118,6 +133,7 @@ TEST_P(PaintInBands, GivesThePictureOfOneThread)
 INSTANTIATE_TEST_SUITE_P(Cases, PaintInBands,
                          testing::Values(Case{"every_kind", everyKind, true},
                                          Case{"every_kind_aliased", everyKind, false},
+                                         Case{"wide_dashes", wideDashes, true},
                                          Case{"many_small", manySmall, true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 

@@ -223,11 +223,10 @@ TEST(DgnconvBatch, ABatchEndsWithItsSummaryUnlessQuiet)
     EXPECT_EQ(dgnconv({"info", a}).err, "") << "one file is no batch";
 }
 
+// The address sanitizer needs more address space than the limit leaves: not in its build.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(DgnconvBatch, AFileThatDoesNotFitEvenAloneIsSaidSo)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
     if (!fs::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "no prlimit to bound the address space";
     TempFolder folder;
@@ -243,3 +242,4 @@ TEST(DgnconvBatch, AFileThatDoesNotFitEvenAloneIsSaidSo)
     EXPECT_EQ(run.err, blocks.string() + cause + again.string() + cause);
     EXPECT_TRUE(fs::is_empty(folder / "out"));
 }
+#endif

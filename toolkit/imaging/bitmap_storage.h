@@ -1,7 +1,7 @@
 // Inside the imaging kernel: a bitmap's pixel storage, in the form the system draws into. The
 // record checks, the registry and the row bookkeeping are bitmaps.cpp's, the same everywhere;
-// only the storage itself differs: bitmap_storage.cpp keeps a cairo image surface of 32 bits a
-// pixel, win32/bitmap_storage.cpp a 24-bit DIB section.
+// only the storage itself differs: cairo_bitmap_storage.cpp keeps a cairo image surface of 32
+// bits a pixel, win32/gdi_bitmap_storage.cpp a 24-bit DIB section.
 //
 // A record holds storage that the kernel registered when it allocated it; a record is trusted
 // only when its storage is registered and its size fields still match it, so that no record,

@@ -1,7 +1,8 @@
 // Inside the imaging kernel: how a device context is made, the one part of device contexts
-// that differs between systems. drawing_context.cpp makes a cairo context on the storage's
-// surface (device_context.h), win32/drawing_context.cpp a GDI memory DC with the DIB section
-// selected into it (win32/device_context.h). Which contexts are live is device_contexts.cpp's.
+// that differs between systems. cairo_drawing_context.cpp makes a cairo context on the
+// storage's surface (cairo_device_context.h), win32/gdi_drawing_context.cpp a GDI memory DC
+// with the DIB section selected into it (win32/gdi_device_context.h). Which contexts are live
+// is device_contexts.cpp's.
 #pragma once
 
 #include <memory>

@@ -10,14 +10,32 @@
 #include <vector>
 
 #include "toolkit/vector/cairo_painter.h"
+#include "toolkit/vector/drawing.h"
 #include "toolkit/vector/paint.h"
 #include "toolkit/vector/paint_list.h"
 
 namespace {
 
-// Rows a band holds: small enough that a band's pixels stay in a core's cache while its part
-// of a chunk is painted, and that bands outnumber threads for balance.
-constexpr int kBandRows = 64;
+// Rows a band holds: few enough that a band's pixels stay in a core's cache while its part of
+// a chunk is painted, and that there are two bands a thread or more for balance; many enough
+// that what reaches several bands (a long line, a large text) is not done over too often.
+constexpr int kLeastBandRows = 64;
+constexpr int kMostBandRows = 128;
+// cairo's stroker, given a band's rows as its bounds, loses the phase of a dash pattern along
+// parts of a path that lie outside them when the band is low beside the pen's width; bands
+// at least this many pen widths high keep every dash where one paint puts it.
+constexpr int kBandRowsPerDashWidth = 8;
+
+// The widest pen that draws a dash pattern, in pixels; 0 when no pen does.
+int widestDashedPen(const VectorHandle* handle)
+{
+    int widest = 0;
+    if (const vk::Drawing* drawing = vk::drawingOf(handle))
+        for (const vk::Object& object : drawing->objects())
+            if (object.pen.style != VK_PEN_SOLID && object.pen.style != VK_PEN_NULL)
+                widest = std::max(widest, std::clamp(object.pen.width, 1, 4096));
+    return widest;
+}
 // Operations recorded before they are played: bounds the list's memory.
 constexpr size_t kChunkOps = 16384;
 
@@ -85,10 +103,12 @@ void play(CairoPainter& painter, const PaintList& list, const PaintOp& op)
 // The bands over the surface's rows, and which operations of a chunk reach each.
 class Bands {
 public:
-    Bands(cairo_surface_t* target, double tolerance, bool antialias, int count)
+    Bands(cairo_surface_t* target, double tolerance, bool antialias, int count, int dashWidth)
     {
         int height = cairo_image_surface_get_height(target);
-        int rows = count == 1 ? height : kBandRows;
+        int rows = count == 1 ? height
+                              : std::max(std::clamp(height / (2 * count), kLeastBandRows, kMostBandRows),
+                                         kBandRowsPerDashWidth * dashWidth);
         count = std::max(1, (height + rows - 1) / rows);
         unsigned char* data = cairo_image_surface_get_data(target);
         int stride = cairo_image_surface_get_stride(target);
@@ -207,7 +227,8 @@ int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& vi
     cairo_surface_flush(target);
     int32_t result = VK_SUCCESS;
     try {
-        Bands bands(target, cairo_get_tolerance(context), antialias, threads);
+        Bands bands(target, cairo_get_tolerance(context), antialias, threads,
+                    widestDashedPen(handle));
         if (!bands.ok())
             return VK_ERR_NO_MEMORY;
         PaintList list;

@@ -1,6 +1,6 @@
 // vkPaint with cairo: the shared object walk through the cairo painter, on a device
 // context's cairo context; into a bitmap, in bands on several threads when it is large.
-#include "toolkit/imaging/device_context.h"
+#include "toolkit/imaging/cairo_device_context.h"
 #include "toolkit/vector/cairo_bands.h"
 #include "toolkit/vector/cairo_painter.h"
 #include "toolkit/vector/drawing.h"

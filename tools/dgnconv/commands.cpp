@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -186,6 +187,18 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
     return failed(input, result, false);
 }
 
+// The most threads each conversion may use to paint and compress: the cores shared among the
+// workers that run at once, so that a batch does not start every core's worth of threads in
+// every worker. One conversion alone: no cap (0).
+int32_t threadsPerConversion(std::size_t files, unsigned jobs)
+{
+    const std::size_t running =
+        std::clamp<std::size_t>(jobs > 0 ? jobs : defaultJobs(), 1, std::max<std::size_t>(files, 1));
+    if (running == 1)
+        return 0;
+    return static_cast<int32_t>(std::max<std::size_t>(1, defaultJobs() / running));
+}
+
 }  // namespace
 
 int runInfo(const dgnhost::Module& module, const InfoCommand& command)
@@ -215,8 +228,11 @@ int runRender(const dgnhost::Module& module, const RenderCommand& command)
     std::vector<fs::path> inputs;
     for (const RenderTarget& target : targets)
         inputs.push_back(target.input);
+    RenderCommand shared = command;
+    if (shared.picture.threads == 0)
+        shared.picture.threads = threadsPerConversion(inputs.size(), command.batch.jobs);
     return runFiles(inputs, command.batch, false, true,
-                    [&](std::size_t index) { return renderOf(module, targets[index], command); });
+                    [&](std::size_t index) { return renderOf(module, targets[index], shared); });
 }
 
 }  // namespace dgnconv

@@ -10,6 +10,7 @@
 #include "toolkit/host/requests.h"
 #include "toolkit/vector/drawing_access.h"
 #include "toolkit/vector/export.h"
+#include "toolkit/vector/paint_options.h"
 #include "tools/dgnconv/png_row_writer.h"
 #include "tools/dgnconv/temporary_output.h"
 
@@ -117,8 +118,17 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
                                                  const PictureOptions& options)
 {
     std::optional<PngRowWriter> writer;
+    // A cap on the threads, when the batch shares the cores among its workers: a picture
+    // small enough to take one thread anyway (the toolkit's and the writer's rule) keeps one.
+    PngOptions png;
+    png.level = options.pngLevel;
+    if (options.threads > 0) {
+        constexpr int64_t kPixelsForThreads = 2048 * 1024;
+        png.threads = int64_t{info_.width} * info_.height < kPixelsForThreads ? 1 : options.threads;
+        vkxSetPaintThreads(png.threads);
+    }
     try {
-        writer.emplace(output, info_.width, info_.height, options.dotsPerInch);
+        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, png);
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }

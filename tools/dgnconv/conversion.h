@@ -14,6 +14,7 @@
 #include "tools/dgnconv/failure.h"
 #include "tools/dgnconv/host_drawing.h"
 #include "tools/dgnconv/output_plan.h"
+#include "tools/dgnconv/png_row_writer.h"
 #include "tools/dgnconv/values.h"
 
 namespace dgnconv {
@@ -28,6 +29,10 @@ struct PictureOptions {
     // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
+    // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
+    // writer choose (every core for a large picture, one for a small one).
+    int32_t threads = 0;
+    int pngLevel = PngOptions{}.level;  // zlib's level for a PNG, 0 (fastest) to 9 (smallest)
 };
 
 // The picture's size for a window or a margin: the window (or the drawing's extents, `extents`

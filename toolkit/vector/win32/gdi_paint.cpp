@@ -1,6 +1,6 @@
 // vkPaint with GDI: the shared object walk through the GDI painter, on a device context's
 // memory DC.
-#include "toolkit/imaging/win32/device_context.h"
+#include "toolkit/imaging/win32/gdi_device_context.h"
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/paint.h"
 #include "toolkit/vector/win32/gdi_painter.h"

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "toolkit/imaging/device_context.h"
+#include "toolkit/imaging/cairo_device_context.h"
 
 namespace imaging {
 

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "toolkit/imaging/win32/device_context.h"
+#include "toolkit/imaging/win32/gdi_device_context.h"
 
 namespace imaging {
 
