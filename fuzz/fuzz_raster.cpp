@@ -2,7 +2,9 @@
 // drawing the reader can make, anti-aliased for inputs of odd length and without for the
 // others, and the host receives every row, in order, whole. Inputs whose length has bit 1 set
 // are also loaded as a raster without a cache: the module opens the file by name, converts it
-// without the signature check into a drawing of its own, paints and releases it.
+// without the signature check into a drawing of its own, paints and releases it; when bit 2 is
+// set too, the host stops the delivery at a row of the input's choosing with a code of its own,
+// which the load must return after that row.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,9 +18,12 @@ constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 48;
 constexpr int32_t kBytesPerLine = (kWidth * 3 + 3) & ~3;
 
+constexpr int32_t kHostStops = -77;  // a host's own code, outside the module's results
+
 struct Delivery {
     int32_t rows = 0;
-    uint32_t sum = 0;  // every byte of every row is read: a short row buffer shows under ASan
+    uint32_t sum = 0;      // every byte of every row is read: a short row buffer shows under ASan
+    int32_t stopAt = -1;   // the row after which the host asks for no more; -1: none
 };
 
 int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t rowFlags,
@@ -35,7 +40,7 @@ int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t rowFl
     for (int32_t i = 0; i < kBytesPerLine; ++i)
         delivery->sum += row[i];
     ++delivery->rows;
-    return FLT_SUCCESS;
+    return rowIndex == delivery->stopAt ? kHostStops : FLT_SUCCESS;
 }
 
 // A raster load of the file by name, without a cache: its result is the framing's, read
@@ -45,6 +50,8 @@ void loadWithoutCache(const uint8_t* data, size_t size)
     static NamedInput file;
     BitmapHandle bitmap{};
     Delivery delivery;
+    if (size & 4)
+        delivery.stopAt = static_cast<int32_t>((size / 8) % kHeight);
     LoadRequest load{};
     load.fileName = file.write(data, size);
     load.bitmap = &bitmap;
@@ -55,8 +62,14 @@ void loadWithoutCache(const uint8_t* data, size_t size)
     load.paintFlag = static_cast<int32_t>(size & 1);
     load.mode = FLT_MODE_RASTER;
     const int32_t result = fltLoad(&load);
-    dgnExpectOutcome("raster fltLoad without a cache", result, dgnFindDesignEnd(data, size, false));
+    const DesignEnd expected = dgnFindDesignEnd(data, size, false);
+    if (delivery.stopAt >= 0 && expected.result == FLT_SUCCESS && result == kHostStops) {
+        dgnFuzzCheck(delivery.rows == delivery.stopAt + 1, "rows went on after the host stopped");
+        return;
+    }
+    dgnExpectOutcome("raster fltLoad without a cache", result, expected);
     if (result == FLT_SUCCESS) {
+        dgnFuzzCheck(delivery.stopAt < 0, "a raster load went on after the host stopped it");
         dgnFuzzCheck(delivery.rows == kHeight, "a raster load did not deliver every row");
         dgnFuzzCheck(bitmap.complete == 1, "a raster load left the host bitmap incomplete");
     } else {

@@ -358,3 +358,21 @@ TEST(DgnconvRender, AMarginKeepsTheDrawingOffTheEdges)
     ASSERT_EQ(dgnconv({"render", blocks, "-o", plain}).status, 0);
     EXPECT_EQ(readWhole(none), readWhole(plain));
 }
+
+TEST(DgnconvRender, APngLevelTradesTheFilesSizeForTimeAndKeepsThePixels)
+{
+    TempFolder folder;
+    const auto plan = folder.write("site-plan.dgn", dgnbuild::sitePlan());
+    std::vector<std::optional<PngImage>> images;
+    std::vector<std::uintmax_t> sizes;
+    for (const char* level : {"0", "9"}) {
+        const auto out = folder / (std::string("level-") + level + ".png");
+        ASSERT_EQ(dgnconv({"render", plan, "-o", out, "--png-level", level}).status, 0);
+        images.push_back(readPng(out));
+        sizes.push_back(fs::file_size(out));
+    }
+    ASSERT_TRUE(images[0] && images[1]);
+    EXPECT_EQ(images[0]->pixels, images[1]->pixels);
+    EXPECT_LT(sizes[1] * 10, sizes[0]) << "level 9 compresses, level 0 stores";
+    EXPECT_EQ(dgnconv({"render", plan, "-o", folder / "x.png", "--png-level", "10"}).status, 2);
+}

@@ -36,6 +36,7 @@ int widestDashedPen(const VectorHandle* handle)
                 widest = std::max(widest, std::clamp(object.pen.width, 1, 4096));
     return widest;
 }
+
 // Operations recorded before they are played: bounds the list's memory.
 constexpr size_t kChunkOps = 16384;
 

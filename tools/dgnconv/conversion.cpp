@@ -121,6 +121,7 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
     // A cap on the threads, when the batch shares the cores among its workers: a picture
     // small enough to take one thread anyway (the toolkit's and the writer's rule) keeps one.
     PngOptions png;
+    png.level = options.pngLevel;
     if (options.threads > 0) {
         constexpr int64_t kPixelsForThreads = 2048 * 1024;
         png.threads = int64_t{info_.width} * info_.height < kPixelsForThreads ? 1 : options.threads;

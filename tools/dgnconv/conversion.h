@@ -14,6 +14,7 @@
 #include "tools/dgnconv/failure.h"
 #include "tools/dgnconv/host_drawing.h"
 #include "tools/dgnconv/output_plan.h"
+#include "tools/dgnconv/png_row_writer.h"
 #include "tools/dgnconv/values.h"
 
 namespace dgnconv {
@@ -31,6 +32,7 @@ struct PictureOptions {
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
     // writer choose (every core for a large picture, one for a small one).
     int32_t threads = 0;
+    int pngLevel = PngOptions{}.level;  // zlib's level for a PNG, 0 (fastest) to 9 (smallest)
 };
 
 // The picture's size for a window or a margin: the window (or the drawing's extents, `extents`

@@ -210,6 +210,10 @@ int main(int argc, char** argv)
         ->check(kColourText)
         ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
+    renderApp->add_option("--png-level", render.picture.pngLevel,
+                          "PNG compression, 0 (fastest) to 9 (smallest file); default 4")
+        ->check(CLI::Range(0, 9).description(""))
+        ->type_name("N");
     renderApp->add_option("--format", format,
                           "the format of pictures written into a folder or to standard output "
                           "(default: png)")
