@@ -26,6 +26,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/interface/ DESTINATION ${DGN_HEADER_DIR}
         FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_SOURCE_DIR}/toolkit/vector/drawing_access.h
               ${PROJECT_SOURCE_DIR}/toolkit/vector/export.h
+              ${PROJECT_SOURCE_DIR}/toolkit/vector/paint_options.h
         DESTINATION ${DGN_HEADER_DIR}/toolkit/vector)
 
 # The file finds the prefix from where it lies, so that it holds for any --prefix.

@@ -5,7 +5,6 @@
 #include "toolkit/vector/cairo_painter.h"
 #include "toolkit/vector/drawing.h"
 #include "toolkit/vector/paint.h"
-#include "toolkit/vector/paint_options.h"
 
 // `flags` is 1; the drawing's paintFlag decides anti-aliasing (exactly 1: on).
 extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)

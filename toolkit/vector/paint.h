@@ -11,3 +11,6 @@
 // state applied, and clipped to `viewport`. Returns VK_SUCCESS, or VK_ERR_BAD_HANDLE for a
 // handle that holds no drawing.
 int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport);
+
+// The threads a paint of `pixels` pixels uses, as vkxSetPaintThreads (paint_options.h) says.
+int paintThreadsFor(int64_t pixels);

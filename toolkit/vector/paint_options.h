@@ -13,6 +13,3 @@ extern "C" {
 // count is VK_ERR_BAD_RECORD. The setting holds for the whole process.
 KERNEL_API int32_t KERNEL_CALL vkxSetPaintThreads(int32_t threads);
 }
-
-// The threads a paint of `pixels` pixels uses, as the setting says.
-int paintThreadsFor(int64_t pixels);
