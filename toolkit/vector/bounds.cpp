@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/vector/drawing.h"
+#include "toolkit/vector/text_codes.h"
 
 namespace vk {
 
@@ -29,21 +30,14 @@ std::array<VectorPoint, 4> textBox(const Object& text, const VectorPoint& origin
 
     // Box corners relative to the origin before turning, from the alignment's two parts.
     // As painting places it: a text without one of the nine alignments stands left-bottom.
-    int32_t alignment = text.alignment;
-    if ((alignment & ~15) != 0 || (alignment & 3) == 3 || (alignment & 12) == 12)
-        alignment = VK_ALIGN_LEFT + VK_ALIGN_BOTTOM;
-    double left = 0.0;
-    switch (alignment & 3) {
-    case VK_ALIGN_RIGHT: left = -w; break;
-    case VK_ALIGN_CENTRE: left = -w / 2.0; break;
-    default: break;
-    }
-    double bottom = -h;  // top aligned: the text hangs below its origin
-    switch (alignment & 12) {
-    case VK_ALIGN_BOTTOM: bottom = 0.0; break;
-    case VK_ALIGN_MIDDLE: bottom = -h / 2.0; break;
-    default: break;
-    }
+    const TextAlignment alignment = decodeAlignment(text.alignment).value_or(TextAlignment{});
+    double left = alignment.horizontal == HorizontalAlign::right    ? -w
+                  : alignment.horizontal == HorizontalAlign::centre ? -w / 2.0
+                                                                    : 0.0;
+    // Top aligned, the text hangs below its origin.
+    double bottom = alignment.vertical == VerticalAlign::bottom   ? 0.0
+                    : alignment.vertical == VerticalAlign::middle ? -h / 2.0
+                                                                  : -h;
 
     // Most texts stand upright: cos 0 is 1 and sin(±0) is ±0, exactly as the library gives.
     double angle = radians(text.rotation.angles[2]);

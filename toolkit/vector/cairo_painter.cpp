@@ -1,5 +1,10 @@
 #include "toolkit/vector/cairo_painter.h"
 
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -13,6 +18,61 @@ void setColour(cairo_t* cairo, uint32_t colour)
 {
     cairo_set_source_rgb(cairo, (colour & 0xff) / 255.0, ((colour >> 8) & 0xff) / 255.0,
                          ((colour >> 16) & 0xff) / 255.0);
+}
+
+// A cairo face over a FreeType face of its own, on a FreeType library of its own, for the font
+// file that fontconfig chooses for `family` as cairo's toy face would (upright, medium weight;
+// a missing family becomes a metric-compatible one: "Arial" becomes Liberation Sans). Cairo
+// locks a FreeType face while it renders glyphs from it, so painters on several threads (the
+// bands of one picture) that shared one face would wait on each other for every text of a new
+// size. Null when fontconfig or FreeType fail; the caller then takes the toy face.
+cairo_font_face_t* ownFace(const std::string& family)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return nullptr;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_MEDIUM);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr)
+        return nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    FT_Library library = nullptr;
+    FT_Face ftFace = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch ||
+        FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ftFace) != 0) {
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+        FcPatternDestroy(match);
+        return nullptr;
+    }
+    FcPatternDestroy(match);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+    // The FreeType face and library live as long as cairo keeps the face, which may be past
+    // this painter (cairo holds recently used scaled fonts, and their faces, for a while).
+    static cairo_user_data_key_t key;
+    auto release = [](void* data) {
+        FT_Face done = static_cast<FT_Face>(data);
+        FT_Library owner = done->glyph->library;
+        FT_Done_Face(done);
+        FT_Done_FreeType(owner);
+    };
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+        cairo_font_face_set_user_data(face, &key, ftFace, release) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        FT_Done_Face(ftFace);
+        FT_Done_FreeType(library);
+        return nullptr;
+    }
+    return face;
 }
 
 bool finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -234,11 +294,11 @@ const CairoPainter::Face& CairoPainter::face(std::string_view family)
     auto found = faces_.find(family);
     if (found != faces_.end())
         return found->second;
-    // The toy face goes through fontconfig, which substitutes a metric-compatible family for
-    // a missing one ("Arial" becomes Liberation Sans).
     std::string name(family);
-    cairo_font_face_t* made =
-        cairo_toy_font_face_create(name.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_font_face_t* made = ownFace(name);
+    if (made == nullptr)
+        made = cairo_toy_font_face_create(name.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                                          CAIRO_FONT_WEIGHT_NORMAL);
     // A text's height is that of its capital letters, as a drawing means it; the face's own
     // proportion comes from its "H".
     constexpr double kProbeSize = 1000;
