@@ -2,9 +2,11 @@
 // space, designs that take too long, planted symbolic links, interruptions, pipes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -183,22 +185,40 @@ TEST(DgnconvBatch, InputsThatAreNotFilesAreReadWholeOrSaidToBeEmpty)
     const std::string expected = dgnconv({"info", "--json", blocks}).out;
     ASSERT_NE(expected, "");
 
-    // A named pipe carrying a design is read like the design itself.
+    // A named pipe carrying a design is read like the design itself, whether its writer is
+    // there first or opens it a moment after dgnconv (as a writer started beside it does).
     const auto pipe = folder / "pipe.dgn";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] {
-        std::ofstream into(pipe, std::ios::binary);
-        const auto bytes = designs::blocks();
-        into.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    });
-    const ProgramRun carried = dgnconv({"info", "--json", pipe, "--timeout", "20"});
-    writer.join();
-    EXPECT_EQ(carried.status, 0) << carried.err;
-    nlohmann::json fromPipe = nlohmann::json::parse(carried.out);
-    nlohmann::json fromFile = nlohmann::json::parse(expected);
-    fromPipe.erase("file");
-    fromFile.erase("file");
-    EXPECT_EQ(fromPipe, fromFile);
+    for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(1000)}) {
+        std::thread writer([&] {
+            std::this_thread::sleep_for(delay);
+            // Opened without blocking, so that the test cannot hang when dgnconv never reads.
+            int into = -1;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while ((into = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (into < 0)
+                return;
+            fcntl(into, F_SETFL, 0);
+            const auto bytes = designs::blocks();
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t wrote = write(into, bytes.data() + done, bytes.size() - done);
+                if (wrote <= 0)
+                    break;
+                done += static_cast<size_t>(wrote);
+            }
+            close(into);
+        });
+        const ProgramRun carried = dgnconv({"info", "--json", pipe, "--timeout", "20"});
+        writer.join();
+        EXPECT_EQ(carried.status, 0) << carried.err;
+        nlohmann::json fromPipe = nlohmann::json::parse(carried.out, nullptr, false);
+        nlohmann::json fromFile = nlohmann::json::parse(expected);
+        fromPipe.erase("file");
+        fromFile.erase("file");
+        EXPECT_EQ(fromPipe, fromFile) << "writer " << delay.count() << " ms after dgnconv";
+    }
 
     // Without a writer, and a device with nothing in it: said at once, not waited on.
     for (const fs::path& empty : {pipe, fs::path("/dev/null")}) {

@@ -51,6 +51,14 @@ void InputFile::readIntoMemory()
         close(source);
         return;
     }
+    // A named pipe without a writer reads as ended at once; a writer started beside dgnconv
+    // may come a moment later. Until one comes (or something can be read), wait a while.
+    struct stat status {};
+    if (fstat(source, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        pollfd writer{source, POLLIN, 0};
+        while (poll(&writer, 1, kWriterWaitMilliseconds) < 0 && errno == EINTR) {
+        }
+    }
     std::size_t total = 0;
     char buffer[1 << 16];
     for (;;) {

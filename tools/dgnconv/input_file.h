@@ -1,7 +1,7 @@
 // A design file as a conversion reads it. A regular file is read where it is. Anything else
 // that can be read (a named pipe, a pipe from a process, a character device) is read whole
-// into memory first, since the module seeks in the file it reads; a pipe that nobody writes
-// into ends at once instead of waiting for a writer.
+// into memory first, since the module seeks in the file it reads; a named pipe that nobody
+// opens for writing within a few seconds ends then instead of waiting for ever.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,8 @@ namespace dgnconv {
 
 // The most read from a source that is not a regular file.
 inline constexpr std::size_t kMaxStreamedInput = std::size_t{1} << 30;
+// How long a named pipe is given for a writer to open it.
+inline constexpr int kWriterWaitMilliseconds = 3000;
 
 class InputFile {
 public:
