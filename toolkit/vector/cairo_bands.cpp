@@ -131,7 +131,7 @@ public:
                 ok_ = false;
                 return;
             }
-            band->painter.emplace(band->cairo, antialias);
+            band->painter.emplace(band->cairo, antialias, count > 1);
             bands_.push_back(std::move(band));
         }
     }

@@ -100,7 +100,8 @@ bool validUtf8(std::string_view text)
 
 }  // namespace
 
-CairoPainter::CairoPainter(cairo_t* cairo, bool antialias) : cairo_(cairo)
+CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, bool ownFaces)
+    : cairo_(cairo), ownFaces_(ownFaces)
 {
     cairo_save(cairo_);
     cairo_identity_matrix(cairo_);
@@ -295,7 +296,9 @@ const CairoPainter::Face& CairoPainter::face(std::string_view family)
     if (found != faces_.end())
         return found->second;
     std::string name(family);
-    cairo_font_face_t* made = ownFace(name);
+    // A face of its own costs a font lookup and a file opened for each painter; the shared one
+    // is found once a process.
+    cairo_font_face_t* made = ownFaces_ ? ownFace(name) : nullptr;
     if (made == nullptr)
         made = cairo_toy_font_face_create(name.c_str(), CAIRO_FONT_SLANT_NORMAL,
                                           CAIRO_FONT_WEIGHT_NORMAL);

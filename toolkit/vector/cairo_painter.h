@@ -13,7 +13,9 @@
 class CairoPainter final : public Painter {
 public:
     // `antialias` false paints every edge to whole pixels.
-    CairoPainter(cairo_t* cairo, bool antialias);
+    // `ownFaces`: draw texts from FreeType faces of this painter's own rather than the faces
+    // the process shares, for painters that paint at the same time on several threads.
+    CairoPainter(cairo_t* cairo, bool antialias, bool ownFaces = false);
     ~CairoPainter() override;
     CairoPainter(const CairoPainter&) = delete;
     CairoPainter& operator=(const CairoPainter&) = delete;
@@ -56,5 +58,6 @@ private:
     PaintBrush brush_;
     size_t pendingSegments_ = 0;
     std::map<std::string, Face, std::less<>> faces_;
+    bool ownFaces_;
     std::string textBuffer_;
 };
