@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "toolkit/vector/validation.h"
+
 namespace vk {
 
 namespace {
@@ -36,6 +38,24 @@ PointForm formOf(std::span<const VectorPoint> points)
         }
     }
     return form;
+}
+
+std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
+{
+    const VectorPoint& first = points.front();
+    PointSurvey result{PointForm::Plan, Bounds{first.x, first.y, first.x, first.y}};
+    for (const VectorPoint& p : points) {
+        if (!usable(p))
+            return std::nullopt;
+        result.box.include(p.x, p.y);
+        if (result.form == PointForm::Whole)
+            continue;
+        if (!isInt32(p.x) || !isInt32(p.y))
+            result.form = PointForm::Whole;
+        else if (!isPositiveZero(p.z))
+            result.form = isInt32(p.z) ? PointForm::Space : PointForm::Whole;
+    }
+    return result;
 }
 
 size_t bytesOf(PointForm form, size_t count)

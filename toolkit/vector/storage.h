@@ -76,6 +76,38 @@ private:
     size_t nextChunk_ = kFirstChunk / 2;
 };
 
+// A sequence of plain records that only grows, kept in blocks of 4,096 that never move: adding
+// one copies no other, and finding one is a shift and a mask.
+template <class T>
+class Sequence {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t index) { return blocks_[index >> kBlockBits][index & kBlockMask]; }
+    const T& operator[](size_t index) const
+    {
+        return blocks_[index >> kBlockBits][index & kBlockMask];
+    }
+
+    // Adds a copy of `value` at the end; throws std::bad_alloc, leaving the sequence as it was.
+    void push_back(const T& value)
+    {
+        if ((size_ >> kBlockBits) == blocks_.size()) {
+            blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot fail
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockMask + 1));
+        }
+        (*this)[size_] = value;
+        ++size_;
+    }
+
+private:
+    static constexpr size_t kBlockBits = 12;
+    static constexpr size_t kBlockMask = (size_t{1} << kBlockBits) - 1;
+
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
 // Distinct values of a plain record, each kept once and known by its index; two values are
 // the same when their bytes are. The last value found is tried first (a design's elements come
 // in runs of one pen), then an open-addressed index of the values.
