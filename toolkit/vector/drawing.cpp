@@ -242,8 +242,7 @@ std::span<const VectorPoint> Drawing::pointsOf(const Object& object,
     if (r.form == PointForm::Whole)
         return {static_cast<const VectorPoint*>(r.points), r.pointCount};
     scratch.resize(r.pointCount);
-    for (uint32_t i = 0; i < r.pointCount; ++i)
-        scratch[i] = decodePoint(r.form, r.points, i);
+    decodePoints(r.form, r.points, r.pointCount, scratch.data());
     return scratch;
 }
 
@@ -356,7 +355,8 @@ bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
         const VectorPoint point = decodePoint(r.form, r.points, i);
         const double dx = point.x - centre.x;
         const double dy = point.y - centre.y;
-        if (!same(centre.x + dx * c - dy * s, point.x) || !same(centre.y + dx * s + dy * c, point.y))
+        if (!same(centre.x + dx * c - dy * s, point.x) ||
+            !same(centre.y + dx * s + dy * c, point.y))
             return false;
     }
     return true;
