@@ -171,6 +171,14 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     return static_cast<uint32_t>(objects_.size());
 }
 
+void Drawing::prefetchStyles(const Object& object) const
+{
+    pens_.prefetch(object.pen);
+    if (object.kind != ObjectKind::Line && object.kind != ObjectKind::Polyline &&
+        object.kind != ObjectKind::Arc)
+        brushes_.prefetch(object.brush);
+}
+
 std::optional<uint32_t> Drawing::indexOfRef(uint32_t ref) const
 {
     if (ref == 0 || ref > objects_.size())
