@@ -47,6 +47,8 @@ public:
     {
         // The result is a signed count: a single call reads at most INT32_MAX bytes.
         count = std::min<uint32_t>(count, INT32_MAX);
+        if (count == 0)
+            return 0;  // wherever the position is, and whatever `out` is
         // The common case, an element's few bytes inside the window, costs one copy.
         if (count <= ahead_) {
             std::memcpy(out, cursor_, count);
