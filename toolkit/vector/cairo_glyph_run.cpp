@@ -28,8 +28,10 @@ namespace {
 constexpr int kFixedFractionBits = 8;
 // Scaled fonts larger than this cairo fills as outlines.
 constexpr double kLargestScale = 10240;
-// Sizes whose glyph images are kept; more, and the images kept are dropped together.
+// Sizes whose glyph images are kept, and how many bytes of them; more, and the images kept
+// are dropped together.
 constexpr size_t kKeptScales = 256;
+constexpr size_t kKeptImageBytes = size_t{4} << 20;
 
 int32_t fixedFromDouble(double d)
 {
@@ -42,7 +44,10 @@ int32_t fixedFromDouble(double d)
     return u.i[0];
 }
 
-int32_t fixedFromInt(int i) { return static_cast<int32_t>(static_cast<uint32_t>(i) << kFixedFractionBits); }
+int32_t fixedFromInt(int i)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(i) << kFixedFractionBits);
+}
 
 int fixedFloor(int32_t f)
 {
@@ -122,6 +127,7 @@ struct GlyphRun::State {
     // A key for the glyph cache for each scale drawn at lately.
     std::map<std::array<double, 4>, uintptr_t> scaleKeys;
     uintptr_t lastKey = 0;
+    size_t imageBytes = 0;
     std::vector<Glyph> glyphs;
     std::vector<pixman_glyph_t> placed;
     std::vector<unsigned char> bitmap;
@@ -208,17 +214,182 @@ struct GlyphRun::State {
         return &metrics.emplace(index, fs).first->second;
     }
 
+    // The glyphs of `utf8` at their user-space positions from (x, y), as they advance.
+    bool place(const cairo_matrix_t& font, double x, double y, std::string_view utf8)
+    {
+        glyphs.clear();
+        for (size_t i = 0; i < utf8.size();) {
+            const unsigned long index = indexOf(nextCodePoint(utf8, i));
+            const EmMetrics* m = metricsOf(index);
+            if (m == nullptr)
+                return false;
+            glyphs.push_back({index, x, y});
+            double ax = m->xAdvance, ay = m->yAdvance;
+            cairo_matrix_transform_distance(&font, &ax, &ay);
+            x += ax;
+            y += ay;
+        }
+        return true;
+    }
+
+    // The glyphs moved to device space, less those beyond `unbounded` by more than `margin`.
+    // False when none is left.
+    bool toDevice(const cairo_matrix_t& ctm, const cairo_matrix_t& device,
+                  const cairo_matrix_t& font, const Rect& unbounded, double margin)
+    {
+        const double x1 = unbounded.x - margin, y1 = unbounded.y - margin;
+        const double x2 = unbounded.x + unbounded.width + margin;
+        const double y2 = unbounded.y + unbounded.height + margin;
+        size_t kept = 0;
+        auto keep = [&](const Glyph& g) {
+            if (x1 <= g.x && g.x <= x2 && y1 <= g.y && g.y <= y2)
+                glyphs[kept++] = g;
+        };
+        if (isIdentity(ctm) && isIdentity(device) && font.x0 == 0 && font.y0 == 0) {
+            for (const Glyph& g : glyphs)
+                keep(g);
+        } else if (isTranslation(ctm) && isTranslation(device)) {
+            const double tx = font.x0 + ctm.x0 + device.x0;
+            const double ty = font.y0 + ctm.y0 + device.y0;
+            for (const Glyph& g : glyphs)
+                keep({g.index, g.x + tx, g.y + ty});
+        } else {
+            cairo_matrix_t aggregate;
+            cairo_matrix_init_translate(&aggregate, font.x0, font.y0);
+            cairo_matrix_multiply(&aggregate, &aggregate, &ctm);
+            cairo_matrix_multiply(&aggregate, &aggregate, &device);
+            for (Glyph g : glyphs) {
+                cairo_matrix_transform_point(&aggregate, &g.x, &g.y);
+                keep(g);
+            }
+        }
+        glyphs.resize(kept);
+        return kept > 0;
+    }
+
+    // The whole pixels that the glyphs' boxes (from their metrics, in 24.8 fixed point) reach,
+    // and whether any box overlaps those before it.
+    Rect maskOf(const cairo_matrix_t& scale, bool& overlap)
+    {
+        int32_t x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+        overlap = false;
+        for (const Glyph& g : glyphs) {
+            const EmMetrics& m = *metricsOf(g.index);
+            double minX = 0, maxX = 0, minY = 0, maxY = 0;
+            bool first = true;
+            for (double hm = 0.0; hm <= 1.0; hm += 1.0)
+                for (double wm = 0.0; wm <= 1.0; wm += 1.0) {
+                    double cx = m.xBearing + m.width * wm;
+                    double cy = m.yBearing + m.height * hm;
+                    cairo_matrix_transform_distance(&scale, &cx, &cy);
+                    if (first) {
+                        minX = maxX = cx;
+                        minY = maxY = cy;
+                        first = false;
+                    } else {
+                        minX = std::min(minX, cx);
+                        maxX = std::max(maxX, cx);
+                        minY = std::min(minY, cy);
+                        maxY = std::max(maxY, cy);
+                    }
+                }
+            const int32_t gx = fixedFromInt(roundHalfUp(g.x)), gy = fixedFromInt(roundHalfUp(g.y));
+            const int32_t bx1 = gx + fixedFromDouble(minX), bx2 = gx + fixedFromDouble(maxX);
+            const int32_t by1 = gy + fixedFromDouble(minY), by2 = gy + fixedFromDouble(maxY);
+            if (glyphs.size() > 1 && !overlap && bx1 != bx2 && by1 != by2)
+                overlap = bx2 > x1 && bx1 < x2 && by2 > y1 && by1 < y2;
+            x1 = std::min(x1, bx1);
+            x2 = std::max(x2, bx2);
+            y1 = std::min(y1, by1);
+            y2 = std::max(y2, by2);
+        }
+        if (glyphs.size() > 1 && !(x1 < x2))
+            return {};
+        return {fixedFloor(x1), fixedFloor(y1), fixedCeil(x2) - fixedFloor(x1),
+                fixedCeil(y2) - fixedFloor(y1)};
+    }
+
+    // Composites the glyphs' images in `colour` over the surface, within `bounded` when `cut`,
+    // through a mask of their own when they overlap.
+    bool composite(cairo_surface_t* surface, const cairo_matrix_t& scale, const Rect& bounded,
+                   bool cut, bool overlap, uint32_t colour)
+    {
+        const uintptr_t key = keyFor(scale);
+        if (cache == nullptr && (cache = pixman_glyph_cache_create()) == nullptr)
+            return false;
+        pixman_glyph_cache_freeze(cache);
+        placed.clear();
+        for (const Glyph& g : glyphs) {
+            const void* image = imageOf(key, scale, g.index);
+            if (image == nullptr)
+                break;
+            placed.push_back({roundHalfUp(g.x), roundHalfUp(g.y), image});
+        }
+        bool painted = placed.size() == glyphs.size();
+        cairo_surface_flush(surface);
+        pixman_image_t* target = pixman_image_create_bits(
+            cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24 ? PIXMAN_x8r8g8b8
+                                                                          : PIXMAN_a8r8g8b8,
+            cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+            cairo_image_surface_get_stride(surface));
+        const auto toShort = [](uint32_t c) {
+            return static_cast<uint16_t>((c / 255.0) * 1.0 * 65535.0 + 0.5);
+        };
+        const pixman_color_t solid{toShort(colour & 0xff), toShort((colour >> 8) & 0xff),
+                                   toShort((colour >> 16) & 0xff), 0xffff};
+        pixman_image_t* source = pixman_image_create_solid_fill(&solid);
+        painted = painted && target != nullptr && source != nullptr;
+        if (painted && cut) {
+            pixman_region32_t region;
+            pixman_region32_init_rect(&region, bounded.x, bounded.y,
+                                      static_cast<unsigned>(bounded.width),
+                                      static_cast<unsigned>(bounded.height));
+            painted = pixman_image_set_clip_region32(target, &region);
+            pixman_region32_fini(&region);
+        }
+        const int count = static_cast<int>(placed.size());
+        if (painted && overlap) {
+            pixman_composite_glyphs(PIXMAN_OP_OVER, source, target,
+                                    pixman_glyph_get_mask_format(cache, count, placed.data()),
+                                    bounded.x, bounded.y, bounded.x, bounded.y, bounded.x,
+                                    bounded.y, bounded.width, bounded.height, cache, count,
+                                    placed.data());
+        } else if (painted) {
+            pixman_composite_glyphs_no_mask(PIXMAN_OP_OVER, source, target, 0, 0, 0, 0, cache,
+                                            count, placed.data());
+        }
+        pixman_glyph_cache_thaw(cache);
+        if (source != nullptr)
+            pixman_image_unref(source);
+        if (target != nullptr)
+            pixman_image_unref(target);
+        if (painted)
+            cairo_surface_mark_dirty_rectangle(surface, bounded.x, bounded.y, bounded.width,
+                                               bounded.height);
+        if (imageBytes > kKeptImageBytes)
+            dropImages();
+        return painted;
+    }
+
     uintptr_t keyFor(const cairo_matrix_t& scale)
     {
         std::array<double, 4> k{scale.xx, scale.yx, scale.xy, scale.yy};
         if (auto found = scaleKeys.find(k); found != scaleKeys.end())
             return found->second;
-        if (scaleKeys.size() >= kKeptScales) {
-            pixman_glyph_cache_destroy(cache);
-            cache = pixman_glyph_cache_create();
-            scaleKeys.clear();
-        }
+        if (scaleKeys.size() >= kKeptScales)
+            dropImages();
         return scaleKeys.emplace(k, ++lastKey).first->second;
+    }
+
+    // Between texts only: the cache is not frozen and no image of it is in hand.
+    void dropImages()
+    {
+        if (cache != nullptr)
+            pixman_glyph_cache_destroy(cache);
+        cache = pixman_glyph_cache_create();
+        scaleKeys.clear();
+        imageBytes = 0;
     }
 
     // The glyph's image at `scale`, drawn as cairo's FreeType back end draws it, in the cache.
@@ -259,7 +430,8 @@ struct GlyphRun::State {
                 source -= ft.pitch * (rows - 1);
             for (int row = 0; row < rows; ++row)
                 std::memcpy(bitmap.data() + static_cast<size_t>(row) * pitch,
-                            source + static_cast<ptrdiff_t>(row) * ft.pitch, static_cast<size_t>(width));
+                            source + static_cast<ptrdiff_t>(row) * ft.pitch,
+                            static_cast<size_t>(width));
             image = pixman_image_create_bits(PIXMAN_a8, width, rows,
                                              reinterpret_cast<uint32_t*>(bitmap.data()), pitch);
             originX = -slot->bitmap_left;
@@ -267,7 +439,10 @@ struct GlyphRun::State {
         }
         if (image == nullptr)
             return nullptr;
-        const void* glyph = pixman_glyph_cache_insert(cache, fontKey, glyphKey, originX, originY, image);
+        imageBytes += static_cast<size_t>(pixman_image_get_stride(image)) *
+                      static_cast<size_t>(pixman_image_get_height(image));
+        const void* glyph =
+            pixman_glyph_cache_insert(cache, fontKey, glyphKey, originX, originY, image);
         pixman_image_unref(image);  // the cache keeps a copy
         return glyph;
     }
@@ -377,103 +552,17 @@ bool GlyphRun::show(cairo_surface_t* surface, const Clip& clip, const cairo_matr
                                      std::fabs(scale.yx) + std::fabs(scale.yy));
     if (!(maxScale <= kLargestScale) || scale.xx * scale.yy - scale.yx * scale.xy == 0)
         return false;
+    if (!s.place(font, x, y, utf8))
+        return false;
 
-    // Glyphs and their user-space positions, as the text's glyphs advance.
-    s.glyphs.clear();
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned long index = s.indexOf(nextCodePoint(utf8, i));
-        const EmMetrics* m = s.metricsOf(index);
-        if (m == nullptr)
-            return false;
-        s.glyphs.push_back({index, x, y});
-        double ax = m->xAdvance, ay = m->yAdvance;
-        cairo_matrix_transform_distance(&font, &ax, &ay);
-        x += ax;
-        y += ay;
-    }
-
-    // To device space, dropping glyphs beyond the clip by ten times the size.
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     Rect unbounded{0, 0, width, height};
-    if (!intersect(unbounded, {clip.x, clip.y, clip.width, clip.height}))
+    if (!intersect(unbounded, {clip.x, clip.y, clip.width, clip.height}) ||
+        !s.toDevice(ctm, device, font, unbounded, 10 * maxScale))
         return true;
-    const double scale10 = 10 * maxScale;
-    const double x1 = unbounded.x - scale10, y1 = unbounded.y - scale10;
-    const double x2 = unbounded.x + unbounded.width + scale10;
-    const double y2 = unbounded.y + unbounded.height + scale10;
-    auto keep = [&](const Glyph& g) { return x1 <= g.x && g.x <= x2 && y1 <= g.y && g.y <= y2; };
-    size_t kept = 0;
-    if (isIdentity(ctm) && isIdentity(device) && font.x0 == 0 && font.y0 == 0) {
-        for (const Glyph& g : s.glyphs)
-            if (keep(g))
-                s.glyphs[kept++] = g;
-    } else if (isTranslation(ctm) && isTranslation(device)) {
-        const double tx = font.x0 + ctm.x0 + device.x0;
-        const double ty = font.y0 + ctm.y0 + device.y0;
-        for (const Glyph& g : s.glyphs) {
-            Glyph moved{g.index, g.x + tx, g.y + ty};
-            if (keep(moved))
-                s.glyphs[kept++] = moved;
-        }
-    } else {
-        cairo_matrix_t aggregate;
-        cairo_matrix_init_translate(&aggregate, font.x0, font.y0);
-        cairo_matrix_multiply(&aggregate, &aggregate, &ctm);
-        cairo_matrix_multiply(&aggregate, &aggregate, &device);
-        for (const Glyph& g : s.glyphs) {
-            Glyph moved = g;
-            cairo_matrix_transform_point(&aggregate, &moved.x, &moved.y);
-            if (keep(moved))
-                s.glyphs[kept++] = moved;
-        }
-    }
-    s.glyphs.resize(kept);
-    if (kept == 0)
-        return true;
-
-    // The device box of every glyph from its metrics, and whether any overlaps those before.
-    struct Box {
-        int32_t x1, y1, x2, y2;
-    } box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     bool overlap = false;
-    for (const Glyph& g : s.glyphs) {
-        const EmMetrics& m = *s.metricsOf(g.index);
-        double minX = 0, maxX = 0, minY = 0, maxY = 0;
-        bool first = true;
-        for (double hm = 0.0; hm <= 1.0; hm += 1.0)
-            for (double wm = 0.0; wm <= 1.0; wm += 1.0) {
-                double cx = m.xBearing + m.width * wm;
-                double cy = m.yBearing + m.height * hm;
-                cairo_matrix_transform_distance(&scale, &cx, &cy);
-                if (first) {
-                    minX = maxX = cx;
-                    minY = maxY = cy;
-                    first = false;
-                } else {
-                    minX = std::min(minX, cx);
-                    maxX = std::max(maxX, cx);
-                    minY = std::min(minY, cy);
-                    maxY = std::max(maxY, cy);
-                }
-            }
-        const int32_t gx = fixedFromInt(roundHalfUp(g.x)), gy = fixedFromInt(roundHalfUp(g.y));
-        const int32_t bx1 = gx + fixedFromDouble(minX), bx2 = gx + fixedFromDouble(maxX);
-        const int32_t by1 = gy + fixedFromDouble(minY), by2 = gy + fixedFromDouble(maxY);
-        if (kept > 1 && !overlap && bx1 != bx2 && by1 != by2)
-            overlap = bx2 > box.x1 && bx1 < box.x2 && by2 > box.y1 && by1 < box.y2;
-        box.x1 = std::min(box.x1, bx1);
-        box.x2 = std::max(box.x2, bx2);
-        box.y1 = std::min(box.y1, by1);
-        box.y2 = std::max(box.y2, by2);
-    }
-    Rect mask;
-    if (kept == 1 || box.x1 < box.x2) {
-        mask.x = fixedFloor(box.x1);
-        mask.y = fixedFloor(box.y1);
-        mask.width = fixedCeil(box.x2) - mask.x;
-        mask.height = fixedCeil(box.y2) - mask.y;
-    }
+    const Rect mask = s.maskOf(scale, overlap);
     Rect bounded = unbounded;
     if (!intersect(bounded, mask))
         return true;
@@ -482,57 +571,5 @@ bool GlyphRun::show(cairo_surface_t* surface, const Clip& clip, const cairo_matr
     const bool cut = (mask.width > bounded.width || mask.height > bounded.height) &&
                      !(bounded.x <= 0 && bounded.y <= 0 && bounded.x + bounded.width >= width &&
                        bounded.y + bounded.height >= height);
-
-    cairo_surface_flush(surface);
-    pixman_image_t* target = pixman_image_create_bits(
-        format == CAIRO_FORMAT_RGB24 ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, width, height,
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
-        cairo_image_surface_get_stride(surface));
-    const auto toShort = [](uint32_t c) {
-        return static_cast<uint16_t>((c / 255.0) * 1.0 * 65535.0 + 0.5);
-    };
-    const pixman_color_t solid{toShort(colour & 0xff), toShort((colour >> 8) & 0xff),
-                               toShort((colour >> 16) & 0xff), 0xffff};
-    pixman_image_t* source = pixman_image_create_solid_fill(&solid);
-    bool painted = target != nullptr && source != nullptr;
-    if (painted && cut) {
-        pixman_region32_t region;
-        pixman_region32_init_rect(&region, bounded.x, bounded.y, static_cast<unsigned>(bounded.width),
-                                  static_cast<unsigned>(bounded.height));
-        painted = pixman_image_set_clip_region32(target, &region);
-        pixman_region32_fini(&region);
-    }
-    if (painted) {
-        const uintptr_t key = s.keyFor(scale);
-        pixman_glyph_cache_freeze(s.cache);
-        s.placed.clear();
-        for (const Glyph& g : s.glyphs) {
-            const void* image = s.imageOf(key, scale, g.index);
-            if (image == nullptr) {
-                painted = false;
-                break;
-            }
-            s.placed.push_back({roundHalfUp(g.x), roundHalfUp(g.y), image});
-        }
-        const int count = static_cast<int>(s.placed.size());
-        if (painted && overlap) {
-            pixman_composite_glyphs(PIXMAN_OP_OVER, source, target,
-                                    pixman_glyph_get_mask_format(s.cache, count, s.placed.data()),
-                                    bounded.x, bounded.y, bounded.x, bounded.y, bounded.x,
-                                    bounded.y, bounded.width, bounded.height, s.cache, count,
-                                    s.placed.data());
-        } else if (painted) {
-            pixman_composite_glyphs_no_mask(PIXMAN_OP_OVER, source, target, 0, 0, 0, 0, s.cache,
-                                            count, s.placed.data());
-        }
-        pixman_glyph_cache_thaw(s.cache);
-    }
-    if (source != nullptr)
-        pixman_image_unref(source);
-    if (target != nullptr)
-        pixman_image_unref(target);
-    if (painted)
-        cairo_surface_mark_dirty_rectangle(surface, bounded.x, bounded.y, bounded.width,
-                                           bounded.height);
-    return painted;
+    return s.composite(surface, scale, bounded, cut, overlap, colour);
 }

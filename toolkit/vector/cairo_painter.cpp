@@ -359,11 +359,14 @@ const CairoPainter::Face& CairoPainter::face(std::string_view family)
     return faces_.emplace(std::move(name), Face{made, capHeight}).first->second;
 }
 
+// Glyph runs are a thread's rather than a painter's: the bands of a picture, each with its
+// painter, outnumber the threads that paint them, and a run's faces and glyphs serve any.
 GlyphRun* CairoPainter::glyphRun(std::string_view family)
 {
-    auto found = glyphRuns_.find(family);
-    if (found == glyphRuns_.end())
-        found = glyphRuns_.emplace(std::string(family), GlyphRun::lease(family)).first;
+    thread_local std::map<std::string, GlyphRun::Lease, std::less<>> runs;
+    auto found = runs.find(family);
+    if (found == runs.end())
+        found = runs.emplace(std::string(family), GlyphRun::lease(family)).first;
     return found->second.get();
 }
 

@@ -64,7 +64,7 @@ private:
         double capHeight;  // of the capital letters, in ems
     };
     const Face& face(std::string_view family);
-    GlyphRun* glyphRun(std::string_view family);
+    static GlyphRun* glyphRun(std::string_view family);
     void keepDirectGlyphsWithin(const PixelRect& rect);
     bool showDirectly(const TextStyle& style, const cairo_matrix_t& size, std::string_view text,
                       double dy);
@@ -84,7 +84,6 @@ private:
     PaintBrush brush_;
     size_t pendingSegments_ = 0;
     std::map<std::string, Face, std::less<>> faces_;
-    std::map<std::string, GlyphRun::Lease, std::less<>> glyphRuns_;
     bool ownFaces_;
     bool directGlyphs_;
     GlyphRun::Clip deviceClip_{};  // while directGlyphs_: the clip, in the surface's pixels
