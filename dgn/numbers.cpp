@@ -4,34 +4,6 @@
 
 #include "dgn/bytes.h"
 
-static uint32_t dgnSwapHalves(uint32_t value)
-{
-    return (value << 16) | (value >> 16);
-}
-
-static void dgnSwapWordsOf(uint8_t* values, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        uint8_t* at = values + 4 * i;
-        dgnPutU32(at, dgnSwapHalves(dgnGetU32(at)));
-    }
-}
-
-void dgnSwapWords2(uint8_t* values)
-{
-    dgnSwapWordsOf(values, 2);
-}
-
-void dgnSwapWords3(uint8_t* values)
-{
-    dgnSwapWordsOf(values, 3);
-}
-
-int32_t dgnGetSwapped32(const uint8_t* at)
-{
-    return static_cast<int32_t>(dgnSwapHalves(dgnGetU32(at)));
-}
-
 double dgnVaxToDouble(uint32_t firstBytes)
 {
     const uint32_t word0 = firstBytes & 0xffff;

@@ -4,13 +4,34 @@
 
 #include <cstdint>
 
+#include "dgn/bytes.h"
+
+// A 32-bit value with its 16-bit halves exchanged.
+inline uint32_t dgnSwapHalves(uint32_t value)
+{
+    return (value << 16) | (value >> 16);
+}
+
 // Exchanges the 16-bit halves of two (a 2D point) or three (a 3D point) consecutive 32-bit
-// values in place, turning them into host integers.
-void dgnSwapWords2(uint8_t* values);
-void dgnSwapWords3(uint8_t* values);
+// values in place, turning them into host integers. Inline: every stored point goes through
+// one of them.
+inline void dgnSwapWords2(uint8_t* values)
+{
+    dgnPutU32(values, dgnSwapHalves(dgnGetU32(values)));
+    dgnPutU32(values + 4, dgnSwapHalves(dgnGetU32(values + 4)));
+}
+
+inline void dgnSwapWords3(uint8_t* values)
+{
+    dgnSwapWords2(values);
+    dgnPutU32(values + 8, dgnSwapHalves(dgnGetU32(values + 8)));
+}
 
 // Reads one 32-bit integer stored high word first, without writing it back.
-int32_t dgnGetSwapped32(const uint8_t* at);
+inline int32_t dgnGetSwapped32(const uint8_t* at)
+{
+    return static_cast<int32_t>(dgnSwapHalves(dgnGetU32(at)));
+}
 
 // The value of a D-float from its first four bytes, taken as one little-endian 32-bit number.
 // The result is exact; no input gives an infinity or a NaN.

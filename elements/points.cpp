@@ -6,21 +6,6 @@
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 
-void dgnConvertPoint(uint8_t* at, bool is3d)
-{
-    if (is3d)
-        dgnSwapWords3(at);
-    else
-        dgnSwapWords2(at);
-}
-
-void dgnGetPoint(const uint8_t* at, bool is3d, VectorPoint* point)
-{
-    point->x = dgnGetI32(at);
-    point->y = dgnGetI32(at + 4);
-    point->z = is3d ? dgnGetI32(at + 8) : 0.0;
-}
-
 int32_t dgnEnsurePoints(ConversionState* state, int32_t count)
 {
     if (state->pointCapacity >= count)

@@ -5,15 +5,29 @@
 
 #include <cstdint>
 
+#include "dgn/bytes.h"
+#include "dgn/numbers.h"
 #include "kernels/vector_kernel.h"
 
 struct ConversionState;
 
 // Converts the stored point at `at` in place into host integers. Each point is converted once.
-void dgnConvertPoint(uint8_t* at, bool is3d);
+// Inline, as the next one, so that a translator's loop over its vertices makes no call.
+inline void dgnConvertPoint(uint8_t* at, bool is3d)
+{
+    if (is3d)
+        dgnSwapWords3(at);
+    else
+        dgnSwapWords2(at);
+}
 
 // The point at `at` once converted, as doubles; z is 0.0 in 2D.
-void dgnGetPoint(const uint8_t* at, bool is3d, VectorPoint* point);
+inline void dgnGetPoint(const uint8_t* at, bool is3d, VectorPoint* point)
+{
+    point->x = dgnGetI32(at);
+    point->y = dgnGetI32(at + 4);
+    point->z = is3d ? dgnGetI32(at + 8) : 0.0;
+}
 
 // Makes the point buffer hold at least `count` points. A buffer too small is replaced by one of
 // exactly `count` points; its contents are dropped. FLT_SUCCESS or FLT_ERR_NO_MEMORY.

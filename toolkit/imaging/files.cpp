@@ -155,6 +155,9 @@ struct Slot {
 // block pointer; only opening, which may make a block, takes the table's lock.
 class FileTable {
 public:
+    constexpr FileTable() = default;
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
     ~FileTable()
     {
         for (std::atomic<Slot*>& block : blocks_)
@@ -213,10 +216,13 @@ private:
     std::array<std::atomic<Slot*>, kBlocks> blocks_{};
 };
 
+// Made before any code runs (no guard on the way to it), as the reader calls it for every
+// element several times.
+constinit FileTable files;
+
 FileTable& fileTable()
 {
-    static FileTable table;
-    return table;
+    return files;
 }
 
 int32_t addFile(OpenFile* file)

@@ -3,6 +3,8 @@
 #include "toolkit/vector/drawing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -16,7 +18,8 @@ constexpr uint32_t kHandleMagic = 0x57415244;  // "DRAW" in memory
 
 // Every live drawing and the handle it belongs to. A handle is trusted only when its pointer
 // is found here and names that very handle: garbage, a freed handle and a byte copy of a live
-// handle are all refused without touching the memory they point to.
+// handle are all refused without touching the memory they point to. Removals are counted, so
+// that a pair found live stays known live, without a lookup, until the next removal.
 class Registry {
 public:
     void add(Drawing* drawing, const VectorHandle* owner)
@@ -32,8 +35,11 @@ public:
         if (found == live_.end() || found->second != owner)
             return false;
         live_.erase(found);
+        removals_.fetch_add(1, std::memory_order_release);
         return true;
     }
+
+    uint32_t removals() const { return removals_.load(std::memory_order_acquire); }
 
     bool owns(const Drawing* drawing, const VectorHandle* owner) const
     {
@@ -45,6 +51,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::unordered_map<Drawing*, const VectorHandle*> live_;
+    std::atomic<uint32_t> removals_{0};
 };
 
 Registry& registry()
@@ -60,7 +67,23 @@ Drawing* drawingOf(const VectorHandle* handle)
     if (handle == nullptr || handle->magic != kHandleMagic)
         return nullptr;
     auto* drawing = static_cast<Drawing*>(handle->drawing);
-    return registry().owns(drawing, handle) ? drawing : nullptr;
+    // The pair this thread last found live, and the removals counted before it was looked up:
+    // while none has happened since, it is live still. A conversion asks for its drawing once
+    // or more for every element.
+    struct Found {
+        const VectorHandle* handle;
+        const Drawing* drawing;
+        uint32_t removals;
+    };
+    thread_local Found last{nullptr, nullptr, 0};
+    Registry& live = registry();
+    const uint32_t removals = live.removals();
+    if (last.handle == handle && last.drawing == drawing && last.removals == removals)
+        return drawing;
+    if (!live.owns(drawing, handle))
+        return nullptr;
+    last = Found{handle, drawing, removals};
+    return drawing;
 }
 
 void Drawing::begin()
@@ -91,17 +114,21 @@ bool Drawing::setActiveLayer(uint32_t ref)
 }
 
 uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> points,
-                            std::string_view text, const LOGFONTA* font)
+                            const PointSurvey& survey, std::string_view text,
+                            const LOGFONTA* font)
 {
     // Everything that may fail comes first: a failure leaves the objects as they were (what
     // the arena and the tables already gained is merely unused).
-    const PointForm form = formOf(points);
+    const PointForm form = survey.form;
     void* stored = arena_.allocate<int32_t>(bytesOf(form, points.size()) / sizeof(int32_t));
     static_assert(alignof(VectorPoint) <= alignof(int32_t) && sizeof(VectorPoint) % 4 == 0);
     encodePoints(form, points, stored);
 
     Record record{object.kind, form, object.layer, pens_.add(object.pen),
                   static_cast<uint32_t>(points.size()), stored, nullptr, nullptr};
+    // Lines, polylines and polygons cover their points' box; the others reach beyond their
+    // one point.
+    Bounds bounds = survey.box;
     switch (object.kind) {
     case ObjectKind::Line:
     case ObjectKind::Polyline:
@@ -112,10 +139,12 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     case ObjectKind::Ellipse:
         record.detail = arena_.copy(
             EllipseDetail{brushes_.add(object.brush), {object.radii[0], object.radii[1]}});
+        bounds = boundsOf(object, points);
         break;
     case ObjectKind::Arc:
         record.detail = arena_.copy(ArcDetail{{object.radii[0], object.radii[1]},
                                               {object.angles[0], object.angles[1]}});
+        bounds = boundsOf(object, points);
         break;
     case ObjectKind::Text: {
         char* characters = arena_.allocate<char>(text.size() + 1);
@@ -125,6 +154,9 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
         record.detail = arena_.copy(TextDetail{
             characters, static_cast<uint32_t>(text.size()), fonts_.add(font ? *font : none),
             brushes_.add(object.brush), object.alignment, object.height, object.width});
+        Object added = object;
+        added.textLength = static_cast<uint32_t>(text.size());
+        bounds = boundsOf(added, points);
         break;
     }
     }
@@ -132,9 +164,6 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     if (std::memcmp(&object.rotation, &none, sizeof none) != 0)
         record.rotation = arena_.copy(object.rotation);
 
-    Object added = object;
-    added.textLength = static_cast<uint32_t>(text.size());
-    const Bounds bounds = boundsOf(added, points);
     objects_.push_back(record);
     ++layers_[record.layer].objectCount;
     ++kindCounts_[static_cast<size_t>(record.kind) % kindCounts_.size()];
@@ -193,6 +222,12 @@ Object Drawing::object(const Record& r) const
     return o;
 }
 
+VectorRotation Drawing::rotationOf(uint32_t index) const
+{
+    const Record& r = objects_[index];
+    return r.rotation != nullptr ? *r.rotation : VectorRotation{};
+}
+
 Object Drawing::object(uint32_t index) const
 {
     Object o = object(objects_[index]);
@@ -245,6 +280,18 @@ void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
                          const VectorPoint& centre, double c, double s)
 {
     Record& r = objects_[index];
+    if (turnLeavesInPlace(r, rotation, centre, c, s)) {
+        // Nothing that the bounds depend on moves (as most texts are turned: by 0 about their
+        // own origin): only the rotation is kept.
+        auto* turned = const_cast<VectorRotation*>(r.rotation);
+        const VectorRotation none{};
+        if (turned == nullptr && std::memcmp(&rotation, &none, sizeof none) != 0)
+            turned = arena_.allocate<VectorRotation>(1);
+        if (turned != nullptr)
+            *turned = rotation;
+        r.rotation = turned;
+        return;
+    }
     const Object before = object(index);
     const bool last = index + 1 == objects_.size();
     std::optional<Bounds> old;
@@ -292,6 +339,27 @@ void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
     } else if (std::memcmp(&*old, &now, sizeof now) != 0) {
         extentsStale_ = true;
     }
+}
+
+// True when turning the object changes neither its points nor the angle its bounds follow:
+// every point turns into the very same bits, and the rotation's angle about z stays.
+bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
+                                const VectorPoint& centre, double c, double s) const
+{
+    const auto same = [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    const double angle = r.rotation != nullptr ? r.rotation->angles[2] : 0.0;
+    if (!same(angle, rotation.angles[2]))
+        return false;
+    for (uint32_t i = 0; i < r.pointCount; ++i) {
+        const VectorPoint point = decodePoint(r.form, r.points, i);
+        const double dx = point.x - centre.x;
+        const double dy = point.y - centre.y;
+        if (!same(centre.x + dx * c - dy * s, point.x) || !same(centre.y + dx * s + dy * c, point.y))
+            return false;
+    }
+    return true;
 }
 
 Bounds Drawing::boundsAt(uint32_t index, std::vector<VectorPoint>& scratch) const

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "kernels/vector_kernel.h"
+#include "toolkit/vector/bounds.h"
 #include "toolkit/vector/point_forms.h"
 #include "toolkit/vector/storage.h"
 
@@ -71,29 +71,6 @@ struct Object {
     int32_t closed = 0;           // polygon: the descriptor's value
 };
 
-// An axis-aligned box in design units.
-struct Bounds {
-    double minX = 0.0;
-    double minY = 0.0;
-    double maxX = 0.0;
-    double maxY = 0.0;
-
-    void include(double x, double y)
-    {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    void include(const Bounds& other)
-    {
-        include(other.minX, other.minY);
-        include(other.maxX, other.maxY);
-    }
-    double width() const { return maxX - minX; }
-    double height() const { return maxY - minY; }
-};
-
 // What the painter needs besides the objects. Each part is empty (or zero) at its default,
 // which is what a conversion leaves before painting. How painting applies each part is told
 // in view_transform.h; in short:
@@ -123,11 +100,12 @@ public:
     std::optional<uint32_t> layerOfRef(uint32_t ref) const;
 
     // Objects, added through the kernel's validation (objects.cpp). References are index + 1.
-    // `addObject` takes a filled object (its kind, layer, pen and the fields of its kind) and
-    // the data it points to; a text's characters end at `text`'s size. Throws std::bad_alloc,
-    // leaving the drawing's objects as they were.
+    // `addObject` takes a filled object (its kind, layer, pen and the fields of its kind), the
+    // data it points to and the survey of its points; a text's characters end at `text`'s size.
+    // Throws std::bad_alloc, leaving the drawing's objects as they were.
     uint32_t addObject(const Object& object, std::span<const VectorPoint> points,
-                       std::string_view text = {}, const LOGFONTA* font = nullptr);
+                       const PointSurvey& survey, std::string_view text = {},
+                       const LOGFONTA* font = nullptr);
     std::optional<uint32_t> indexOfRef(uint32_t ref) const;
     // Sets the object's rotation to `rotation` (the sum of every turn so far) and turns its points about `centre` by the angle
     // whose cosine and sine are given; throws std::bad_alloc, leaving the object as it was.
@@ -139,6 +117,7 @@ public:
     const std::vector<Layer>& layers() const { return layers_; }
     uint32_t objectCount() const { return static_cast<uint32_t>(objects_.size()); }
     Object object(uint32_t index) const;
+    VectorRotation rotationOf(uint32_t index) const;  // as object(index).rotation
     std::span<const VectorPoint> pointsOf(const Object& object,
                                           std::vector<VectorPoint>& scratch) const;
     VectorPoint pointOf(const Object& object, uint32_t point) const;
@@ -205,12 +184,14 @@ private:
     };
 
     Object object(const Record& record) const;
+    bool turnLeavesInPlace(const Record& record, const VectorRotation& rotation,
+                           const VectorPoint& centre, double cosine, double sine) const;
     Bounds boundsAt(uint32_t index, std::vector<VectorPoint>& scratch) const;
     void extend(const Bounds& bounds);
     void recomputeExtents() const;
 
     std::vector<Layer> layers_;
-    std::deque<Record> objects_;
+    Sequence<Record> objects_;
     Arena arena_;
     ValueTable<VectorPen> pens_;
     ValueTable<VectorBrush> brushes_;

@@ -49,37 +49,32 @@ int32_t knownAlignment(int32_t alignment)
     return vk::decodeAlignment(alignment) ? alignment : VK_ALIGN_UNSET;
 }
 
-// What one descriptor becomes: the object record and the data it points to.
+// What one descriptor becomes: the object record and the data it points to. Only what the
+// descriptor's kind fills is written.
 struct Candidate {
     Object object;
-    const VectorPoint* points = nullptr;
-    int32_t pointCount = 0;
-    VectorPoint single[2]{};
+    std::span<const VectorPoint> points;
+    VectorPoint single[2];
     const char* text = nullptr;
-    LOGFONTA font{};
+    LOGFONTA font;
 };
 
 bool readPointList(Candidate& c, const VectorPoint* points, int32_t count)
 {
     if (points == nullptr || count < 1)
         return false;
-    for (int32_t i = 0; i < count; ++i)
-        if (!usable(points[i]))
-            return false;
-    c.points = points;
-    c.pointCount = count;
+    c.points = {points, static_cast<size_t>(count)};
     return true;
 }
 
 void readSingle(Candidate& c, const VectorPoint& first)
 {
     c.single[0] = first;
-    c.points = c.single;
-    c.pointCount = 1;
+    c.points = {c.single, 1};
 }
 
 // Fills `c` from a descriptor whose size and type have been checked; false for a record
-// whose contents cannot be used.
+// whose contents cannot be used. The points themselves are checked by their survey.
 bool read(Candidate& c, int32_t type, const void* descriptor)
 {
     Object& o = c.object;
@@ -89,10 +84,9 @@ bool read(Candidate& c, int32_t type, const void* descriptor)
         const auto& d = *static_cast<const LineDescriptor*>(descriptor);
         c.single[0] = d.start;
         c.single[1] = d.end;
-        c.points = c.single;
-        c.pointCount = 2;
+        c.points = {c.single, 2};
         o.pen = d.pen;
-        return usable(d.start) && usable(d.end) && usablePen(d.pen);
+        return usablePen(d.pen);
     }
     case VK_OBJECT_POLYLINE: {
         const auto& d = *static_cast<const PolylineDescriptor*>(descriptor);
@@ -113,8 +107,8 @@ bool read(Candidate& c, int32_t type, const void* descriptor)
         o.pen = d.pen;
         o.brush = d.brush;
         o.radii = {d.primaryRadius, d.secondaryRadius};
-        return usable(d.centre) && usablePen(d.pen) && usableBrush(d.brush) &&
-               usable(d.primaryRadius) && usable(d.secondaryRadius);
+        return usablePen(d.pen) && usableBrush(d.brush) && usable(d.primaryRadius) &&
+               usable(d.secondaryRadius);
     }
     case VK_OBJECT_ARC: {
         const auto& d = *static_cast<const ArcDescriptor*>(descriptor);
@@ -122,23 +116,26 @@ bool read(Candidate& c, int32_t type, const void* descriptor)
         o.pen = d.pen;
         o.radii = {d.radius, d.radius};
         o.angles = {d.startAngle, d.sweepAngle};
-        return usable(d.centre) && usablePen(d.pen) && usable(d.radius) &&
-               usable(d.startAngle) && usable(d.sweepAngle);
+        return usablePen(d.pen) && usable(d.radius) && usable(d.startAngle) &&
+               usable(d.sweepAngle);
     }
     case VK_OBJECT_TEXT: {
         const auto& d = *static_cast<const TextDescriptor*>(descriptor);
+        if (d.text == nullptr)
+            return false;
         readSingle(c, d.origin);
         o.pen = d.pen;
         o.brush = d.brush;
         o.alignment = knownAlignment(d.alignment);
         o.height = d.height;
         o.width = d.width;
-        c.text = d.text;
         c.font = d.font;
         c.font.lfFaceName[LF_FACESIZE - 1] = '\0';  // a full face name would run on
-        return d.text != nullptr && usable(d.origin) && usablePen(d.pen) &&
-               usableBrush(d.brush) && usable(d.height) && usable(d.width) &&
-               d.fontRecordSize == static_cast<int32_t>(sizeof(LOGFONTA));
+        if (!usablePen(d.pen) || !usableBrush(d.brush) || !usable(d.height) ||
+            !usable(d.width) || d.fontRecordSize != static_cast<int32_t>(sizeof(LOGFONTA)))
+            return false;
+        c.text = d.text;
+        return true;
     }
     default:
         return false;
@@ -186,15 +183,19 @@ extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer
     Candidate candidate;
     if (!read(candidate, type, descriptor))
         return VK_ERR_BAD_RECORD;
+    const std::optional<vk::PointSurvey> survey = vk::survey(candidate.points);
+    if (!survey)
+        return VK_ERR_BAD_RECORD;
     candidate.object.layer = *target;
 
     uint32_t ref;
     try {
-        std::string_view text = candidate.text != nullptr ? std::string_view(candidate.text)
-                                                          : std::string_view();
-        ref = drawing->addObject(candidate.object,
-                                 {candidate.points, static_cast<size_t>(candidate.pointCount)},
-                                 text, type == VK_OBJECT_TEXT ? &candidate.font : nullptr);
+        // A text's characters are counted only once the whole record has passed.
+        const std::string_view text = candidate.text != nullptr
+                                          ? std::string_view(candidate.text)
+                                          : std::string_view();
+        ref = drawing->addObject(candidate.object, candidate.points, *survey, text,
+                                 type == VK_OBJECT_TEXT ? &candidate.font : nullptr);
     } catch (...) {
         return VK_ERR_NO_MEMORY;
     }
@@ -221,7 +222,7 @@ extern "C" int32_t vkRotateObject(VectorHandle* handle, const VectorRotation* ro
         !usable(*centre))
         return VK_ERR_BAD_RECORD;
 
-    VectorRotation sum = drawing->object(*index).rotation;
+    VectorRotation sum = drawing->rotationOf(*index);
     for (int i = 0; i < 3; ++i)
         sum.angles[i] += rotation->angles[i];
     if (!usable(sum))

@@ -1,7 +1,11 @@
 #include "toolkit/vector/point_forms.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstring>
+
+#include "toolkit/vector/validation.h"
 
 namespace vk {
 
@@ -38,6 +42,57 @@ PointForm formOf(std::span<const VectorPoint> points)
     return form;
 }
 
+// The survey takes x and y side by side in one SSE2 register (every build of the toolkit has
+// SSE2: the toolchains ask for it) and makes no branch per point: a design's line strings
+// bring millions of points.
+std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
+{
+    const __m128d largest = _mm_set1_pd(kLargestValue);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d low = _mm_loadu_pd(&points.front().x);
+    __m128d high = low;
+    __m128d inRange = _mm_cmpeq_pd(low, low);                  // all bits set
+    __m128i planeWhole = _mm_castpd_si128(inRange);            // x, y come back from int32
+    __m128i heightWhole = planeWhole;                          // z comes back from int32
+    __m128i heights = _mm_setzero_si128();                     // the bits of every z, ORed
+    for (const VectorPoint& p : points) {
+        const __m128d xy = _mm_loadu_pd(&p.x);
+        const __m128d z = _mm_load_sd(&p.z);  // z, +0.0
+        // |v| <= the largest value: false for NaN and the infinities too, as usable() says.
+        inRange = _mm_and_pd(inRange, _mm_cmple_pd(_mm_andnot_pd(sign, xy), largest));
+        inRange = _mm_and_pd(inRange, _mm_cmple_pd(_mm_andnot_pd(sign, z), largest));
+        // As Bounds::include: min(box, v) is (v < box ? v : box), and max likewise.
+        low = _mm_min_pd(xy, low);
+        high = _mm_max_pd(xy, high);
+        // A value is an int32 when it comes back from its truncation with the very same bits
+        // (out of range or NaN truncates to INT32_MIN, which comes back only as itself; -0.0
+        // comes back as +0.0).
+        const __m128d xyBack = _mm_cvtepi32_pd(_mm_cvttpd_epi32(xy));
+        const __m128d zBack = _mm_cvtepi32_pd(_mm_cvttpd_epi32(z));
+        planeWhole = _mm_and_si128(
+            planeWhole, _mm_cmpeq_epi32(_mm_castpd_si128(xyBack), _mm_castpd_si128(xy)));
+        heightWhole = _mm_and_si128(
+            heightWhole, _mm_cmpeq_epi32(_mm_castpd_si128(zBack), _mm_castpd_si128(z)));
+        heights = _mm_or_si128(heights, _mm_castpd_si128(z));
+    }
+    if (_mm_movemask_pd(inRange) != 0x3)
+        return std::nullopt;
+
+    PointSurvey result{PointForm::Plan, {}};
+    const bool flat =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(heights, _mm_setzero_si128())) == 0xFFFF;
+    if (_mm_movemask_epi8(planeWhole) != 0xFFFF)
+        result.form = PointForm::Whole;
+    else if (!flat)
+        result.form = _mm_movemask_epi8(heightWhole) == 0xFFFF ? PointForm::Space
+                                                                : PointForm::Whole;
+    double corners[4];
+    _mm_storeu_pd(corners, low);
+    _mm_storeu_pd(corners + 2, high);
+    result.box = Bounds{corners[0], corners[1], corners[2], corners[3]};
+    return result;
+}
+
 size_t bytesOf(PointForm form, size_t count)
 {
     switch (form) {
@@ -59,12 +114,16 @@ void encodePoints(PointForm form, std::span<const VectorPoint> points, void* sto
         }
         return;
     }
-    auto* out = static_cast<int32_t*>(stored);
+    // x and y truncated together, as the survey found them.
+    auto* out = static_cast<std::byte*>(stored);
+    const size_t stride = bytesOf(form, 1);
     for (const VectorPoint& p : points) {
-        *out++ = static_cast<int32_t>(p.x);
-        *out++ = static_cast<int32_t>(p.y);
-        if (form == PointForm::Space)
-            *out++ = static_cast<int32_t>(p.z);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvttpd_epi32(_mm_loadu_pd(&p.x)));
+        if (form == PointForm::Space) {
+            const int32_t z = static_cast<int32_t>(p.z);
+            std::memcpy(out + 2 * sizeof(int32_t), &z, sizeof z);
+        }
+        out += stride;
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "kernels/vector_kernel.h"
+#include "toolkit/vector/bounds.h"
 
 namespace vk {
 
@@ -22,6 +24,17 @@ enum class PointForm : uint8_t {
 
 // The most compact form that keeps every one of `points` exactly.
 PointForm formOf(std::span<const VectorPoint> points);
+
+// What one pass over an object's points tells: their form (as formOf gives it) and the box of
+// their x and y, the first point's box widened by every point in order (as boundsOf makes it).
+struct PointSurvey {
+    PointForm form;
+    Bounds box;
+};
+
+// The survey of one or more points; empty when a value is not one the kernel accepts
+// (validation.h).
+std::optional<PointSurvey> survey(std::span<const VectorPoint> points);
 
 // Bytes that `count` points take in `form`, and the alignment they need.
 size_t bytesOf(PointForm form, size_t count);

@@ -76,9 +76,42 @@ private:
     size_t nextChunk_ = kFirstChunk / 2;
 };
 
+// A sequence of plain records that only grows, kept in blocks of 4,096 that never move: adding
+// one copies no other, and finding one is a shift and a mask.
+template <class T>
+class Sequence {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t index) { return blocks_[index >> kBlockBits][index & kBlockMask]; }
+    const T& operator[](size_t index) const
+    {
+        return blocks_[index >> kBlockBits][index & kBlockMask];
+    }
+
+    // Adds a copy of `value` at the end; throws std::bad_alloc, leaving the sequence as it was.
+    void push_back(const T& value)
+    {
+        if ((size_ >> kBlockBits) == blocks_.size()) {
+            blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot fail
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockMask + 1));
+        }
+        (*this)[size_] = value;
+        ++size_;
+    }
+
+private:
+    static constexpr size_t kBlockBits = 12;
+    static constexpr size_t kBlockMask = (size_t{1} << kBlockBits) - 1;
+
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
 // Distinct values of a plain record, each kept once and known by its index; two values are
 // the same when their bytes are. The last value found is tried first (a design's elements come
-// in runs of one pen), then an open-addressed index of the values.
+// in runs of one pen), then an open-addressed index whose slots hold the values themselves, so
+// that finding one touches one place in memory, not two.
 template <class T>
 class ValueTable {
     static_assert(sizeof(T) % sizeof(uint32_t) == 0);
@@ -91,18 +124,23 @@ public:
             return last_;
         if (2 * (values_.size() + 1) > slots_.size())
             grow();  // before anything changes, so that a failure changes nothing
-        uint32_t& slot = slotOf(value);
-        if (slot == 0) {
+        Slot& slot = slotOf(value);
+        if (slot.number == 0) {
             values_.push_back(value);
-            slot = static_cast<uint32_t>(values_.size());
+            slot = Slot{value, static_cast<uint32_t>(values_.size())};
         }
-        last_ = slot - 1;
+        last_ = slot.number - 1;
         return last_;
     }
 
     const T& operator[](uint32_t index) const { return values_[index]; }
 
 private:
+    struct Slot {
+        T value;
+        uint32_t number;  // index + 1 of `value`, 0 for an empty slot
+    };
+
     static bool same(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
     static uint32_t hashOf(const T& value)
@@ -115,28 +153,28 @@ private:
         return hash ^ (hash >> 16);
     }
 
-    // The slot holding `value`'s index + 1, or the empty slot where it belongs.
-    uint32_t& slotOf(const T& value)
+    // The slot holding `value`, or the empty slot where it belongs.
+    Slot& slotOf(const T& value)
     {
         const size_t mask = slots_.size() - 1;
         for (size_t at = hashOf(value) & mask;; at = (at + 1) & mask) {
-            uint32_t& slot = slots_[at];
-            if (slot == 0 || same(values_[slot - 1], value))
+            Slot& slot = slots_[at];
+            if (slot.number == 0 || same(slot.value, value))
                 return slot;
         }
     }
 
     void grow()
     {
-        std::vector<uint32_t> larger(std::max<size_t>(16, 2 * slots_.size()), 0);
+        std::vector<Slot> larger(std::max<size_t>(16, 2 * slots_.size()), Slot{});
         values_.reserve(larger.size() / 2);
         slots_.swap(larger);
         for (uint32_t index = 0; index < values_.size(); ++index)
-            slotOf(values_[index]) = index + 1;
+            slotOf(values_[index]) = Slot{values_[index], index + 1};
     }
 
     std::vector<T> values_;
-    std::vector<uint32_t> slots_;  // index + 1 of a value, 0 for none; half empty at least
+    std::vector<Slot> slots_;  // half empty at least
     uint32_t last_ = 0;
 };
 
