@@ -176,16 +176,21 @@ std::variant<size_t, std::string> inflatedSize(const std::vector<uint8_t>& png)
 }  // namespace
 
 // Several strips (a strip is half a megabyte of rows), compressed on one thread or on many,
-// at any level: the same pixels come back, and the threads change no byte of the file.
+// at any level, or the picture held whole and compressed at once: the same pixels come back,
+// and the threads change no byte of the file.
 TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
 {
     constexpr int kWidth = 900, kHeight = 700;
+    constexpr int64_t kStrips = 0, kWhole = int64_t{kWidth} * kHeight + 1;
     struct Run {
         PngOptions options;
         const char* name;
     };
-    const Run runs[] = {{{4, 1}, "one.png"}, {{4, 4}, "four.png"}, {{0, 3}, "stored.png"},
-                        {{9, 3}, "smallest.png"}, {{1, 2}, "fastest.png"}};
+    const Run runs[] = {{{4, 1, kStrips}, "one.png"},       {{4, 4, kStrips}, "four.png"},
+                        {{0, 3, kStrips}, "stored.png"},    {{9, 3, kStrips}, "smallest.png"},
+                        {{1, 2, kStrips}, "fastest.png"},   {{4, 1, kWhole}, "whole.png"},
+                        {{4, 4, kWhole}, "whole-four.png"}, {{0, 1, kWhole}, "whole-stored.png"},
+                        {{9, 1, kWhole}, "whole-smallest.png"}};
     TempFolder folder;
     for (const Run& run : runs) {
         PngRowWriter writer(folder / run.name, kWidth, kHeight, 96, run.options);
@@ -211,6 +216,69 @@ TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
         }
     }
     EXPECT_EQ(fileBytes(folder / "one.png"), fileBytes(folder / "four.png"));
+    EXPECT_EQ(fileBytes(folder / "whole.png"), fileBytes(folder / "whole-four.png"));
     EXPECT_LT(std::filesystem::file_size(folder / "smallest.png"),
               std::filesystem::file_size(folder / "stored.png") / 10);
+    EXPECT_LT(std::filesystem::file_size(folder / "whole-smallest.png"),
+              std::filesystem::file_size(folder / "whole-stored.png") / 10);
+    // Held whole, the default level gives a file no larger than in strips.
+    EXPECT_LE(std::filesystem::file_size(folder / "whole.png"),
+              std::filesystem::file_size(folder / "one.png"));
+}
+
+// A picture held whole, from nearly empty to busy, at the default level and at the smallest:
+// its pixels come back, and its file is at most a few percent larger than zlib's stream of
+// the same bytes at the same level (a nearly empty picture is where the fast compressor
+// alone falls behind).
+TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
+{
+    constexpr int kWidth = 640, kHeight = 480;
+    // Lines on black ground, one in `every` rows and columns: 1 is the busy drawingRow, 0 no
+    // line at all.
+    auto picture = [](int every, int y) {
+        std::vector<uint8_t> bytes = drawingRow(kWidth, y);
+        for (int x = 0; x < kWidth; ++x)
+            if (every != 1 && (every == 0 || (y % every != 0 && x % every != 0)))
+                for (int c = 0; c < 3; ++c)
+                    bytes[x * 3 + c] = 0;
+        return bytes;
+    };
+    TempFolder folder;
+    for (const int every : {1, 40, 400, 0}) {
+        for (const int level : {4, 9}) {
+            const auto path = folder / ("lines-" + std::to_string(every) + "-" +
+                                        std::to_string(level) + ".png");
+            std::vector<uint8_t> stream;  // what the writer compresses: filter byte 0, then RGB
+            {
+                PngRowWriter writer(path, kWidth, kHeight, 96, {level, 1});
+                for (int y = 0; y < kHeight; ++y) {
+                    auto bytes = picture(every, y);
+                    ASSERT_EQ(PngRowWriter::receiveRow(writer.callbackContext(), nullptr,
+                                                       bytes.data(), 3, y, 1, 0),
+                              FLT_SUCCESS);
+                    stream.push_back(0);
+                    for (int x = 0; x < kWidth; ++x)
+                        stream.insert(stream.end(), {bytes[x * 3 + 2], bytes[x * 3 + 1], bytes[x * 3]});
+                }
+                ASSERT_TRUE(writer.finish()) << writer.error();
+            }
+            const auto image = readPng(path);
+            ASSERT_TRUE(image) << path;
+            for (int y = 0; y < kHeight; ++y) {
+                const auto bgr = picture(every, y);
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(image->at(x, y), (Rgb{bgr[x * 3 + 2], bgr[x * 3 + 1], bgr[x * 3]}))
+                        << path << " at " << x << "," << y;
+            }
+            uLongf zlibSize = compressBound(static_cast<uLong>(stream.size()));
+            std::vector<uint8_t> zlibStream(zlibSize);
+            ASSERT_EQ(compress2(zlibStream.data(), &zlibSize, stream.data(),
+                                static_cast<uLong>(stream.size()), level),
+                      Z_OK);
+            const auto pngSize = std::filesystem::file_size(path);
+            // The file holds the stream in one IDAT chunk, and the signature, IHDR, pHYs and
+            // IEND: 78 bytes.
+            EXPECT_LE(double(pngSize), 1.05 * double(zlibSize) + 78) << path;
+        }
+    }
 }

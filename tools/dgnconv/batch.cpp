@@ -1,6 +1,7 @@
 #include "tools/dgnconv/batch.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -97,6 +98,14 @@ FileOutcome convertGuarded(const std::function<FileOutcome(std::size_t)>& conver
                              const std::function<FileOutcome(std::size_t)>& convert)
 {
     workerReplyFd = replies;
+    // One file after another allocates and frees the same large blocks (the picture's pixels,
+    // the drawing's arena, the compressor's tables). Left to itself the allocator maps each
+    // afresh and hands it back at its end, so every file's pages are faulted in and zeroed
+    // again; kept in the worker's heap they are reused as they are. Pictures above this stay
+    // mapped for themselves and go back to the system when freed.
+    constexpr int kKeptBlock = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kKeptBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kKeptBlock);
     for (uint32_t index = 0; readAll(commands, &index, sizeof index);) {
         const FileOutcome outcome = convertGuarded(convert, index);
         std::fflush(stdout);

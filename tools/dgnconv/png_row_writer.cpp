@@ -13,6 +13,7 @@
 #include "interface/results.h"
 #include "tools/dgnconv/failure.h"
 #include "tools/dgnconv/strip_deflate.h"
+#include "tools/dgnconv/whole_deflate.h"
 
 namespace dgnconv {
 
@@ -38,7 +39,7 @@ int compressionThreads(const PngOptions& options, int32_t width, int32_t height)
 
 PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t height,
                            int32_t dotsPerInch, PngOptions options)
-    : path_(std::move(path)), width_(width), height_(height)
+    : path_(std::move(path)), width_(width), height_(height), level_(options.level)
 {
     if (width < 1 || height < 1)
         throw std::runtime_error("a picture needs at least one pixel");
@@ -77,11 +78,15 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
     }
     png_destroy_write_struct(&png_, &info_);
     const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
-    stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
+    if (int64_t{width} * height < options.wholeBelowPixels) {
+        stripBytes_ = rowBytes * static_cast<size_t>(height);
+    } else {
+        stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
+        deflate_ = std::make_unique<StripDeflate>(
+            options.level, compressionThreads(options, width, height),
+            [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
+    }
     strip_.reserve(stripBytes_);
-    deflate_ = std::make_unique<StripDeflate>(
-        options.level, compressionThreads(options, width, height),
-        [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
 }
 
 PngRowWriter::~PngRowWriter()
@@ -106,7 +111,7 @@ bool PngRowWriter::writeRow(const uint8_t* bgr)
         rgb[2] = bgr[0];
     }
     ++rows_;
-    if (strip_.size() >= stripBytes_ || rows_ == height_) {
+    if (deflate_ && (strip_.size() >= stripBytes_ || rows_ == height_)) {
         std::vector<uint8_t> full = std::move(strip_);
         strip_ = {};
         if (rows_ < height_)
@@ -148,8 +153,17 @@ bool PngRowWriter::finish()
     if (rows_ != height_)
         return fail("the picture ended after " + std::to_string(rows_) + " of " +
                     std::to_string(height_) + " rows");
-    if (!deflate_->finish())
-        return fail(deflate_->error());
+    if (deflate_) {
+        if (!deflate_->finish())
+            return fail(deflate_->error());
+    } else {
+        const std::optional<std::vector<uint8_t>> data = deflateWhole(strip_, level_);
+        if (!data)
+            return fail("out of memory");
+        strip_ = {};
+        if (!writeChunk("IDAT", *data))
+            return false;
+    }
     if (!writeChunk("IEND", {}))
         return false;
     std::FILE* file = file_;

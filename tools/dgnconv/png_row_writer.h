@@ -4,8 +4,9 @@
 // The path "-" is standard output, written as the rows come.
 //
 // Drawings are flat colours and thin lines: rows go unfiltered (a row like the one above it
-// is found by zlib a row back, which beats every filter on such pictures at half the work),
-// in strips that several threads compress at once on a large picture (strip_deflate.h).
+// is found a row back, which beats every filter on such pictures at half the work). A small
+// picture is held whole and compressed at once when its last row is in (whole_deflate.h); a
+// large one goes in strips that several threads compress at once (strip_deflate.h).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,10 @@ struct PngOptions {
     // Threads that compress: 0 lets the writer choose (one per core for a picture of at
     // least 2,097,152 pixels, else one).
     int threads = 0;
+    // A picture of fewer pixels than this is held whole and compressed in one call, on one
+    // thread; a larger one in strips as its rows come. The bytes of a file depend on this,
+    // the level and the pixels, never on the threads.
+    int64_t wholeBelowPixels = 2048 * 1024;
 };
 
 class PngRowWriter {
@@ -81,8 +86,10 @@ private:
     std::FILE* file_ = nullptr;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
-    std::unique_ptr<StripDeflate> deflate_;
-    std::vector<uint8_t> strip_;  // rows not yet handed to deflate_, each after its filter byte
+    int level_ = 4;
+    std::unique_ptr<StripDeflate> deflate_;  // none for a picture held whole
+    // Rows not yet compressed, each after its filter byte: a strip's, or the whole picture's.
+    std::vector<uint8_t> strip_;
     size_t stripBytes_ = 0;
     std::string error_;
 };
