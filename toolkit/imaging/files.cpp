@@ -235,7 +235,7 @@ private:
         return {block, static_cast<uint32_t>(handle) - kFirstBlock * ((1u << block) - 1)};
     }
 
-    std::mutex opening_;
+    SpinLock opening_;  // as the slots' own: it needs no constructor to run (files open seldom)
     std::array<std::atomic<Slot*>, kBlocks> blocks_{};
 };
 

@@ -93,12 +93,12 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
     // Whole numbers in plan whose box lies within 16-bit steps of the first point (exact
     // differences: the values are 32-bit integers).
     const VectorPoint& first = points.front();
-    const auto near = [](double low, double high, double from) {
+    const auto withinSteps = [](double low, double high, double from) {
         return low - from >= INT16_MIN && high - from <= INT16_MAX;
     };
     if (result.form == PointForm::Plan && points.size() > 1 &&
-        near(result.box.minX, result.box.maxX, first.x) &&
-        near(result.box.minY, result.box.maxY, first.y))
+        withinSteps(result.box.minX, result.box.maxX, first.x) &&
+        withinSteps(result.box.minY, result.box.maxY, first.y))
         result.form = PointForm::Near;
     return result;
 }
