@@ -110,6 +110,11 @@ bool PngRowWriter::writeRow(const uint8_t* bgr)
         rgb[1] = bgr[1];
         rgb[2] = bgr[0];
     }
+    if (!deflate_) {
+        const uint8_t* pixel = strip_.data() + at;
+        for (int32_t x = 1; x < width_; ++x, pixel += 3)
+            changes_ += (pixel[0] != pixel[3]) | (pixel[1] != pixel[4]) | (pixel[2] != pixel[5]);
+    }
     ++rows_;
     if (deflate_ && (strip_.size() >= stripBytes_ || rows_ == height_)) {
         std::vector<uint8_t> full = std::move(strip_);
@@ -157,7 +162,8 @@ bool PngRowWriter::finish()
         if (!deflate_->finish())
             return fail(deflate_->error());
     } else {
-        const std::optional<std::vector<uint8_t>> data = deflateWhole(strip_, level_);
+        const std::optional<std::vector<uint8_t>> data = deflateWhole(
+            strip_, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));
         if (!data)
             return fail("out of memory");
         strip_ = {};
