@@ -137,6 +137,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaintInBands,
                                          Case{"many_small", manySmall, true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Thousands of small texts of a few sizes in every band: painted on any number of threads,
+// each text's glyphs land exactly where one thread puts them.
+TEST(PaintThreads, ManyTextsOnManyThreads)
+{
+    constexpr int kSide = 1600;
+    TestDrawing drawing;
+    drawing.line(0, 0, 1, 0, pen(kBlack));
+    drawing.line(kSide - 1, kSide - 1, kSide, kSide, pen(kBlack));
+    for (int i = 0; i < 24000; ++i)
+        drawing.text((i * 37) % kSide, (i * 53) % kSide, i % 2 ? "Ab" : "xW\xE9", VK_ALIGN_LEFT | VK_ALIGN_BOTTOM,
+                     6 + i % 3, 6 + i % 5, pen(kWhite - 0x10203 * (i % 7)));
+    Canvas one(kSide, kSide);
+    ASSERT_EQ(vkxSetPaintThreads(1), VK_SUCCESS);
+    drawing.paint(one);
+    EXPECT_GT(kSide * kSide - one.count(kBlack, 0, 0, -1, -1, 0), kSide * kSide / 20);
+    for (int threads : {3, 16}) {
+        Canvas many(kSide, kSide);
+        ASSERT_EQ(vkxSetPaintThreads(threads), VK_SUCCESS);
+        drawing.paint(many);
+        EXPECT_EQ(differingPixels(one, many), 0) << threads << " threads";
+    }
+    EXPECT_EQ(vkxSetPaintThreads(0), VK_SUCCESS);
+}
+
 TEST(PaintThreads, ANegativeCountIsRefused)
 {
     EXPECT_EQ(vkxSetPaintThreads(-1), VK_ERR_BAD_RECORD);

@@ -131,7 +131,8 @@ public:
                 ok_ = false;
                 return;
             }
-            band->painter.emplace(band->cairo, antialias, count > 1);
+            band->painter.emplace(band->cairo, antialias,
+                                   CairoTexts{.ownFaces = count > 1, .directGlyphs = true});
             bands_.push_back(std::move(band));
         }
     }

@@ -6,8 +6,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -100,8 +102,8 @@ bool validUtf8(std::string_view text)
 
 }  // namespace
 
-CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, bool ownFaces)
-    : cairo_(cairo), ownFaces_(ownFaces)
+CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, CairoTexts texts)
+    : cairo_(cairo), ownFaces_(texts.ownFaces), directGlyphs_(texts.directGlyphs && antialias)
 {
     cairo_save(cairo_);
     cairo_identity_matrix(cairo_);
@@ -119,14 +121,29 @@ CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, bool ownFaces)
                                      antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_set_font_options(cairo_, options);
     cairo_font_options_destroy(options);
+    if (directGlyphs_) {
+        cairo_surface_t* target = cairo_get_target(cairo_);
+        directGlyphs_ = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+                        cairo_image_surface_get_data(target) != nullptr;
+        deviceClip_ = {INT_MIN / 4, INT_MIN / 4, INT_MAX / 2, INT_MAX / 2};
+    }
 }
 
 CairoPainter::~CairoPainter()
 {
     finish();
     cairo_restore(cairo_);
+    for (cairo_scaled_font_t* font : heldFonts_)
+        cairo_scaled_font_destroy(font);  // null is a no-op
     for (auto& [name, face] : faces_)
         cairo_font_face_destroy(face.face);
+}
+
+void CairoPainter::holdScaledFont()
+{
+    cairo_scaled_font_t* font = cairo_scaled_font_reference(cairo_get_scaled_font(cairo_));
+    cairo_scaled_font_destroy(std::exchange(heldFonts_[nextHeld_], font));
+    nextHeld_ = (nextHeld_ + 1) % kHeldFonts;
 }
 
 PixelRect CairoPainter::visibleBounds() const
@@ -139,6 +156,7 @@ PixelRect CairoPainter::visibleBounds() const
 void CairoPainter::clipTo(const PixelRect& rect)
 {
     strokePending();
+    keepDirectGlyphsWithin(rect);
     if (rect.empty()) {
         cairo_rectangle(cairo_, 0, 0, 0, 0);
     } else {
@@ -146,6 +164,30 @@ void CairoPainter::clipTo(const PixelRect& rect)
                         rect.bottom - rect.top);
     }
     cairo_clip(cairo_);
+}
+
+// Glyphs are painted directly within a clip of whole device pixels only.
+void CairoPainter::keepDirectGlyphsWithin(const PixelRect& rect)
+{
+    if (!directGlyphs_)
+        return;
+    double offsetX, offsetY, scaleX, scaleY;
+    cairo_surface_t* target = cairo_get_target(cairo_);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    const double edges[] = {rect.left + offsetX, rect.top + offsetY, rect.right + offsetX,
+                            rect.bottom + offsetY};
+    const bool whole = scaleX == 1 && scaleY == 1 && std::all_of(std::begin(edges), std::end(edges), [](double e) {
+        return std::isfinite(e) && e == std::floor(e) && std::fabs(e) < INT_MAX / 4;
+    });
+    if (!whole) {
+        directGlyphs_ = false;
+        return;
+    }
+    int x1 = std::max(deviceClip_.x, int(edges[0])), y1 = std::max(deviceClip_.y, int(edges[1]));
+    int x2 = std::min(deviceClip_.x + deviceClip_.width, int(edges[2]));
+    int y2 = std::min(deviceClip_.y + deviceClip_.height, int(edges[3]));
+    deviceClip_ = {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
 }
 
 void CairoPainter::clear(uint32_t colour)
@@ -309,11 +351,50 @@ const CairoPainter::Face& CairoPainter::face(std::string_view family)
     cairo_identity_matrix(cairo_);
     cairo_set_font_face(cairo_, made);
     cairo_set_font_size(cairo_, kProbeSize);
+    holdScaledFont();
     cairo_text_extents_t extents;
     cairo_text_extents(cairo_, "H", &extents);
     cairo_restore(cairo_);
     double capHeight = extents.height > 0 ? extents.height / kProbeSize : 0.7;
     return faces_.emplace(std::move(name), Face{made, capHeight}).first->second;
+}
+
+// Glyph runs are a thread's rather than a painter's: the bands of a picture, each with its
+// painter, outnumber the threads that paint them, and a run's faces and glyphs serve any.
+GlyphRun* CairoPainter::glyphRun(std::string_view family)
+{
+    thread_local std::map<std::string, GlyphRun::Lease, std::less<>> runs;
+    auto found = runs.find(family);
+    if (found == runs.end())
+        found = runs.emplace(std::string(family), GlyphRun::lease(family)).first;
+    return found->second.get();
+}
+
+// Paints the text, its context already turned and moved to its origin, straight into the
+// surface's pixels as cairo_show_text would; false when that cannot be done.
+bool CairoPainter::showDirectly(const TextStyle& style, const cairo_matrix_t& size,
+                                std::string_view text, double dy)
+{
+    GlyphRun* run = glyphRun(style.face);
+    if (run == nullptr)
+        return false;
+    // Where cairo measures and starts the text: its current point, which has been through
+    // device space in cairo's fixed point.
+    double x, y;
+    cairo_get_current_point(cairo_, &x, &y);
+    double dx = 0;
+    if (style.horizontal != HorizontalAlign::left) {
+        const double advance = run->advance(size, x, text);
+        dx = style.horizontal == HorizontalAlign::right ? -advance : -advance / 2;
+    }
+    cairo_move_to(cairo_, dx, dy);
+    cairo_get_current_point(cairo_, &x, &y);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cairo_, &ctm);
+    const bool shown =
+        run->show(cairo_get_target(cairo_), deviceClip_, ctm, size, x, y, text, style.colour);
+    cairo_new_path(cairo_);
+    return shown;
 }
 
 void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_view text)
@@ -327,10 +408,20 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
     cairo_translate(cairo_, origin.x, origin.y);
     cairo_rotate(cairo_, -style.angle);  // counter-clockwise on a y-down target
     const Face& font = face(style.face);
-    cairo_set_font_face(cairo_, font.face);
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, style.width / font.capHeight, style.height / font.capHeight);
+    // The box reaches from the baseline up by the height; y grows downwards here.
+    double dy = style.vertical == VerticalAlign::top      ? style.height
+                : style.vertical == VerticalAlign::middle ? style.height / 2
+                                                          : 0;
+    const bool asImages = std::max(style.height, style.width) / font.capHeight <= kLargestGlyphImage;
+    if (asImages && directGlyphs_ && showDirectly(style, size, text, dy)) {
+        cairo_restore(cairo_);
+        return;
+    }
+    cairo_set_font_face(cairo_, font.face);
     cairo_set_font_matrix(cairo_, &size);
+    holdScaledFont();
     textBuffer_.assign(text);  // cairo wants it NUL-terminated
     const char* utf8 = textBuffer_.c_str();
     double dx = 0;
@@ -340,13 +431,9 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
         dx = style.horizontal == HorizontalAlign::right ? -extents.x_advance
                                                         : -extents.x_advance / 2;
     }
-    // The box reaches from the baseline up by the height; y grows downwards here.
-    double dy = style.vertical == VerticalAlign::top      ? style.height
-                : style.vertical == VerticalAlign::middle ? style.height / 2
-                                                          : 0;
     setColour(cairo_, style.colour);
     cairo_move_to(cairo_, dx, dy);
-    if (std::max(style.height, style.width) / font.capHeight <= kLargestGlyphImage) {
+    if (asImages) {
         cairo_show_text(cairo_, utf8);
     } else {
         // Glyphs this large are filled as outlines, which only costs what can be seen, rather
