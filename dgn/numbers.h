@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "dgn/bytes.h"
 
@@ -12,19 +13,30 @@ inline uint32_t dgnSwapHalves(uint32_t value)
     return (value << 16) | (value >> 16);
 }
 
+// Exchanges the two 16-bit halves of the four bytes at `at`: bytes 0 1 2 3 become 2 3 0 1.
+// Turning the four bytes taken as one host number by 16 bits does exactly that in either byte
+// order, in one load and one store.
+inline void dgnSwapHalvesAt(uint8_t* at)
+{
+    uint32_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    bytes = dgnSwapHalves(bytes);
+    std::memcpy(at, &bytes, sizeof bytes);
+}
+
 // Exchanges the 16-bit halves of two (a 2D point) or three (a 3D point) consecutive 32-bit
 // values in place, turning them into host integers. Inline: every stored point goes through
 // one of them.
 inline void dgnSwapWords2(uint8_t* values)
 {
-    dgnPutU32(values, dgnSwapHalves(dgnGetU32(values)));
-    dgnPutU32(values + 4, dgnSwapHalves(dgnGetU32(values + 4)));
+    dgnSwapHalvesAt(values);
+    dgnSwapHalvesAt(values + 4);
 }
 
 inline void dgnSwapWords3(uint8_t* values)
 {
     dgnSwapWords2(values);
-    dgnPutU32(values + 8, dgnSwapHalves(dgnGetU32(values + 8)));
+    dgnSwapHalvesAt(values + 8);
 }
 
 // Reads one 32-bit integer stored high word first, without writing it back.

@@ -62,6 +62,13 @@ TEST(VectorStore, PointsComeBackByteForByteWhateverTheirForm)
         {"a fraction", {point(1, 2), point(3.5, 4)}},
         {"a fractional height", {point(1, 2, 0.25)}},
         {"beyond 32 bits", {point(big, 0), point(0, -big - 1)}},
+        {"16-bit steps from the first point",
+         {point(100000, -5), point(100000 + 32767, -5 - 32768), point(100000 - 32768, -5 + 32767),
+          point(100000, -5)}},
+        {"a step just past 16 bits", {point(0, 0), point(32768, 1)}},
+        {"a step just past 16 bits down", {point(7, 7), point(7, 7 - 32769)}},
+        {"16-bit steps at the ends of 32 bits",
+         {point(2147483647.0, -2147483648.0), point(2147483647.0 - 32768, -2147483648.0 + 32767)}},
 
         {"a D-float's range", {point(1.7e38, -1.7e38, 1e-300)}},
     };
@@ -158,6 +165,29 @@ TEST(VectorStore, TurningKeepsThePointsAsTheTurnComputesThem)
             EXPECT_TRUE(sameBytes(o.points[i], points[static_cast<size_t>(i)])) << "point " << i;
     }
     EXPECT_EQ(drawing.object(0).rotation.angles[2], 90.0);
+}
+
+TEST(VectorStore, ATurnThatMovesNoPointStillAddsToTheRotation)
+{
+    // Turned about its own origin by angles that leave its plan alone, a text keeps its point
+    // and its box, and its rotation sums every turn.
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    TextDescriptor t = text(point(30, 40), "GATE");
+    VectorObjectRef ref{};
+    ASSERT_EQ(drawing.add(VK_OBJECT_TEXT, &t, &ref), VK_SUCCESS);
+    const VkxObjectInfo before = drawing.object(0);
+    for (const VectorRotation& turn : {VectorRotation{{10.0, 0.0, 0.0}},
+                                       VectorRotation{{0.0, -4.0, 0.0}}, VectorRotation{}}) {
+        ASSERT_EQ(vkRotateObject(drawing.get(), &turn, &ref, &t.origin, 0), VK_SUCCESS);
+    }
+    const VkxObjectInfo after = drawing.object(0);
+    EXPECT_EQ(after.rotation.angles[0], 10.0);
+    EXPECT_EQ(after.rotation.angles[1], -4.0);
+    EXPECT_EQ(after.rotation.angles[2], 0.0);
+    EXPECT_TRUE(sameBytes(after.points[0], before.points[0]));
+    EXPECT_EQ(after.boundsMaxX, before.boundsMaxX);
+    expectExtentsOfEveryObject(drawing);
 }
 
 TEST(VectorStore, ExtentsFollowAddedAndTurnedObjectsAsAPassWould)

@@ -30,30 +30,37 @@ constexpr int32_t kSeekEnd = 2;  // origin from the end of the file, beside IK_S
 // One open file: a position and the bytes around it. A disk file keeps a window of the file in
 // its read buffer, refilled when a read leaves it; a read larger than the buffer goes to the
 // disk directly. A block of memory is a file whose window is the whole block, never refilled.
-// Seeking only moves the position.
+// Seeking only moves the position. Where the window holds the position, a cursor points at it
+// with the bytes that follow it in the window counted, so that a read there compares two
+// 32-bit numbers and copies.
 class OpenFile {
 public:
     explicit OpenFile(imaging::FileSource source)
         : source_(std::move(source)), storage_(kBufferSize), window_(storage_.data())
     {
+        aim();
     }
 
-    OpenFile(const uint8_t* data, uint32_t size) : window_(data), windowLength_(size) {}
+    OpenFile(const uint8_t* data, uint32_t size) : window_(data), windowLength_(size) { aim(); }
 
     int32_t read(uint8_t* out, uint32_t count)
     {
         // The result is a signed count: a single call reads at most INT32_MAX bytes.
         count = std::min<uint32_t>(count, INT32_MAX);
+        if (count == 0)
+            return 0;  // wherever the position is, and whatever `out` is
         // The common case, an element's few bytes inside the window, costs one copy.
-        const int64_t offset = position_ - windowStart_;
-        if (offset >= 0 && offset + count <= windowLength_) {
-            std::memcpy(out, window_ + offset, count);
+        if (count <= ahead_) {
+            std::memcpy(out, cursor_, count);
+            cursor_ += count;
+            ahead_ -= count;
             position_ += count;
             return static_cast<int32_t>(count);
         }
         const int64_t got = readSlowly(out, count);
         if (got > 0)
             position_ += got;
+        aim();
         return static_cast<int32_t>(got);
     }
 
@@ -74,6 +81,7 @@ public:
         if (target < 0 || target > INT32_MAX)
             return -1;  // the position stays where it was
         position_ = target;
+        aim();
         return static_cast<int32_t>(position_);
     }
 
@@ -121,12 +129,27 @@ private:
         return true;
     }
 
+    // Sets the cursor after the position or the window changed.
+    void aim()
+    {
+        const int64_t offset = position_ - windowStart_;
+        if (offset >= 0 && offset <= windowLength_) {
+            cursor_ = window_ + offset;
+            ahead_ = static_cast<uint32_t>(windowLength_ - offset);
+        } else {
+            cursor_ = nullptr;
+            ahead_ = 0;
+        }
+    }
+
     std::optional<imaging::FileSource> source_;  // none for a block of memory
     std::vector<uint8_t> storage_;               // a disk file's read buffer
     const uint8_t* window_;
     int64_t windowStart_ = 0;
-    int64_t windowLength_ = 0;
+    int64_t windowLength_ = 0;  // at most a block's 32-bit size
     int64_t position_ = 0;
+    const uint8_t* cursor_ = nullptr;  // window_ + position_ - windowStart_, or null
+    uint32_t ahead_ = 0;               // bytes of the window from the cursor on
 };
 
 // A handle's place in the table. Its lock covers the file it holds, so that a call on the

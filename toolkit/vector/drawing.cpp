@@ -171,6 +171,14 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     return static_cast<uint32_t>(objects_.size());
 }
 
+void Drawing::prefetchStyles(const Object& object) const
+{
+    pens_.prefetch(object.pen);
+    if (object.kind != ObjectKind::Line && object.kind != ObjectKind::Polyline &&
+        object.kind != ObjectKind::Arc)
+        brushes_.prefetch(object.brush);
+}
+
 std::optional<uint32_t> Drawing::indexOfRef(uint32_t ref) const
 {
     if (ref == 0 || ref > objects_.size())
@@ -242,8 +250,7 @@ std::span<const VectorPoint> Drawing::pointsOf(const Object& object,
     if (r.form == PointForm::Whole)
         return {static_cast<const VectorPoint*>(r.points), r.pointCount};
     scratch.resize(r.pointCount);
-    for (uint32_t i = 0; i < r.pointCount; ++i)
-        scratch[i] = decodePoint(r.form, r.points, i);
+    decodePoints(r.form, r.points, r.pointCount, scratch.data());
     return scratch;
 }
 
@@ -356,7 +363,8 @@ bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
         const VectorPoint point = decodePoint(r.form, r.points, i);
         const double dx = point.x - centre.x;
         const double dy = point.y - centre.y;
-        if (!same(centre.x + dx * c - dy * s, point.x) || !same(centre.y + dx * s + dy * c, point.y))
+        if (!same(centre.x + dx * c - dy * s, point.x) ||
+            !same(centre.y + dx * s + dy * c, point.y))
             return false;
     }
     return true;

@@ -106,6 +106,10 @@ public:
     uint32_t addObject(const Object& object, std::span<const VectorPoint> points,
                        const PointSurvey& survey, std::string_view text = {},
                        const LOGFONTA* font = nullptr);
+    // Starts bringing into the cache what adding `object` will look up (its pen's and brush's
+    // places in their tables); called as soon as the object is known, before its points are
+    // read.
+    void prefetchStyles(const Object& object) const;
     std::optional<uint32_t> indexOfRef(uint32_t ref) const;
     // Sets the object's rotation to `rotation` (the sum of every turn so far) and turns its points about `centre` by the angle
     // whose cosine and sine are given; throws std::bad_alloc, leaving the object as it was.

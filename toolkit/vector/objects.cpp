@@ -183,6 +183,7 @@ extern "C" int32_t vkAddObject(VectorHandle* handle, const VectorLayerRef* layer
     Candidate candidate;
     if (!read(candidate, type, descriptor))
         return VK_ERR_BAD_RECORD;
+    drawing->prefetchStyles(candidate.object);
     const std::optional<vk::PointSurvey> survey = vk::survey(candidate.points);
     if (!survey)
         return VK_ERR_BAD_RECORD;

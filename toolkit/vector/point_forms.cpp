@@ -90,6 +90,16 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
     _mm_storeu_pd(corners, low);
     _mm_storeu_pd(corners + 2, high);
     result.box = Bounds{corners[0], corners[1], corners[2], corners[3]};
+    // Whole numbers in plan whose box lies within 16-bit steps of the first point (exact
+    // differences: the values are 32-bit integers).
+    const VectorPoint& first = points.front();
+    const auto near = [](double low, double high, double from) {
+        return low - from >= INT16_MIN && high - from <= INT16_MAX;
+    };
+    if (result.form == PointForm::Plan && points.size() > 1 &&
+        near(result.box.minX, result.box.maxX, first.x) &&
+        near(result.box.minY, result.box.maxY, first.y))
+        result.form = PointForm::Near;
     return result;
 }
 
@@ -97,6 +107,8 @@ size_t bytesOf(PointForm form, size_t count)
 {
     switch (form) {
     case PointForm::Plan: return count * 2 * sizeof(int32_t);
+    case PointForm::Near:
+        return count == 0 ? 0 : 2 * sizeof(int32_t) + (count - 1) * 2 * sizeof(int16_t);
     case PointForm::Space: return count * 3 * sizeof(int32_t);
     case PointForm::Whole: break;
     }
@@ -111,6 +123,18 @@ void encodePoints(PointForm form, std::span<const VectorPoint> points, void* sto
             p.reserved = 0;
             std::memcpy(out, &p, sizeof p);
             out += sizeof p;
+        }
+        return;
+    }
+    if (form == PointForm::Near) {
+        int32_t first[2];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(first),
+                         _mm_cvttpd_epi32(_mm_loadu_pd(&points.front().x)));
+        std::memcpy(stored, first, sizeof first);
+        auto* steps = reinterpret_cast<int16_t*>(static_cast<std::byte*>(stored) + sizeof first);
+        for (const VectorPoint& p : points.subspan(1)) {
+            *steps++ = static_cast<int16_t>(static_cast<int32_t>(p.x) - first[0]);
+            *steps++ = static_cast<int16_t>(static_cast<int32_t>(p.y) - first[1]);
         }
         return;
     }
@@ -134,6 +158,13 @@ VectorPoint decodePoint(PointForm form, const void* stored, size_t index)
         const auto* in = static_cast<const int32_t*>(stored) + 2 * index;
         return VectorPoint{double(in[0]), double(in[1]), 0.0, 0};
     }
+    case PointForm::Near: {
+        const auto* first = static_cast<const int32_t*>(stored);
+        if (index == 0)
+            return VectorPoint{double(first[0]), double(first[1]), 0.0, 0};
+        const auto* step = reinterpret_cast<const int16_t*>(first + 2) + 2 * (index - 1);
+        return VectorPoint{double(first[0] + step[0]), double(first[1] + step[1]), 0.0, 0};
+    }
     case PointForm::Space: {
         const auto* in = static_cast<const int32_t*>(stored) + 3 * index;
         return VectorPoint{double(in[0]), double(in[1]), double(in[2]), 0};
@@ -143,6 +174,33 @@ VectorPoint decodePoint(PointForm form, const void* stored, size_t index)
     VectorPoint point;
     std::memcpy(&point, static_cast<const VectorPoint*>(stored) + index, sizeof point);
     return point;
+}
+
+void decodePoints(PointForm form, const void* stored, size_t count, VectorPoint* points)
+{
+    switch (form) {
+    case PointForm::Plan: {
+        const auto* in = static_cast<const int32_t*>(stored);
+        for (size_t i = 0; i < count; ++i, in += 2)
+            points[i] = VectorPoint{double(in[0]), double(in[1]), 0.0, 0};
+        return;
+    }
+    case PointForm::Near: {
+        const auto* first = static_cast<const int32_t*>(stored);
+        if (count > 0)
+            points[0] = VectorPoint{double(first[0]), double(first[1]), 0.0, 0};
+        const auto* step = reinterpret_cast<const int16_t*>(first + 2);
+        for (size_t i = 1; i < count; ++i, step += 2)
+            points[i] =
+                VectorPoint{double(first[0] + step[0]), double(first[1] + step[1]), 0.0, 0};
+        return;
+    }
+    case PointForm::Space:
+    case PointForm::Whole:
+        for (size_t i = 0; i < count; ++i)
+            points[i] = decodePoint(form, stored, i);
+        return;
+    }
 }
 
 }  // namespace vk

@@ -135,6 +135,15 @@ public:
 
     const T& operator[](uint32_t index) const { return values_[index]; }
 
+    // Starts bringing into the cache the slot where add(value) will look, so that the work
+    // done meanwhile hides the wait: a table of thousands of values seldom stays cached
+    // while a conversion streams through its memory.
+    void prefetch(const T& value) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hashOf(value) & (slots_.size() - 1)]);
+    }
+
 private:
     struct Slot {
         T value;
