@@ -226,21 +226,24 @@ TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
               std::filesystem::file_size(folder / "one.png"));
 }
 
-// A picture held whole, from nearly empty to busy, at the default level and at the smallest:
-// its pixels come back, and its file is at most a few percent larger than zlib's stream of
-// the same bytes at the same level (a nearly empty picture is where the fast compressor
-// alone falls behind).
+// A picture held whole, from empty to busy, at the default level and at the smallest: its
+// pixels come back, and its file is at most a few percent larger than zlib's stream of the
+// same bytes at the same level (a sparse picture is where the fastest compression falls
+// behind).
 TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
 {
     constexpr int kWidth = 640, kHeight = 480;
-    // Lines on black ground, one in `every` rows and columns: 1 is the busy drawingRow, 0 no
-    // line at all.
+    // Lines on black ground, one in `every` rows and columns, 0 none at all; 1 is busy: runs
+    // of a few pixels in six colours, as a picture full of small texts and short strokes has.
     auto picture = [](int every, int y) {
         std::vector<uint8_t> bytes = drawingRow(kWidth, y);
         for (int x = 0; x < kWidth; ++x)
-            if (every != 1 && (every == 0 || (y % every != 0 && x % every != 0)))
-                for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 3; ++c) {
+                if (every == 1)
+                    bytes[x * 3 + c] = static_cast<uint8_t>(40 * (((x * 7 + y * 3) / 4 + c) % 6));
+                else if (every == 0 || (y % every != 0 && x % every != 0))
                     bytes[x * 3 + c] = 0;
+            }
         return bytes;
     };
     TempFolder folder;

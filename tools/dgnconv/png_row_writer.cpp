@@ -105,10 +105,25 @@ bool PngRowWriter::writeRow(const uint8_t* bgr)
     const size_t at = strip_.size();
     strip_.resize(at + 3 * static_cast<size_t>(width_));
     uint8_t* rgb = strip_.data() + at;
-    for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
-        rgb[0] = bgr[2];
-        rgb[1] = bgr[1];
-        rgb[2] = bgr[0];
+    if (deflate_) {
+        for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
+            rgb[0] = bgr[2];
+            rgb[1] = bgr[1];
+            rgb[2] = bgr[0];
+        }
+    } else {
+        // The pixels unlike the one on their left, counted on the way.
+        uint32_t left = uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
+        uint32_t changes = 0;
+        for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
+            const uint32_t pixel = uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
+            changes += pixel != left;
+            left = pixel;
+            rgb[0] = bgr[2];
+            rgb[1] = bgr[1];
+            rgb[2] = bgr[0];
+        }
+        changes_ += changes;
     }
     ++rows_;
     if (deflate_ && (strip_.size() >= stripBytes_ || rows_ == height_)) {
@@ -157,7 +172,8 @@ bool PngRowWriter::finish()
         if (!deflate_->finish())
             return fail(deflate_->error());
     } else {
-        const std::optional<std::vector<uint8_t>> data = deflateWhole(strip_, level_);
+        const std::optional<std::vector<uint8_t>> data = deflateWhole(
+            strip_, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));
         if (!data)
             return fail("out of memory");
         strip_ = {};

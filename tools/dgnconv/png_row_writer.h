@@ -90,6 +90,7 @@ private:
     std::unique_ptr<StripDeflate> deflate_;  // none for a picture held whole
     // Rows not yet compressed, each after its filter byte: a strip's, or the whole picture's.
     std::vector<uint8_t> strip_;
+    uint64_t changes_ = 0;  // of a picture held whole: pixels unlike the one on their left
     size_t stripBytes_ = 0;
     std::string error_;
 };

@@ -58,23 +58,27 @@ int wholeDeflateLevel(int level)
     return kLevels[static_cast<size_t>(std::clamp(level, 0, 9))];
 }
 
-std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes, int level)
+std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes, int level,
+                                                 bool sparse)
 {
-    const int first = wholeDeflateLevel(level);
-    std::optional<std::vector<uint8_t>> out = compressAt(bytes, first);
-    // A nearly empty picture (a few lines on the ground) comes out of libdeflate's fastest
-    // level up to a tenth larger than out of zlib's; it costs little to compress again at 6,
-    // which brings it within a few percent of zlib's.
-    constexpr size_t kNearlyEmpty = 32;
-    std::optional<std::vector<uint8_t>> again;
-    if (out && first == 1 && out->size() < bytes.size() / kNearlyEmpty)
-        again = compressAt(bytes, 6);
-    // The smallest file is asked for: libdeflate's smallest is zlib's on drawings but for some
-    // nearly empty ones, where zlib's is.
+    // libdeflate's fastest level keeps few earlier places to match against: a sparse picture
+    // comes out up to a fifth larger than out of zlib's 4, and one of a fine repeating
+    // pattern (hatching) up to twice as large. Its 6 makes either as small as zlib's, and
+    // costs little on such pictures: a sparse one goes to it at once, and a busy one whose
+    // stream came out under 1/32 of its bytes (the drawings' come out at 1/16 and more) is
+    // compressed again there.
+    const int mapped = wholeDeflateLevel(level);
+    const bool fastest = mapped == 1;
+    std::optional<std::vector<uint8_t>> out = compressAt(bytes, fastest && sparse ? 6 : mapped);
+    std::optional<std::vector<uint8_t>> other;
+    if (out && fastest && !sparse && out->size() < bytes.size() / 32)
+        other = compressAt(bytes, 6);
+    // The smallest file is asked for: libdeflate's smallest is smaller than zlib's on drawings
+    // but for some sparse ones.
     if (out && level >= 9)
-        again = zlibAt(bytes, 9);
-    if (again && again->size() < out->size())
-        out = std::move(again);
+        other = zlibAt(bytes, 9);
+    if (other && other->size() < out->size())
+        out = std::move(other);
     return out;
 }
 

@@ -15,9 +15,15 @@ namespace dgnconv {
 // larger than zlib's level does; 0 stores, 9 is libdeflate's smallest.
 int wholeDeflateLevel(int level);
 
+// Whether a picture of `pixels` pixels, `changes` of which differ from the pixel on their
+// left, is sparse: a few thin lines on the ground, under one pixel in ten a change (the
+// pictures of busy drawings have one in six and more).
+constexpr bool sparse(uint64_t changes, uint64_t pixels) { return changes * 10 < pixels; }
+
 // One zlib stream (header, blocks, Adler-32) of `bytes` for zlib's `level`, from libdeflate's
 // level for it (at 9, the smaller of libdeflate's and zlib's); none when there is no memory
 // for it.
-std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes, int level);
+std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes, int level,
+                                                 bool sparse);
 
 }  // namespace dgnconv
