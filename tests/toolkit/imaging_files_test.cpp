@@ -130,6 +130,22 @@ TEST_P(FileReads, ReadsGiveTheBytesAtThePositionAcrossTheBufferEdges)
     }
 }
 
+TEST_P(FileReads, ReadsOfEveryShortCountGiveExactlyThoseBytes)
+{
+    // Short reads inside the buffer are copied in pieces of 16, 8, 4, 2 and 1 bytes, the last
+    // one overlapping the one before: every count over a few pieces, and around the length
+    // where a plain copy takes over, gives its bytes and writes none beyond them.
+    std::vector<int32_t> counts;
+    for (int32_t count = 1; count <= 70; ++count)
+        counts.push_back(count);
+    counts.insert(counts.end(), {511, 512, 513, 1000});
+    for (int32_t count : counts) {
+        const int32_t position = 1001 + 3 * count;
+        ASSERT_EQ(ikSeek(handle_, position, IK_SEEK_SET), position);
+        EXPECT_EQ(read(count), slice(content_, position, count)) << count << " bytes";
+    }
+}
+
 TEST_P(FileReads, SmallSequentialReadsWalkTheWholeFile)
 {
     // The element reader's pattern: a header word, the length word, then the rest.

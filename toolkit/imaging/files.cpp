@@ -25,6 +25,32 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+
+// Copies `count` bytes, 1 or more, without calling the C library for the few bytes an element
+// reader asks for at a time (its header words, then one element of some tens of bytes): in
+// pieces of 16, 8, 4, 2 or 1 bytes, the last piece overlapping the one before it. Longer copies
+// go to memcpy.
+inline void copyFew(uint8_t* out, const uint8_t* in, uint32_t count)
+{
+    if (count > 512) {
+        std::memcpy(out, in, count);
+    } else if (count >= 16) {
+        for (uint32_t done = 0; done + 16 < count; done += 16)
+            std::memcpy(out + done, in + done, 16);
+        std::memcpy(out + count - 16, in + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + count - 8, in + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + count - 4, in + count - 4, 4);
+    } else if (count >= 2) {
+        std::memcpy(out, in, 2);
+        std::memcpy(out + count - 2, in + count - 2, 2);
+    } else {
+        out[0] = in[0];
+    }
+}
 constexpr int32_t kSeekEnd = 2;  // origin from the end of the file, beside IK_SEEK_SET and _CUR
 
 // One open file: a position and the bytes around it. A disk file keeps a window of the file in
@@ -51,7 +77,7 @@ public:
             return 0;  // wherever the position is, and whatever `out` is
         // The common case, an element's few bytes inside the window, costs one copy.
         if (count <= ahead_) {
-            std::memcpy(out, cursor_, count);
+            copyFew(out, cursor_, count);
             cursor_ += count;
             ahead_ -= count;
             position_ += count;
@@ -230,6 +256,8 @@ private:
 
     static Place placeOf(int32_t handle)
     {
+        if (static_cast<uint32_t>(handle) < kFirstBlock)
+            return {0, static_cast<uint32_t>(handle)};  // the handles a process mostly holds
         const uint32_t run = static_cast<uint32_t>(handle) / kFirstBlock + 1;
         const uint32_t block = static_cast<uint32_t>(std::bit_width(run)) - 1;
         return {block, static_cast<uint32_t>(handle) - kFirstBlock * ((1u << block) - 1)};

@@ -40,19 +40,26 @@ private:
     static constexpr size_t kFirstChunk = 4 * 1024;
     static constexpr size_t kLargestChunk = 1024 * 1024;
 
+    // Inline where the block fits the chunk in use, as nearly every one does.
     void* allocateBytes(size_t bytes, size_t align)
     {
         std::byte* start = alignedUp(next_, align);
-        if (next_ == nullptr || start > end_ || bytes > static_cast<size_t>(end_ - start)) {
-            if (bytes + align > kLargestChunk / 16) {
-                std::byte* own = newChunk(bytes + align);
-                return alignedUp(own, align);
-            }
-            nextChunk_ = std::min(std::max(nextChunk_ * 2, bytes + align), kLargestChunk);
-            next_ = newChunk(nextChunk_);
-            end_ = next_ + nextChunk_;
-            start = alignedUp(next_, align);
+        if (next_ == nullptr || start > end_ || bytes > static_cast<size_t>(end_ - start))
+            return allocateInNewChunk(bytes, align);
+        next_ = start + bytes;
+        return start;
+    }
+
+    [[gnu::noinline]] void* allocateInNewChunk(size_t bytes, size_t align)
+    {
+        if (bytes + align > kLargestChunk / 16) {
+            std::byte* own = newChunk(bytes + align);
+            return alignedUp(own, align);
         }
+        nextChunk_ = std::min(std::max(nextChunk_ * 2, bytes + align), kLargestChunk);
+        next_ = newChunk(nextChunk_);
+        end_ = next_ + nextChunk_;
+        std::byte* start = alignedUp(next_, align);
         next_ = start + bytes;
         return start;
     }
