@@ -65,18 +65,18 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
         stripBytes_ = rowBytes * static_cast<size_t>(height);
         palette_ = std::make_unique<PngPalette>();
         indices_.reserve((1 + static_cast<size_t>(width)) * static_cast<size_t>(height));
-    } else {
-        if (!writeHeader({})) {
-            const std::string reason = error_;
-            close();
-            throw std::runtime_error(reason);
-        }
-        stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
-        deflate_ = std::make_unique<StripDeflate>(
-            options.level, compressionThreads(options, width, height),
-            [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
+        return;
     }
+    if (!writeHeader({})) {
+        const std::string reason = error_;
+        close();
+        throw std::runtime_error(reason);
+    }
+    stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
     strip_.reserve(stripBytes_);
+    deflate_ = std::make_unique<StripDeflate>(
+        options.level, compressionThreads(options, width, height),
+        [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
 }
 
 bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
@@ -117,59 +117,99 @@ PngRowWriter::~PngRowWriter()
     close();
 }
 
+namespace {
+
+uint32_t colourAt(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; }
+
+}  // namespace
+
 bool PngRowWriter::writeRow(const uint8_t* bgr)
 {
     if (!error_.empty())
         return false;
     if (rows_ >= height_)
         return fail("more rows than the picture's height");
-    // Filter type 0, then the pixels as red, green, blue.
+    if (deflate_) {
+        appendRgb(bgr);
+        ++rows_;
+        if (strip_.size() >= stripBytes_ || rows_ == height_) {
+            std::vector<uint8_t> full = std::move(strip_);
+            strip_ = {};
+            if (rows_ < height_)
+                strip_.reserve(stripBytes_);
+            if (!deflate_->add(std::move(full)))
+                return fail(deflate_->error());
+        }
+        return true;
+    }
+    // Held whole: a byte a pixel while a palette holds every colour so far, else three.
+    if (palette_ && !appendIndices(bgr))
+        leavePalette();
+    if (!palette_)
+        appendRgb(bgr);
+    ++rows_;
+    return true;
+}
+
+void PngRowWriter::appendRgb(const uint8_t* bgr)
+{
+    // Filter type 0, then the pixels as red, green, blue; for a picture held whole, the pixels
+    // unlike the one on their left counted on the way.
     strip_.push_back(0);
     const size_t at = strip_.size();
     strip_.resize(at + 3 * static_cast<size_t>(width_));
     uint8_t* rgb = strip_.data() + at;
-    if (deflate_) {
-        for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
-            rgb[0] = bgr[2];
-            rgb[1] = bgr[1];
-            rgb[2] = bgr[0];
-        }
-    } else {
-        // The pixels unlike the one on their left counted, and each given its palette index
-        // while the palette holds every colour so far.
-        uint32_t left = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
-        uint32_t changes = 0;
-        if (palette_) {
-            indices_.push_back(0);
-            indices_.resize(indices_.size() + static_cast<size_t>(width_));
-        }
-        uint8_t* index = palette_ ? indices_.data() + indices_.size() - width_ : nullptr;
-        for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
-            const uint32_t pixel = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
-            changes += pixel != left;
-            left = pixel;
-            rgb[0] = bgr[2];
-            rgb[1] = bgr[1];
-            rgb[2] = bgr[0];
-            if (index != nullptr && !palette_->indexOf(pixel, index[x])) {
-                // Colour 257: the picture is written as red, green, blue after all.
-                palette_.reset();
-                indices_ = {};
-                index = nullptr;
-            }
-        }
-        changes_ += changes;
+    uint32_t left = colourAt(bgr);
+    uint32_t changes = 0;
+    for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
+        const uint32_t pixel = colourAt(bgr);
+        changes += pixel != left;
+        left = pixel;
+        rgb[0] = bgr[2];
+        rgb[1] = bgr[1];
+        rgb[2] = bgr[0];
     }
-    ++rows_;
-    if (deflate_ && (strip_.size() >= stripBytes_ || rows_ == height_)) {
-        std::vector<uint8_t> full = std::move(strip_);
-        strip_ = {};
-        if (rows_ < height_)
-            strip_.reserve(stripBytes_);
-        if (!deflate_->add(std::move(full)))
-            return fail(deflate_->error());
+    changes_ += changes;
+}
+
+bool PngRowWriter::appendIndices(const uint8_t* bgr)
+{
+    indices_.push_back(0);
+    const size_t at = indices_.size();
+    indices_.resize(at + static_cast<size_t>(width_));
+    uint8_t* index = indices_.data() + at;
+    uint32_t left = colourAt(bgr);
+    uint32_t changes = 0;
+    for (int32_t x = 0; x < width_; ++x, bgr += 3) {
+        const uint32_t pixel = colourAt(bgr);
+        changes += pixel != left;
+        left = pixel;
+        if (!palette_->indexOf(pixel, index[x])) {
+            indices_.resize(at - 1);  // the row goes as red, green, blue
+            return false;
+        }
     }
+    changes_ += changes;
     return true;
+}
+
+void PngRowWriter::leavePalette()
+{
+    // Colour 257: the rows so far are turned back into red, green, blue.
+    const std::vector<uint32_t>& colours = palette_->colours();
+    strip_.reserve(stripBytes_);
+    const size_t rowBytes = 1 + static_cast<size_t>(width_);
+    for (size_t row = 0; row < indices_.size(); row += rowBytes) {
+        strip_.push_back(0);
+        for (size_t x = 1; x < rowBytes; ++x) {
+            const uint32_t colour = colours[indices_[row + x]];
+            strip_.insert(strip_.end(), {static_cast<uint8_t>(colour >> 16),
+                                         static_cast<uint8_t>(colour >> 8),
+                                         static_cast<uint8_t>(colour)});
+        }
+    }
+    palette_.reset();
+    indices_ = {};
 }
 
 bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
@@ -201,8 +241,6 @@ bool PngRowWriter::finish()
         if (!deflate_->finish())
             return fail(deflate_->error());
     } else {
-        if (palette_)
-            strip_ = {};
         const std::span<const uint8_t> bytes = palette_ ? indices_ : strip_;
         const std::optional<std::vector<uint8_t>> data =
             deflateWhole(bytes, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));

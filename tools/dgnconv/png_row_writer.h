@@ -76,6 +76,12 @@ private:
     // none for red-green-blue pixels.
     bool writeHeader(std::span<const uint32_t> palette);
     bool writeChunk(const char* type, std::span<const uint8_t> data);
+    // A row into strip_ as red, green, blue.
+    void appendRgb(const uint8_t* bgr);
+    // A row into indices_; false, with nothing added, when its colours overflow the palette.
+    bool appendIndices(const uint8_t* bgr);
+    // The rows in indices_ into strip_, and the palette given up.
+    void leavePalette();
     void close() noexcept;
 
     std::filesystem::path path_;
@@ -88,7 +94,8 @@ private:
     std::FILE* file_ = nullptr;
     int level_ = 4;
     std::unique_ptr<StripDeflate> deflate_;  // none for a picture held whole
-    // Rows not yet compressed, each after its filter byte: a strip's, or the whole picture's.
+    // Rows as red, green, blue not yet compressed, each after its filter byte: a strip's, or
+    // the whole picture's once it has left its palette.
     std::vector<uint8_t> strip_;
     uint64_t changes_ = 0;  // of a picture held whole: pixels unlike the one on their left
     // A picture held whole, while its colours fit a palette: the colours, and the rows as
