@@ -233,17 +233,23 @@ TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
 TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
 {
     constexpr int kWidth = 640, kHeight = 480;
-    // Lines on black ground, one in `every` rows and columns, 0 none at all; 1 is busy: runs
-    // of a few pixels in six colours, as a picture full of small texts and short strokes has.
+    // More colours than a palette holds, so that the pixels go as red, green and blue: lines
+    // of many colours on black ground, one in `every` rows and columns, 0 none at all; 1 is
+    // busy, three fine patterns crossed (hatching) in a thousand colours.
     auto picture = [](int every, int y) {
-        std::vector<uint8_t> bytes = drawingRow(kWidth, y);
-        for (int x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 3; ++c) {
-                if (every == 1)
-                    bytes[x * 3 + c] = static_cast<uint8_t>(40 * (((x * 7 + y * 3) / 4 + c) % 6));
-                else if (every == 0 || (y % every != 0 && x % every != 0))
-                    bytes[x * 3 + c] = 0;
+        std::vector<uint8_t> bytes((kWidth * 3 + 3) & ~3, 0);
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* bgr = &bytes[x * 3];
+            if (every == 1) {
+                bgr[0] = static_cast<uint8_t>(15 * ((x + 2 * y) / 2 % 13));
+                bgr[1] = static_cast<uint8_t>(20 * ((5 * x + y) / 3 % 11));
+                bgr[2] = static_cast<uint8_t>(30 * ((7 * x + 3 * y) / 4 % 7));
+            } else if (every != 0 && (y % every == 0 || x % every == 0)) {
+                bgr[0] = static_cast<uint8_t>(x);
+                bgr[1] = static_cast<uint8_t>(y);
+                bgr[2] = 255;
             }
+        }
         return bytes;
     };
     TempFolder folder;
@@ -283,5 +289,53 @@ TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
             // IEND: 78 bytes.
             EXPECT_LE(double(pngSize), 1.05 * double(zlibSize) + 78) << path;
         }
+    }
+}
+
+// A picture held whole whose colours fit a palette is written with one, a byte a pixel; colour
+// 257, even in the last pixel, makes it red-green-blue. Either reads back as the same pixels.
+TEST(PngRowWriter, APictureOfAtMost256ColoursIsWrittenWithAPalette)
+{
+    constexpr int kWidth = 50, kHeight = 40;
+    // Colour k of the picture's `colours`: every one distinct; pixel (x, y) takes colour
+    // (y * width + x) % (colours - 1), and only the very last pixel takes the last colour.
+    auto colourAt = [](int colours, int x, int y) {
+        const int k = y == kHeight - 1 && x == kWidth - 1 ? colours - 1
+                                                          : (y * kWidth + x) % (colours - 1);
+        return Rgb{static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(7 * k)};
+    };
+    struct Case {
+        int colours;
+        uint8_t colourType;  // 3 a palette, 2 red-green-blue
+    };
+    TempFolder folder;
+    for (const Case& test : {Case{2, 3}, Case{256, 3}, Case{257, 2}}) {
+        const auto path = folder / ("colours-" + std::to_string(test.colours) + ".png");
+        {
+            PngRowWriter writer(path, kWidth, kHeight, 96);
+            for (int y = 0; y < kHeight; ++y) {
+                std::vector<uint8_t> bgr((kWidth * 3 + 3) & ~3, 0);
+                for (int x = 0; x < kWidth; ++x) {
+                    const Rgb colour = colourAt(test.colours, x, y);
+                    bgr[x * 3] = colour.blue;
+                    bgr[x * 3 + 1] = colour.green;
+                    bgr[x * 3 + 2] = colour.red;
+                }
+                ASSERT_EQ(PngRowWriter::receiveRow(writer.callbackContext(), nullptr, bgr.data(), 3,
+                                                   y, 1, 0),
+                          FLT_SUCCESS);
+            }
+            ASSERT_TRUE(writer.finish()) << writer.error();
+        }
+        const std::vector<uint8_t> bytes = fileBytes(path);
+        ASSERT_GT(bytes.size(), 33u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[12]), 4), "IHDR");
+        EXPECT_EQ(bytes[16 + 9], test.colourType) << path;
+        const auto image = readPng(path);
+        ASSERT_TRUE(image) << path;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(image->at(x, y), colourAt(test.colours, x, y))
+                    << path << " at " << x << "," << y;
     }
 }

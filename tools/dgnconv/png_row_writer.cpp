@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 
 #include "interface/results.h"
 #include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/png_palette.h"
 #include "tools/dgnconv/strip_deflate.h"
 #include "tools/dgnconv/whole_deflate.h"
 
@@ -34,12 +34,22 @@ int compressionThreads(const PngOptions& options, int32_t width, int32_t height)
 
 }  // namespace
 
-// libpng reports errors by a long jump back to the setjmp of the call in progress; the code
-// between each setjmp and the libpng calls it guards holds no object with a destructor.
+namespace {
+
+void bigEndian(uint32_t value, uint8_t* out)
+{
+    out[0] = static_cast<uint8_t>(value >> 24);
+    out[1] = static_cast<uint8_t>(value >> 16);
+    out[2] = static_cast<uint8_t>(value >> 8);
+    out[3] = static_cast<uint8_t>(value);
+}
+
+}  // namespace
 
 PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t height,
                            int32_t dotsPerInch, PngOptions options)
-    : path_(std::move(path)), width_(width), height_(height), level_(options.level)
+    : path_(std::move(path)), width_(width), height_(height), dotsPerInch_(dotsPerInch),
+      level_(options.level)
 {
     if (width < 1 || height < 1)
         throw std::runtime_error("a picture needs at least one pixel");
@@ -49,44 +59,57 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
         temporary_.emplace(path_);
         file_ = temporary_->stream();
     }
-    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::onError,
-                                   &PngRowWriter::onWarning);
-    if (png_ != nullptr)
-        info_ = png_create_info_struct(png_);
-    if (info_ == nullptr) {
-        close();
-        throw std::runtime_error("out of memory");
-    }
-    bool started = false;
-    if (setjmp(png_jmpbuf(png_)) == 0) {
-        png_init_io(png_, file_);
-        png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        if (dotsPerInch > 0) {
-            const auto perMetre = static_cast<png_uint_32>(dotsPerInch / 0.0254 + 0.5);
-            png_set_pHYs(png_, info_, perMetre, perMetre, PNG_RESOLUTION_METER);
-        }
-        // libpng writes the signature and the header chunks; the image data is ours.
-        png_write_info(png_, info_);
-        started = true;
-    }
-    if (!started) {
-        const std::string reason = error_;
-        close();
-        throw std::runtime_error(reason);
-    }
-    png_destroy_write_struct(&png_, &info_);
     const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
     if (int64_t{width} * height < options.wholeBelowPixels) {
+        // The header waits for the last row, which tells whether a palette holds the colours.
         stripBytes_ = rowBytes * static_cast<size_t>(height);
+        palette_ = std::make_unique<PngPalette>();
+        indices_.reserve((1 + static_cast<size_t>(width)) * static_cast<size_t>(height));
     } else {
+        if (!writeHeader({})) {
+            const std::string reason = error_;
+            close();
+            throw std::runtime_error(reason);
+        }
         stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
         deflate_ = std::make_unique<StripDeflate>(
             options.level, compressionThreads(options, width, height),
             [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
     }
     strip_.reserve(stripBytes_);
+}
+
+bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
+{
+    // The signature, the header (8 bits a sample; red-green-blue or a palette), the pixel
+    // density when known, and the palette's red-green-blue triples.
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::fwrite(kSignature, 1, sizeof kSignature, file_) != sizeof kSignature)
+        return fail(std::strerror(errno));
+    uint8_t header[13] = {};
+    bigEndian(static_cast<uint32_t>(width_), header);
+    bigEndian(static_cast<uint32_t>(height_), header + 4);
+    header[8] = 8;
+    header[9] = palette.empty() ? 2 : 3;
+    if (!writeChunk("IHDR", header))
+        return false;
+    if (dotsPerInch_ > 0) {
+        const auto perMetre = static_cast<uint32_t>(dotsPerInch_ / 0.0254 + 0.5);
+        uint8_t density[9] = {};
+        bigEndian(perMetre, density);
+        bigEndian(perMetre, density + 4);
+        density[8] = 1;  // per metre
+        if (!writeChunk("pHYs", density))
+            return false;
+    }
+    if (palette.empty())
+        return true;
+    std::vector<uint8_t> triples;
+    for (const uint32_t colour : palette)
+        triples.insert(triples.end(), {static_cast<uint8_t>(colour >> 16),
+                                       static_cast<uint8_t>(colour >> 8),
+                                       static_cast<uint8_t>(colour)});
+    return writeChunk("PLTE", triples);
 }
 
 PngRowWriter::~PngRowWriter()
@@ -112,16 +135,28 @@ bool PngRowWriter::writeRow(const uint8_t* bgr)
             rgb[2] = bgr[0];
         }
     } else {
-        // The pixels unlike the one on their left, counted on the way.
-        uint32_t left = uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
+        // The pixels unlike the one on their left counted, and each given its palette index
+        // while the palette holds every colour so far.
+        uint32_t left = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
         uint32_t changes = 0;
+        if (palette_) {
+            indices_.push_back(0);
+            indices_.resize(indices_.size() + static_cast<size_t>(width_));
+        }
+        uint8_t* index = palette_ ? indices_.data() + indices_.size() - width_ : nullptr;
         for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
-            const uint32_t pixel = uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
+            const uint32_t pixel = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
             changes += pixel != left;
             left = pixel;
             rgb[0] = bgr[2];
             rgb[1] = bgr[1];
             rgb[2] = bgr[0];
+            if (index != nullptr && !palette_->indexOf(pixel, index[x])) {
+                // Colour 257: the picture is written as red, green, blue after all.
+                palette_.reset();
+                indices_ = {};
+                index = nullptr;
+            }
         }
         changes_ += changes;
     }
@@ -140,20 +175,14 @@ bool PngRowWriter::writeRow(const uint8_t* bgr)
 bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
 {
     // Length, type, data, and the CRC-32 of type and data, numbers most significant byte first.
-    auto big = [](uint32_t value, uint8_t* out) {
-        out[0] = static_cast<uint8_t>(value >> 24);
-        out[1] = static_cast<uint8_t>(value >> 16);
-        out[2] = static_cast<uint8_t>(value >> 8);
-        out[3] = static_cast<uint8_t>(value);
-    };
     uint8_t head[8];
-    big(static_cast<uint32_t>(data.size()), head);
+    bigEndian(static_cast<uint32_t>(data.size()), head);
     std::memcpy(head + 4, type, 4);
     uLong crc = crc32(0, head + 4, 4);
     if (!data.empty())  // crc32 of a null buffer starts afresh
         crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     uint8_t tail[4];
-    big(static_cast<uint32_t>(crc), tail);
+    bigEndian(static_cast<uint32_t>(crc), tail);
     if (std::fwrite(head, 1, sizeof head, file_) != sizeof head ||
         (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size()) ||
         std::fwrite(tail, 1, sizeof tail, file_) != sizeof tail)
@@ -172,12 +201,18 @@ bool PngRowWriter::finish()
         if (!deflate_->finish())
             return fail(deflate_->error());
     } else {
-        const std::optional<std::vector<uint8_t>> data = deflateWhole(
-            strip_, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));
+        if (palette_)
+            strip_ = {};
+        const std::span<const uint8_t> bytes = palette_ ? indices_ : strip_;
+        const std::optional<std::vector<uint8_t>> data =
+            deflateWhole(bytes, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));
         if (!data)
             return fail("out of memory");
         strip_ = {};
-        if (!writeChunk("IDAT", *data))
+        indices_ = {};
+        if (!writeHeader(palette_ ? std::span<const uint32_t>(palette_->colours())
+                                  : std::span<const uint32_t>()) ||
+            !writeChunk("IDAT", *data))
             return false;
     }
     if (!writeChunk("IEND", {}))
@@ -203,13 +238,6 @@ int32_t PngRowWriter::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, 
     return writer->writeRow(row) ? FLT_SUCCESS : kErrWriteOutput;
 }
 
-void PngRowWriter::onError(png_structp png, png_const_charp message)
-{
-    auto* writer = static_cast<PngRowWriter*>(png_get_error_ptr(png));
-    writer->error_ = message != nullptr && *message != '\0' ? message : "libpng failed";
-    png_longjmp(png, 1);
-}
-
 bool PngRowWriter::fail(const std::string& message)
 {
     if (error_.empty())
@@ -220,8 +248,6 @@ bool PngRowWriter::fail(const std::string& message)
 void PngRowWriter::close() noexcept
 {
     deflate_.reset();
-    if (png_ != nullptr)
-        png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
     // The temporary output closes and, unless it was committed, removes its file.
     file_ = nullptr;
     temporary_.reset();

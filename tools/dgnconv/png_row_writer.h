@@ -1,12 +1,13 @@
-// A PNG file written one row at a time, as a raster load delivers the rows: the picture is
-// never held whole. The file is written under a temporary name beside its final one and only
-// takes that name when every row is in, so a failed conversion leaves no half picture behind.
-// The path "-" is standard output, written as the rows come.
+// A PNG file written as a raster load delivers the rows, one at a time. The file is written
+// under a temporary name beside its final one and only takes that name when every row is in,
+// so a failed conversion leaves no half picture behind. The path "-" is standard output.
 //
 // Drawings are flat colours and thin lines: rows go unfiltered (a row like the one above it
 // is found a row back, which beats every filter on such pictures at half the work). A small
-// picture is held whole and compressed at once when its last row is in (whole_deflate.h); a
-// large one goes in strips that several threads compress at once (strip_deflate.h).
+// picture is held whole and compressed at once when its last row is in (whole_deflate.h),
+// with a palette when it has no more than 256 colours (png_palette.h); a large one is never
+// held whole: its rows go out in strips that several threads compress at once
+// (strip_deflate.h).
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,12 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include "interface/host_records.h"
 #include "tools/dgnconv/temporary_output.h"
 
 namespace dgnconv {
 
+class PngPalette;
 class StripDeflate;
 
 struct PngOptions {
@@ -42,7 +42,7 @@ struct PngOptions {
 
 class PngRowWriter {
 public:
-    // Starts an 8-bit RGB picture of `width` x `height` pixels at `dotsPerInch`. Throws
+    // Starts a picture of `width` x `height` pixels at `dotsPerInch`, 8 bits a sample. Throws
     // std::runtime_error with the system's reason when the file cannot be created.
     PngRowWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
                  PngOptions options = {});
@@ -52,7 +52,7 @@ public:
     PngRowWriter& operator=(const PngRowWriter&) = delete;
 
     // Appends the next row, top row first: `width` pixels of 3 bytes, blue, green, red.
-    // False, with error() set, when libpng fails or every row is already written.
+    // False, with error() set, when the file cannot be written or every row is already in.
     bool writeRow(const uint8_t* bgr);
     // Ends the picture once every row is written and gives the file its final name.
     bool finish();
@@ -71,9 +71,10 @@ public:
     uint32_t callbackContext() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
 
 private:
-    static void onError(png_structp png, png_const_charp message);
-    static void onWarning(png_structp, png_const_charp) {}
     bool fail(const std::string& message);
+    // The signature and the chunks before the image data; a palette of 0xRRGGBB colours, or
+    // none for red-green-blue pixels.
+    bool writeHeader(std::span<const uint32_t> palette);
     bool writeChunk(const char* type, std::span<const uint8_t> data);
     void close() noexcept;
 
@@ -82,15 +83,18 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t rows_ = 0;
+    int32_t dotsPerInch_ = 0;
     bool finished_ = false;
     std::FILE* file_ = nullptr;
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
     int level_ = 4;
     std::unique_ptr<StripDeflate> deflate_;  // none for a picture held whole
     // Rows not yet compressed, each after its filter byte: a strip's, or the whole picture's.
     std::vector<uint8_t> strip_;
     uint64_t changes_ = 0;  // of a picture held whole: pixels unlike the one on their left
+    // A picture held whole, while its colours fit a palette: the colours, and the rows as
+    // palette indices, each after its filter byte.
+    std::unique_ptr<PngPalette> palette_;
+    std::vector<uint8_t> indices_;
     size_t stripBytes_ = 0;
     std::string error_;
 };

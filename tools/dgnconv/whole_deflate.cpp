@@ -52,26 +52,26 @@ std::optional<std::vector<uint8_t>> zlibAt(std::span<const uint8_t> bytes, int l
 
 int wholeDeflateLevel(int level)
 {
-    // Measured on the pictures of 200 small designs: libdeflate's 1 is smaller than zlib's 1
-    // to 4, its 5 to 7 than zlib's same levels; zlib's 8 takes libdeflate's 10, and 9 its 12.
-    constexpr std::array<int, 10> kLevels = {0, 1, 1, 1, 1, 5, 6, 7, 10, 12};
+    // Measured on the pictures of 200 small designs: libdeflate's levels 1 to 7 are each
+    // smaller than zlib's of the same number, and faster; zlib's 8 takes libdeflate's 10, and
+    // 9 its 12.
+    constexpr std::array<int, 10> kLevels = {0, 1, 2, 3, 4, 5, 6, 7, 10, 12};
     return kLevels[static_cast<size_t>(std::clamp(level, 0, 9))];
 }
 
 std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes, int level,
                                                  bool sparse)
 {
-    // libdeflate's fastest level keeps few earlier places to match against: a sparse picture
-    // comes out up to a fifth larger than out of zlib's 4, and one of a fine repeating
-    // pattern (hatching) up to twice as large. Its 6 makes either as small as zlib's, and
-    // costs little on such pictures: a sparse one goes to it at once, and a busy one whose
-    // stream came out under 1/32 of its bytes (the drawings' come out at 1/16 and more) is
-    // compressed again there.
+    // libdeflate's levels below 6 keep few earlier places to match against: a sparse picture
+    // comes out up to a fifth larger than out of zlib's 4, and one of a fine repeating pattern
+    // (hatching) up to half as large again. Its 6 makes either as small as zlib's, and costs
+    // little on such pictures: a sparse one goes to it at once, and one whose stream came out
+    // under 1/32 of its bytes (drawings' come out at 1/16 and more) is compressed again there.
     const int mapped = wholeDeflateLevel(level);
-    const bool fastest = mapped == 1;
-    std::optional<std::vector<uint8_t>> out = compressAt(bytes, fastest && sparse ? 6 : mapped);
+    const bool weak = mapped >= 1 && mapped < 6;
+    std::optional<std::vector<uint8_t>> out = compressAt(bytes, weak && sparse ? 6 : mapped);
     std::optional<std::vector<uint8_t>> other;
-    if (out && fastest && !sparse && out->size() < bytes.size() / 32)
+    if (out && weak && !sparse && out->size() < bytes.size() / 32)
         other = compressAt(bytes, 6);
     // The smallest file is asked for: libdeflate's smallest is smaller than zlib's on drawings
     // but for some sparse ones.

@@ -1,7 +1,7 @@
 // A picture's image data compressed in one call, for pictures small enough to hold whole:
-// libdeflate, which sees the whole input at once, compresses a drawing in about a third of
-// zlib's time at its default level, into a stream no larger (zlib's own compresses a stream
-// too large to hold, in strips: strip_deflate.h).
+// libdeflate, which sees the whole input at once, compresses a drawing in about half of
+// zlib's time at the same level, into a stream no larger (zlib's own compresses a stream too
+// large to hold, in strips: strip_deflate.h).
 #pragma once
 
 #include <cstdint>
