@@ -386,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                             [](auto& d) { d.end.y = kNaN; }),
         bad<LineDescriptor>("huge coordinate", VK_OBJECT_LINE, aLine,
                             [](auto& d) { d.start.z = 1e300; }),
+        bad<LineDescriptor>("infinite height of whole x and y", VK_OBJECT_LINE, aLine,
+                            [](auto& d) { d.end.z = kInf; }),
         bad<LineDescriptor>("pen record size", VK_OBJECT_LINE, aLine,
                             [](auto& d) { d.pen.size = 0; }),
         bad<LineDescriptor>("pen style", VK_OBJECT_LINE, aLine, [](auto& d) { d.pen.style = 6; }),

@@ -44,20 +44,16 @@ PointForm formOf(std::span<const VectorPoint> points)
 
 // The survey takes x and y side by side in one SSE2 register (every build of the toolkit has
 // SSE2: the toolchains ask for it) and makes no branch per point: a design's line strings
-// bring millions of points. Heights are looked at again only when one of them is not +0.0.
+// bring millions of points. A 32-bit integer is a usable value, so the ranges are checked, and
+// the heights looked at, in a second pass only when some value is not one or some z not +0.0.
 std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
 {
-    const __m128d largest = _mm_set1_pd(kLargestValue);
-    const __m128d sign = _mm_set1_pd(-0.0);
     __m128d low = _mm_loadu_pd(&points.front().x);
     __m128d high = low;
-    __m128d inRange = _mm_cmpeq_pd(low, low);                  // all bits set
-    __m128i planeWhole = _mm_castpd_si128(inRange);            // x, y come back from int32
-    __m128i heights = _mm_setzero_si128();                     // the bits of every z, ORed
+    __m128i planeWhole = _mm_castpd_si128(_mm_cmpeq_pd(low, low));  // x, y come back from int32
+    __m128i heights = _mm_setzero_si128();                           // every z's bits, ORed
     for (const VectorPoint& p : points) {
         const __m128d xy = _mm_loadu_pd(&p.x);
-        // |v| <= the largest value: false for NaN and the infinities too, as usable() says.
-        inRange = _mm_and_pd(inRange, _mm_cmple_pd(_mm_andnot_pd(sign, xy), largest));
         // As Bounds::include: min(box, v) is (v < box ? v : box), and max likewise.
         low = _mm_min_pd(xy, low);
         high = _mm_max_pd(xy, high);
@@ -69,23 +65,29 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
             planeWhole, _mm_cmpeq_epi32(_mm_castpd_si128(back), _mm_castpd_si128(xy)));
         heights = _mm_or_si128(heights, _mm_castpd_si128(_mm_load_sd(&p.z)));
     }
-    const bool flat =
-        _mm_movemask_epi8(_mm_cmpeq_epi8(heights, _mm_setzero_si128())) == 0xFFFF;
+    const bool whole = _mm_movemask_epi8(planeWhole) == 0xFFFF;
+    const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi8(heights, _mm_setzero_si128())) == 0xFFFF;
     bool wholeHeights = true;  // every z an int32 (+0.0 is)
-    if (!flat) {
+    if (!whole || !flat) {
+        const __m128d largest = _mm_set1_pd(kLargestValue);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        __m128d inRange = _mm_cmpeq_pd(largest, largest);  // all bits set
         for (const VectorPoint& p : points) {
+            const __m128d xy = _mm_loadu_pd(&p.x);
             const __m128d z = _mm_load_sd(&p.z);  // z, +0.0
+            // |v| <= the largest value: false for NaN and the infinities too, as usable() says.
+            inRange = _mm_and_pd(inRange, _mm_cmple_pd(_mm_andnot_pd(sign, xy), largest));
             inRange = _mm_and_pd(inRange, _mm_cmple_pd(_mm_andnot_pd(sign, z), largest));
             const __m128d back = _mm_cvtepi32_pd(_mm_cvttpd_epi32(z));
             wholeHeights &= _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(back),
                                                               _mm_castpd_si128(z))) == 0xFFFF;
         }
+        if (_mm_movemask_pd(inRange) != 0x3)
+            return std::nullopt;
     }
-    if (_mm_movemask_pd(inRange) != 0x3)
-        return std::nullopt;
 
     PointSurvey result{PointForm::Plan, {}};
-    if (_mm_movemask_epi8(planeWhole) != 0xFFFF)
+    if (!whole)
         result.form = PointForm::Whole;
     else if (!flat)
         result.form = wholeHeights ? PointForm::Space : PointForm::Whole;
