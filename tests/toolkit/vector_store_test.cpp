@@ -137,6 +137,39 @@ TEST(VectorStore, ManyAndLongObjectsKeepTheirPointsAcrossTheStoresBlocks)
     }
 }
 
+TEST(VectorStore, ADrawingOfManyLargeChunksKeepsEveryObjectApart)
+{
+    // Some 20 MB of points and tens of blocks of records, so that the store's largest chunks
+    // (mapped whole, the records' blocks among the points) are used many times over: an
+    // object whose memory overlapped another's, or a chunk given back too soon, would change
+    // a point here.
+    TestDrawing drawing;
+    drawing.addActiveLayer();
+    auto pointOf = [](int object, int i) {
+        const double fraction = object % 4 == 0 ? 0.25 : 0.0;  // full VectorPoints
+        return point(object + fraction, i - object, object % 7 == 0 ? i + 1 : 0);
+    };
+    auto lengthOf = [](int object) { return 1 + object % 31; };
+    constexpr int kObjects = 150000;
+    std::vector<VectorPoint> points;
+    for (int object = 0; object < kObjects; ++object) {
+        points.clear();
+        for (int i = 0; i < lengthOf(object); ++i)
+            points.push_back(pointOf(object, i));
+        PolylineDescriptor d = polyline(points.data(), static_cast<int32_t>(points.size()));
+        ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &d), VK_SUCCESS) << "object " << object;
+    }
+    ASSERT_EQ(drawing.info().objectCount, kObjects);
+    for (int object = 0; object < kObjects; ++object) {
+        const VkxObjectInfo o = drawing.object(object);
+        ASSERT_EQ(o.kind, VK_OBJECT_POLYLINE) << "object " << object;
+        ASSERT_EQ(o.pointCount, lengthOf(object)) << "object " << object;
+        for (int i = 0; i < o.pointCount; ++i)
+            ASSERT_TRUE(sameBytes(o.points[i], pointOf(object, i)))
+                << "object " << object << " point " << i;
+    }
+}
+
 TEST(VectorStore, TurningKeepsThePointsAsTheTurnComputesThem)
 {
     TestDrawing drawing;

@@ -195,8 +195,8 @@ private:
     void recomputeExtents() const;
 
     std::vector<Layer> layers_;
-    Sequence<Record> objects_;
     Arena arena_;
+    Sequence<Record> objects_;  // its blocks in arena_
     ValueTable<VectorPen> pens_;
     ValueTable<VectorBrush> brushes_;
     ValueTable<LOGFONTA> fonts_;

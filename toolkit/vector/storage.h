@@ -9,7 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vk {
 
@@ -18,6 +23,10 @@ namespace vk {
 // at least to the block that needs a new one, up to kLargestChunk; a block beyond a sixteenth
 // of that gets a chunk of its own, so that no more than a sixteenth of a large chunk is left
 // unused at its end. Memory is not cleared.
+//
+// A chunk of kLargestChunk is mapped on a boundary of its size and, on Linux, offered to the
+// kernel for one huge page: a large drawing's memory is then touched in a few dozen faults, not
+// one for every 4 KB page (those faults took a sixth of a large conversion's time).
 class Arena {
 public:
     // Room for `count` values of T, suitably aligned; throws std::bad_alloc.
@@ -38,7 +47,23 @@ public:
 
 private:
     static constexpr size_t kFirstChunk = 4 * 1024;
-    static constexpr size_t kLargestChunk = 1024 * 1024;
+    static constexpr size_t kLargestChunk = 2 * 1024 * 1024;
+
+    // Frees a chunk: one of kLargestChunk that was mapped is unmapped, any other deleted.
+    struct ChunkDeleter {
+        bool mapped = false;
+        void operator()(std::byte* chunk) const
+        {
+#if defined(__linux__)
+            if (mapped) {
+                munmap(chunk, kLargestChunk);
+                return;
+            }
+#endif
+            delete[] chunk;
+        }
+    };
+    using Chunk = std::unique_ptr<std::byte[], ChunkDeleter>;
 
     // Inline where the block fits the chunk in use, as nearly every one does.
     void* allocateBytes(size_t bytes, size_t align)
@@ -67,8 +92,36 @@ private:
     std::byte* newChunk(size_t bytes)
     {
         chunks_.reserve(chunks_.size() + 1);  // so that the push below cannot fail
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        std::byte* mapped = bytes == kLargestChunk ? mapLargestChunk() : nullptr;
+        if (mapped != nullptr)
+            chunks_.push_back(Chunk(mapped, ChunkDeleter{true}));
+        else
+            chunks_.push_back(Chunk(new std::byte[bytes]));
         return chunks_.back().get();
+    }
+
+    // kLargestChunk bytes on a boundary of kLargestChunk, advised for a huge page; null where
+    // that cannot be had (the chunk then comes from the C++ allocator).
+    static std::byte* mapLargestChunk()
+    {
+#if defined(__linux__)
+        // Twice the size is mapped, then what lies before the boundary and after the chunk is
+        // given back, so that only the chunk stays mapped.
+        void* area = mmap(nullptr, 2 * kLargestChunk, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            return nullptr;
+        auto* start = static_cast<std::byte*>(area);
+        std::byte* chunk = alignedUp(start, kLargestChunk);
+        if (chunk != start)
+            munmap(start, static_cast<size_t>(chunk - start));
+        std::byte* const chunkEnd = chunk + kLargestChunk;
+        munmap(chunkEnd, static_cast<size_t>(start + 2 * kLargestChunk - chunkEnd));
+        madvise(chunk, kLargestChunk, MADV_HUGEPAGE);  // advice only: its failure is harmless
+        return chunk;
+#else
+        return nullptr;
+#endif
     }
 
     static std::byte* alignedUp(std::byte* at, size_t align)
@@ -77,16 +130,20 @@ private:
         return at + ((align - address % align) % align);
     }
 
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::vector<Chunk> chunks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     size_t nextChunk_ = kFirstChunk / 2;
 };
 
-// A sequence of plain records that only grows, kept in blocks of 4,096 that never move: adding
-// one copies no other, and finding one is a shift and a mask.
+// A sequence of plain records that only grows, kept in blocks of 4,096 that never move, taken
+// from an arena (so that they share its large chunks): adding one copies no other, and finding
+// one is a shift and a mask. The blocks live as long as the arena, which must outlive the
+// sequence's use.
 template <class T>
 class Sequence {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -96,12 +153,13 @@ public:
         return blocks_[index >> kBlockBits][index & kBlockMask];
     }
 
-    // Adds a copy of `value` at the end; throws std::bad_alloc, leaving the sequence as it was.
-    void push_back(const T& value)
+    // Adds a copy of `value` at the end, in a new block from `arena` when the last is full;
+    // throws std::bad_alloc, leaving the sequence as it was.
+    void push_back(const T& value, Arena& arena)
     {
         if ((size_ >> kBlockBits) == blocks_.size()) {
             blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot fail
-            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockMask + 1));
+            blocks_.push_back(arena.allocate<T>(kBlockMask + 1));
         }
         (*this)[size_] = value;
         ++size_;
@@ -111,7 +169,7 @@ private:
     static constexpr size_t kBlockBits = 12;
     static constexpr size_t kBlockMask = (size_t{1} << kBlockBits) - 1;
 
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<T*> blocks_;
     size_t size_ = 0;
 };
 
