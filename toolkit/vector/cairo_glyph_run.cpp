@@ -31,7 +31,7 @@ constexpr double kLargestScale = 10240;
 // Sizes whose glyph images are kept, and how many bytes of them; more, and the images kept
 // are dropped together.
 constexpr size_t kKeptScales = 256;
-constexpr size_t kKeptImageBytes = size_t{4} << 20;
+constexpr size_t kKeptImageBytes = size_t{2} << 20;  // a run a thread, up to 64 threads
 
 int32_t fixedFromDouble(double d)
 {
