@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "toolkit/vector/cairo_own_face.h"
+
 // Every step below is cairo's, in cairo's order and arithmetic, so that the same doubles round
 // the same way: the face scaled as cairo's FreeType back end scales it, metrics measured at
 // the em size as it does with metric hinting off, glyph positions rounded to whole pixels,
@@ -481,28 +483,10 @@ GlyphRun::Lease GlyphRun::lease(std::string_view family)
     }
     auto state = std::make_unique<State>();
     state->family.assign(family);
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr)
-        return nullptr;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(state->family.c_str()));
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_MEDIUM);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr)
-        return nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    bool opened = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-                  FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch &&
-                  FT_Init_FreeType(&state->library) == 0 &&
-                  FT_New_Face(state->library, reinterpret_cast<const char*>(file), index,
-                              &state->face) == 0;
-    FcPatternDestroy(match);
-    if (!opened || (state->face->face_flags & FT_FACE_FLAG_SCALABLE) == 0)
+    const OwnFace own = openOwnFace(family);
+    state->library = own.library;
+    state->face = own.face;
+    if (state->face == nullptr || (state->face->face_flags & FT_FACE_FLAG_SCALABLE) == 0)
         return nullptr;
     state->cache = pixman_glyph_cache_create();
     if (state->cache == nullptr)

@@ -1,15 +1,14 @@
 #include "toolkit/vector/cairo_painter.h"
 
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
 #include <utility>
+
+#include "toolkit/vector/cairo_own_face.h"
 
 namespace {
 
@@ -22,41 +21,17 @@ void setColour(cairo_t* cairo, uint32_t colour)
                          ((colour >> 16) & 0xff) / 255.0);
 }
 
-// A cairo face over a FreeType face of its own, on a FreeType library of its own, for the font
-// file that fontconfig chooses for `family` as cairo's toy face would (upright, medium weight;
-// a missing family becomes a metric-compatible one: "Arial" becomes Liberation Sans). Cairo
-// locks a FreeType face while it renders glyphs from it, so painters on several threads (the
-// bands of one picture) that shared one face would wait on each other for every text of a new
-// size. Null when fontconfig or FreeType fail; the caller then takes the toy face.
+// A cairo face over a FreeType face of its own (see cairo_own_face.h). Cairo locks a FreeType
+// face while it renders glyphs from it, so painters on several threads (the bands of one
+// picture) that shared one face would wait on each other for every text of a new size. Null
+// when fontconfig or FreeType fail; the caller then takes the toy face.
 cairo_font_face_t* ownFace(const std::string& family)
 {
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr)
+    const OwnFace own = openOwnFace(family);
+    if (own.face == nullptr)
         return nullptr;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_MEDIUM);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr)
-        return nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    FT_Library library = nullptr;
-    FT_Face ftFace = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
-        FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch ||
-        FT_Init_FreeType(&library) != 0 ||
-        FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ftFace) != 0) {
-        if (library != nullptr)
-            FT_Done_FreeType(library);
-        FcPatternDestroy(match);
-        return nullptr;
-    }
-    FcPatternDestroy(match);
+    FT_Library library = own.library;
+    FT_Face ftFace = own.face;
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
     // The FreeType face and library live as long as cairo keeps the face, which may be past
     // this painter (cairo holds recently used scaled fonts, and their faces, for a while).
