@@ -30,9 +30,7 @@ cairo_font_face_t* ownFace(const std::string& family)
     const OwnFace own = openOwnFace(family);
     if (own.face == nullptr)
         return nullptr;
-    FT_Library library = own.library;
-    FT_Face ftFace = own.face;
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(own.face, 0);
     // The FreeType face and library live as long as cairo keeps the face, which may be past
     // this painter (cairo holds recently used scaled fonts, and their faces, for a while).
     static cairo_user_data_key_t key;
@@ -43,10 +41,10 @@ cairo_font_face_t* ownFace(const std::string& family)
         FT_Done_FreeType(owner);
     };
     if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-        cairo_font_face_set_user_data(face, &key, ftFace, release) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_set_user_data(face, &key, own.face, release) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(face);
-        FT_Done_Face(ftFace);
-        FT_Done_FreeType(library);
+        FT_Done_Face(own.face);
+        FT_Done_FreeType(own.library);
         return nullptr;
     }
     return face;
@@ -152,10 +150,10 @@ void CairoPainter::keepDirectGlyphsWithin(const PixelRect& rect)
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
     const double edges[] = {rect.left + offsetX, rect.top + offsetY, rect.right + offsetX,
                             rect.bottom + offsetY};
-    const bool whole = scaleX == 1 && scaleY == 1 && std::all_of(std::begin(edges), std::end(edges), [](double e) {
+    auto whole = [](double e) {
         return std::isfinite(e) && e == std::floor(e) && std::fabs(e) < INT_MAX / 4;
-    });
-    if (!whole) {
+    };
+    if (scaleX != 1 || scaleY != 1 || !std::all_of(std::begin(edges), std::end(edges), whole)) {
         directGlyphs_ = false;
         return;
     }
