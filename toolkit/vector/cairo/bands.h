@@ -1,5 +1,5 @@
 // Painting into an image surface in bands of rows: the object walk is recorded into a display
-// list (paint_list.h) a chunk at a time, and each chunk is played into every band it reaches,
+// list (display_list.h) a chunk at a time, and each chunk is played into every band it reaches,
 // each band by a cairo context of its own over its rows of the surface, on threads that live
 // only for the call. The bands that an operation reaches come from the rows it may touch, so a
 // band never looks at what lies elsewhere.

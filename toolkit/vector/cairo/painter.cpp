@@ -21,7 +21,7 @@ void setColour(cairo_t* cairo, uint32_t colour)
                          ((colour >> 16) & 0xff) / 255.0);
 }
 
-// A cairo face over a FreeType face of its own (see cairo_own_face.h). Cairo locks a FreeType
+// A cairo face over a FreeType face of its own (see own_face.h). Cairo locks a FreeType
 // face while it renders glyphs from it, so painters on several threads (the bands of one
 // picture) that shared one face would wait on each other for every text of a new size. Null
 // when fontconfig or FreeType fail; the caller then takes the toy face.

@@ -1,5 +1,5 @@
 // A display list: the painter operations of an object walk, kept in pixels, so that the same
-// picture can be painted again part by part, each part on a thread of its own (cairo_bands.cpp).
+// picture can be painted again part by part, each part on a thread of its own (cairo/bands.cpp).
 //
 // Every operation keeps the pen and brush it was given and the rows of pixels it may touch,
 // and carries a batch number: the back end gathers consecutive strokes of one batch and strokes

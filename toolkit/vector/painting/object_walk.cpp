@@ -1,5 +1,5 @@
 // The object walk that every target shares; vkPaint, over a device context, is each back
-// end's (cairo_paint.cpp, win32/gdi_paint.cpp).
+// end's (cairo/vk_paint.cpp, gdi/vk_paint.cpp).
 #include "toolkit/vector/painting/object_walk.h"
 
 #include <algorithm>

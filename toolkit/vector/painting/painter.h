@@ -1,7 +1,7 @@
 // The painter: small drawing operations in pixel space that every back end (cairo here, GDI on
 // Windows) carries out. Pixel coordinates have x to the right and y down; the centre of the
 // top-left pixel is (0.5, 0.5). Colours are 0x00BBGGRR. The view mapping from design units and
-// the walk over a drawing's objects sit above this interface (paint.cpp).
+// the walk over a drawing's objects sit above this interface (object_walk.cpp).
 #pragma once
 
 #include <cstddef>
