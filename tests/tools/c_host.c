@@ -16,9 +16,9 @@
 #include "interface/result_text.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
-#include "toolkit/vector/drawing_access.h"
-#include "toolkit/vector/export.h"
-#include "toolkit/vector/paint_options.h"
+#include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/export.h"
+#include "toolkit/vkx/paint_options.h"
 
 typedef int32_t (*InfoFunction)(InfoRequest* request);
 typedef int32_t (*LoadFunction)(LoadRequest* request);
