@@ -37,7 +37,7 @@ file(WRITE ${PREFIX}/host.cpp [=[
 #include "interface/host_records.h"
 #include "interface/result_text.h"
 #include "kernels/imaging_kernel.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 #include <cstdio>
 int main()
 {

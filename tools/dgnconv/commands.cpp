@@ -11,7 +11,7 @@
 
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 #include "tools/dgnconv/batch.h"
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_reader.h"

@@ -11,7 +11,7 @@
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_model.h"
 #include "tools/dgnconv/master_units.h"
-#include "toolkit/vector/text_codes.h"
+#include "toolkit/vkx/text_codes.h"
 #include "tools/dgnconv/failure.h"
 
 namespace dgnconv {
