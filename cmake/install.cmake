@@ -21,7 +21,8 @@ install(TARGETS dgnfilter LIBRARY DESTINATION ${DGN_MODULE_INSTALL_DIR})
 set(DGN_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/dgnfilter)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/kernels/ DESTINATION ${DGN_HEADER_DIR}/kernels
         FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.h DESTINATION ${DGN_HEADER_DIR}/platform)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.h ${PROJECT_SOURCE_DIR}/platform/c_compatible.h
+        DESTINATION ${DGN_HEADER_DIR}/platform)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/interface/ DESTINATION ${DGN_HEADER_DIR}/interface
         FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/toolkit/vkx/ DESTINATION ${DGN_HEADER_DIR}/toolkit/vkx

@@ -8,13 +8,13 @@
 // next calls vkxGetObject.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "kernels/vector_kernel.h"
 
 #pragma pack(push, 4)
 
-struct VkxDrawingInfo {
+typedef struct VkxDrawingInfo {
     int32_t layerCount;
     int32_t objectCount;
     int32_t activeLayer;     // index of the active layer, -1 when none is active
@@ -33,16 +33,16 @@ struct VkxDrawingInfo {
     VectorCamera camera;
     VectorViewOrigin viewOrigin;
     int32_t objectsOfKind[16];  // objects of each kind, indexed by VK_OBJECT_* value
-};
+} VkxDrawingInfo;
 
-struct VkxLayerInfo {
+typedef struct VkxLayerInfo {
     char name[41];           // NUL-terminated
     int32_t visible;
     int32_t objectCount;
-};
+} VkxLayerInfo;
 
 // One object. Fields a kind does not use are 0 (alignment: VK_ALIGN_UNSET).
-struct VkxObjectInfo {
+typedef struct VkxObjectInfo {
     int32_t kind;                // VK_OBJECT_*
     int32_t layer;               // index of its layer
     char layerName[41];
@@ -66,11 +66,13 @@ struct VkxObjectInfo {
     double boundsMinY;
     double boundsMaxX;
     double boundsMaxY;
-};
+} VkxObjectInfo;
 
 #pragma pack(pop)
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 KERNEL_API int32_t KERNEL_CALL vkxGetDrawingInfo(const VectorHandle* handle,
                                                  VkxDrawingInfo* info);
@@ -91,4 +93,6 @@ KERNEL_API int32_t KERNEL_CALL vkxSetBackground(VectorHandle* handle, const uint
 // margin below 0, is VK_ERR_BAD_RECORD.
 KERNEL_API int32_t KERNEL_CALL vkxSetFrame(VectorHandle* handle, const double* window,
                                            int32_t margin);
+#ifdef __cplusplus
 }
+#endif

@@ -6,7 +6,7 @@
 // not used either: a page is always anti-aliased.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "kernels/kernel_api.h"
 #include "kernels/vector_kernel.h"
@@ -14,7 +14,9 @@
 // The file could not be written (a folder that does not exist, a full disk).
 #define VKX_ERR_WRITE (-220)
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Each returns VK_SUCCESS, VK_ERR_BAD_HANDLE for a handle without a drawing, VK_ERR_BAD_RECORD
 // for a null path or a width or height below 1 or above 100000, or VKX_ERR_WRITE.
@@ -22,4 +24,6 @@ KERNEL_API int32_t KERNEL_CALL vkxExportSvg(VectorHandle* handle, const char* pa
                                             int32_t height);
 KERNEL_API int32_t KERNEL_CALL vkxExportPdf(VectorHandle* handle, const char* path, int32_t width,
                                             int32_t height);
+#ifdef __cplusplus
 }
+#endif

@@ -1,7 +1,10 @@
 // What a drawing's texts hold in codes, decoded once for every reader: the kernel that keeps
 // texts, the painters and the hosts that list them. A text's alignment is a sum of VK_ALIGN_*
-// parts; its characters are 8-bit, Latin-1.
+// parts; its characters are 8-bit, Latin-1. For C++ hosts: a C host reads the same codes from
+// VkxObjectInfo itself, and sees nothing here.
 #pragma once
+
+#ifdef __cplusplus
 
 #include <cstdint>
 #include <optional>
@@ -64,3 +67,5 @@ inline std::string latin1ToUtf8(std::string_view text)
 }
 
 }  // namespace vk
+
+#endif
