@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "paint_support.h"
-#include "toolkit/vector/drawing_access.h"
-#include "toolkit/vector/paint_options.h"
+#include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/paint_options.h"
 
 namespace paint_test {
 namespace {
