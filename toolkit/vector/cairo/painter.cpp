@@ -42,7 +42,7 @@ bool validUtf8(std::string_view text)
 }  // namespace
 
 CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, CairoTexts texts)
-    : cairo_(cairo), directGlyphs_(texts.directGlyphs && antialias)
+    : cairo_(cairo), directGlyphs_(texts.directGlyphs && antialias && GlyphRun::serves())
 {
     cairo_save(cairo_);
     cairo_identity_matrix(cairo_);
@@ -349,6 +349,7 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
                                                           : 0;
     const bool asImages = std::max(style.height, style.width) / font.capHeight <= kLargestGlyphImage;
     if (asImages && directGlyphs_ && showDirectly(style, size, text, dy)) {
+        ++textsThroughGlyphRuns_;
         cairo_restore(cairo_);
         return;
     }
