@@ -21,13 +21,12 @@ install(TARGETS dgnfilter LIBRARY DESTINATION ${DGN_MODULE_INSTALL_DIR})
 set(DGN_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/dgnfilter)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/kernels/ DESTINATION ${DGN_HEADER_DIR}/kernels
         FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.h DESTINATION ${DGN_HEADER_DIR}/platform)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.h ${PROJECT_SOURCE_DIR}/platform/c_compatible.h
+        DESTINATION ${DGN_HEADER_DIR}/platform)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/interface/ DESTINATION ${DGN_HEADER_DIR}/interface
         FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/toolkit/vector/drawing_access.h
-              ${PROJECT_SOURCE_DIR}/toolkit/vector/export.h
-              ${PROJECT_SOURCE_DIR}/toolkit/vector/paint_options.h
-        DESTINATION ${DGN_HEADER_DIR}/toolkit/vector)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/toolkit/vkx/ DESTINATION ${DGN_HEADER_DIR}/toolkit/vkx
+        FILES_MATCHING PATTERN "*.h")
 
 # The file finds the prefix from where it lies, so that it holds for any --prefix.
 file(RELATIVE_PATH DGN_PREFIX_FROM_PC /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)

@@ -17,7 +17,7 @@
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <string>
 
-#include "toolkit/vector/cairo_glyph_run.h"
+#include "toolkit/vector/cairo/glyph_run.h"
 
 namespace {
 

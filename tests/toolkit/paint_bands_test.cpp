@@ -9,7 +9,7 @@
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
-#include "toolkit/vector/paint_options.h"
+#include "toolkit/vkx/paint_options.h"
 
 namespace paint_test {
 namespace {

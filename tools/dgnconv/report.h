@@ -10,7 +10,7 @@
 #include "interface/host_records.h"
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_model.h"
-#include "toolkit/vector/text_codes.h"
+#include "toolkit/vkx/text_codes.h"
 #include "tools/dgnconv/failure.h"
 
 namespace dgnconv {
