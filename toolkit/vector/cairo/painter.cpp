@@ -76,7 +76,7 @@ bool validUtf8(std::string_view text)
 }  // namespace
 
 CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, CairoTexts texts)
-    : cairo_(cairo), ownFaces_(texts.ownFaces), directGlyphs_(texts.directGlyphs && antialias)
+    : cairo_(cairo), ownFaces_(texts.ownFaces), directGlyphs_(texts.directGlyphs && antialias && GlyphRun::serves())
 {
     cairo_save(cairo_);
     cairo_identity_matrix(cairo_);
@@ -389,9 +389,11 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
                                                           : 0;
     const bool asImages = std::max(style.height, style.width) / font.capHeight <= kLargestGlyphImage;
     if (asImages && directGlyphs_ && showDirectly(style, size, text, dy)) {
+        ++textsThroughGlyphRuns_;
         cairo_restore(cairo_);
         return;
     }
+    // Cairo's own text path, for every text that glyph runs do not paint.
     cairo_set_font_face(cairo_, font.face);
     cairo_set_font_matrix(cairo_, &size);
     holdScaledFont();

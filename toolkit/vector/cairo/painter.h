@@ -20,7 +20,8 @@ struct CairoTexts {
     // The context is a new one on an image surface, unclipped, and texts may be painted into
     // its pixels as cairo would paint them, without cairo's scaled fonts (made and cached
     // under a lock of the whole process, which painters on several threads would wait on for
-    // every text of a new size, and which cairo also composites every text under).
+    // every text of a new size, and which cairo also composites every text under). Glyph runs
+    // do that where they serve (GlyphRun::serves()); elsewhere cairo paints every text.
     bool directGlyphs = false;
 };
 
@@ -50,6 +51,9 @@ public:
     // is gathered now, as a change of pen or any operation that paints at once does.
     static constexpr size_t kMaxGatheredSegments = 16384;
     void strokeGathered() { strokePending(); }
+
+    // How many texts went through glyph runs rather than cairo's own text path.
+    size_t textsThroughGlyphRuns() const { return textsThroughGlyphRuns_; }
 
 private:
     void strokePending();
@@ -88,4 +92,5 @@ private:
     bool directGlyphs_;
     GlyphRun::Clip deviceClip_{};  // while directGlyphs_: the clip, in the surface's pixels
     std::string textBuffer_;
+    size_t textsThroughGlyphRuns_ = 0;
 };
