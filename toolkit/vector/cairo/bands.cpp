@@ -132,7 +132,7 @@ public:
                 return;
             }
             band->painter.emplace(band->cairo, antialias,
-                                   CairoTexts{.ownFaces = count > 1, .directGlyphs = true});
+                                   CairoTexts{.directGlyphs = true});
             bands_.push_back(std::move(band));
         }
     }
