@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -37,13 +38,10 @@ constexpr size_t kKeptImageBytes = size_t{2} << 20;  // a run a thread, up to 64
 
 int32_t fixedFromDouble(double d)
 {
-    // Round to nearest 1/256, ties to even, as cairo does with its magic number.
-    union {
-        double d;
-        int32_t i[2];
-    } u;
-    u.d = d + static_cast<double>((1LL << (52 - kFixedFractionBits)) * 1.5);
-    return u.i[0];
+    // Round to nearest 1/256, ties to even, as cairo does with its magic number: the sum's
+    // low 32 bits of mantissa are the fixed-point number.
+    const double biased = d + static_cast<double>((1LL << (52 - kFixedFractionBits)) * 1.5);
+    return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(biased)));
 }
 
 int32_t fixedFromInt(int i)
@@ -456,6 +454,41 @@ std::mutex poolLock;
 std::map<std::string, std::vector<std::unique_ptr<GlyphRun>>, std::less<>> pool;
 
 }  // namespace
+
+TextLibraries GlyphRun::madeFor()
+{
+    return {DGN_GLYPH_RUNS_CAIRO, DGN_GLYPH_RUNS_PIXMAN, DGN_GLYPH_RUNS_FREETYPE};
+}
+
+TextLibraries GlyphRun::builtAgainst()
+{
+    return {CAIRO_VERSION, PIXMAN_VERSION,
+            FREETYPE_MAJOR * 10000 + FREETYPE_MINOR * 100 + FREETYPE_PATCH};
+}
+
+TextLibraries GlyphRun::loaded()
+{
+    TextLibraries versions{cairo_version(), pixman_version(), 0};
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0) {
+        FT_Int major = 0, minor = 0, patch = 0;
+        FT_Library_Version(library, &major, &minor, &patch);
+        versions.freetype = major * 10000 + minor * 100 + patch;
+        FT_Done_FreeType(library);
+    }
+    return versions;
+}
+
+bool GlyphRun::servesWith(const TextLibraries& built, const TextLibraries& loaded)
+{
+    return built == madeFor() && loaded == madeFor();
+}
+
+bool GlyphRun::serves()
+{
+    static const bool serves = servesWith(builtAgainst(), loaded());
+    return serves;
+}
 
 GlyphRun::GlyphRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
 GlyphRun::~GlyphRun() = default;

@@ -8,6 +8,11 @@
 // A GlyphRun holds a FreeType face of its own, the glyph metrics it has measured and the glyph
 // images it has drawn lately; one thread uses it at a time. GlyphRun::lease lends one out of a
 // pool for the family, so faces and metrics outlive the painter that used them.
+//
+// Repeating cairo's arithmetic ties glyph runs to the versions of cairo, pixman and FreeType
+// they were made against, which the build states (DGN_GLYPH_RUNS_*): GlyphRun::serves() says
+// whether this process has those very versions, built against and loaded, and painters let
+// cairo paint every text when it does not.
 #pragma once
 
 #include <cairo.h>
@@ -17,8 +22,28 @@
 #include <string>
 #include <string_view>
 
+// Versions of the three libraries, each encoded as its own header encodes it: major * 10000 +
+// minor * 100 + micro.
+struct TextLibraries {
+    int cairo = 0;
+    int pixman = 0;
+    int freetype = 0;
+
+    bool operator==(const TextLibraries&) const = default;
+};
+
 class GlyphRun {
 public:
+    // The versions glyph runs were made against; those this build compiled against; those
+    // loaded in this process.
+    static TextLibraries madeFor();
+    static TextLibraries builtAgainst();
+    static TextLibraries loaded();
+    // Whether glyph runs may paint in cairo's place: only with the very libraries they were
+    // made for, built against and loaded. Decided once a process.
+    static bool serves();
+    static bool servesWith(const TextLibraries& built, const TextLibraries& loaded);
+
     struct Deleter {
         void operator()(GlyphRun* run) const;  // gives it back to the pool
     };
