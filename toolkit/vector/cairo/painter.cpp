@@ -164,17 +164,17 @@ void CairoPainter::applyPen()
 
 void CairoPainter::strokePending()
 {
-    if (pendingSegments_ == 0)
+    if (batches_.empty())
         return;
     applyPen();
     cairo_stroke(cairo_);
-    pendingSegments_ = 0;
+    batches_.close();
 }
 
 void CairoPainter::notePending(size_t segments)
 {
-    pendingSegments_ += segments;
-    if (pendingSegments_ >= kMaxGatheredSegments)
+    batches_.gather(segments);
+    if (batches_.full())
         strokePending();
 }
 

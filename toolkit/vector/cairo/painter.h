@@ -11,6 +11,7 @@
 
 #include "toolkit/vector/cairo/glyph_run.h"
 #include "toolkit/vector/painting/painter.h"
+#include "toolkit/vector/painting/stroke_batches.h"
 
 // How a cairo painter draws texts.
 struct CairoTexts {
@@ -50,9 +51,8 @@ public:
     void finish() override;
 
     // Consecutive strokes with one pen gather in cairo's current path and are stroked
-    // together, up to this many segments: the work is far less. strokeGathered() strokes what
-    // is gathered now, as a change of pen or any operation that paints at once does.
-    static constexpr size_t kMaxGatheredSegments = 16384;
+    // together by the batching rule (stroke_batches.h). strokeGathered() strokes what is
+    // gathered now, as a change of pen or any operation that paints at once does.
     void strokeGathered() { strokePending(); }
 
     // How many texts went through glyph runs rather than cairo's own text path.
@@ -84,7 +84,7 @@ private:
     cairo_t* cairo_;
     PaintPen pen_;
     PaintBrush brush_;
-    size_t pendingSegments_ = 0;
+    StrokeBatches batches_;
     std::map<std::string, Face, std::less<>> faces_;
     bool directGlyphs_;
     GlyphRun::Clip deviceClip_{};  // while directGlyphs_: the clip, in the surface's pixels
