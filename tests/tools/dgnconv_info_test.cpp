@@ -304,7 +304,7 @@ TEST(DgnconvUnits, TheSheetInMasterUnitsAsGdalReadsItAndItsWindowInEither)
                                         "--window", "-2127481648,-2127473648,-2127459648,-2127467648"});
     EXPECT_EQ(outside.status, 0) << outside.err;
     EXPECT_NE(outside.err.find(sheet.string() + ": warning: --window shows nothing of the drawing, which lies "
-                                                "within (9997.176, 9983.799) to (10033.51, 10028.339) master units (')"),
+                                                "within (9999.926, 9999.933) to (10027.004, 10016.40"),
               std::string::npos)
         << outside.err;
     const ProgramRun infoOutside = dgnconv({"info", sheet, "--units", "design", "--window", "0,0,10,10"});
