@@ -23,8 +23,8 @@
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
-#include "toolkit/vector/drawing_access.h"
-#include "toolkit/vector/paint_options.h"
+#include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/paint_options.h"
 
 namespace {
 

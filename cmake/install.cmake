@@ -13,6 +13,10 @@ target_compile_definitions(dgnconv_core PRIVATE DGNCONV_MODULE_DIR="${DGN_MODULE
 
 install(TARGETS dgnconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS dgntoolkit LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(TARGET dgnpainter)
+  # Loaded by the toolkit from its own folder on the first call that paints.
+  install(TARGETS dgnpainter LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(TARGETS dgnfilter LIBRARY DESTINATION ${DGN_MODULE_INSTALL_DIR})
 
 # What a host includes: the kernels' declarations and records, the module's interface (its
