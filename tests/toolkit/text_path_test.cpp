@@ -107,12 +107,12 @@ TEST(TextPath, ABandsTextsGoThroughGlyphRunsOnlyWithTheirLibraries)
     const Painted byCairo = paintTexts({}, true);
     EXPECT_EQ(byCairo.throughGlyphRuns, 0u);
 
-    const Painted asBand = paintTexts({.ownFaces = true, .directGlyphs = true}, true);
+    const Painted asBand = paintTexts({.directGlyphs = true}, true);
     EXPECT_EQ(asBand.throughGlyphRuns, serves ? 4u : 0u);
     EXPECT_EQ(differingPixels(asBand.surface.get(), byCairo.surface.get()), 0);
 
     // Without anti-aliasing cairo paints every text, whatever the libraries.
-    const Painted aliased = paintTexts({.ownFaces = true, .directGlyphs = true}, false);
+    const Painted aliased = paintTexts({.directGlyphs = true}, false);
     EXPECT_EQ(aliased.throughGlyphRuns, 0u);
 }
 

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char* kPainterFile = "libdgnpainter.so";
+// In the folder dgntoolkit/ beside the toolkit's own library, wherever that was loaded from
+// (a build tree's bin/, or the system's library folder); else where the dynamic linker looks.
+constexpr const char* kPainterFile = "dgntoolkit/libdgnpainter.so";
 
-// Beside the toolkit's own library, wherever that was loaded from; else where the dynamic
-// linker looks.
 std::string painterPath()
 {
     Dl_info self{};
@@ -24,7 +24,7 @@ std::string painterPath()
         if (slash != std::string::npos)
             return toolkit.substr(0, slash + 1) + kPainterFile;
     }
-    return kPainterFile;
+    return "libdgnpainter.so";
 }
 
 const PainterLibrary* load()

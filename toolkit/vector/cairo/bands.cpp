@@ -132,7 +132,7 @@ public:
                 return;
             }
             band->painter.emplace(band->cairo, antialias,
-                                   CairoTexts{.ownFaces = count > 1, .directGlyphs = true});
+                                   CairoTexts{.directGlyphs = true});
             bands_.push_back(std::move(band));
         }
     }
@@ -242,8 +242,7 @@ int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& vi
         };
         const PixelRect surface = {0, 0, double(cairo_image_surface_get_width(target)),
                                    double(cairo_image_surface_get_height(target))};
-        RecordingPainter recorder(list, surface, CairoPainter::kMaxGatheredSegments, kChunkOps,
-                                  playChunk);
+        RecordingPainter recorder(list, surface, kChunkOps, playChunk);
         result = paintDrawing(recorder, handle, viewport);
         forEachBand(bands.size(), threads, [&](size_t b) { bands.finish(b); });
     } catch (const std::bad_alloc&) {

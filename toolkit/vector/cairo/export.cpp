@@ -35,6 +35,8 @@ int32_t exportDrawing(VectorHandle* handle, const char* path, int32_t width, int
         painter.clear(0x000000);
         result = paintDrawing(painter, handle, {0, 0, double(width), double(height)});
     }
+    // Finishing the page writes out the fonts of its texts and lets go of their scaled fonts.
+    std::lock_guard hold(CairoPainter::cairoFontLock());
     cairo_destroy(cairo);
     cairo_surface_finish(surface);
     if (result == VK_SUCCESS && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)

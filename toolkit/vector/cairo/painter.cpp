@@ -1,14 +1,9 @@
 #include "toolkit/vector/cairo/painter.h"
 
-#include <cairo-ft.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
-#include <utility>
-
-#include "toolkit/vector/cairo/own_face.h"
 
 namespace {
 
@@ -19,35 +14,6 @@ void setColour(cairo_t* cairo, uint32_t colour)
 {
     cairo_set_source_rgb(cairo, (colour & 0xff) / 255.0, ((colour >> 8) & 0xff) / 255.0,
                          ((colour >> 16) & 0xff) / 255.0);
-}
-
-// A cairo face over a FreeType face of its own (see own_face.h). Cairo locks a FreeType
-// face while it renders glyphs from it, so painters on several threads (the bands of one
-// picture) that shared one face would wait on each other for every text of a new size. Null
-// when fontconfig or FreeType fail; the caller then takes the toy face.
-cairo_font_face_t* ownFace(const std::string& family)
-{
-    const OwnFace own = openOwnFace(family);
-    if (own.face == nullptr)
-        return nullptr;
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(own.face, 0);
-    // The FreeType face and library live as long as cairo keeps the face, which may be past
-    // this painter (cairo holds recently used scaled fonts, and their faces, for a while).
-    static cairo_user_data_key_t key;
-    auto release = [](void* data) {
-        FT_Face done = static_cast<FT_Face>(data);
-        FT_Library owner = done->glyph->library;
-        FT_Done_Face(done);
-        FT_Done_FreeType(owner);
-    };
-    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-        cairo_font_face_set_user_data(face, &key, own.face, release) != CAIRO_STATUS_SUCCESS) {
-        cairo_font_face_destroy(face);
-        FT_Done_Face(own.face);
-        FT_Done_FreeType(own.library);
-        return nullptr;
-    }
-    return face;
 }
 
 bool finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -76,7 +42,7 @@ bool validUtf8(std::string_view text)
 }  // namespace
 
 CairoPainter::CairoPainter(cairo_t* cairo, bool antialias, CairoTexts texts)
-    : cairo_(cairo), ownFaces_(texts.ownFaces), directGlyphs_(texts.directGlyphs && antialias && GlyphRun::serves())
+    : cairo_(cairo), directGlyphs_(texts.directGlyphs && antialias && GlyphRun::serves())
 {
     cairo_save(cairo_);
     cairo_identity_matrix(cairo_);
@@ -106,17 +72,15 @@ CairoPainter::~CairoPainter()
 {
     finish();
     cairo_restore(cairo_);
-    for (cairo_scaled_font_t* font : heldFonts_)
-        cairo_scaled_font_destroy(font);  // null is a no-op
+    std::lock_guard hold(cairoFontLock());
     for (auto& [name, face] : faces_)
         cairo_font_face_destroy(face.face);
 }
 
-void CairoPainter::holdScaledFont()
+std::mutex& CairoPainter::cairoFontLock()
 {
-    cairo_scaled_font_t* font = cairo_scaled_font_reference(cairo_get_scaled_font(cairo_));
-    cairo_scaled_font_destroy(std::exchange(heldFonts_[nextHeld_], font));
-    nextHeld_ = (nextHeld_ + 1) % kHeldFonts;
+    static std::mutex lock;
+    return lock;
 }
 
 PixelRect CairoPainter::visibleBounds() const
@@ -200,17 +164,17 @@ void CairoPainter::applyPen()
 
 void CairoPainter::strokePending()
 {
-    if (pendingSegments_ == 0)
+    if (batches_.empty())
         return;
     applyPen();
     cairo_stroke(cairo_);
-    pendingSegments_ = 0;
+    batches_.close();
 }
 
 void CairoPainter::notePending(size_t segments)
 {
-    pendingSegments_ += segments;
-    if (pendingSegments_ >= kMaxGatheredSegments)
+    batches_.gather(segments);
+    if (batches_.full())
         strokePending();
 }
 
@@ -311,12 +275,9 @@ const CairoPainter::Face& CairoPainter::face(std::string_view family)
     if (found != faces_.end())
         return found->second;
     std::string name(family);
-    // A face of its own costs a font lookup and a file opened for each painter; the shared one
-    // is found once a process.
-    cairo_font_face_t* made = ownFaces_ ? ownFace(name) : nullptr;
-    if (made == nullptr)
-        made = cairo_toy_font_face_create(name.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                                          CAIRO_FONT_WEIGHT_NORMAL);
+    std::lock_guard hold(cairoFontLock());
+    cairo_font_face_t* made = cairo_toy_font_face_create(name.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                                                         CAIRO_FONT_WEIGHT_NORMAL);
     // A text's height is that of its capital letters, as a drawing means it; the face's own
     // proportion comes from its "H".
     constexpr double kProbeSize = 1000;
@@ -324,7 +285,6 @@ const CairoPainter::Face& CairoPainter::face(std::string_view family)
     cairo_identity_matrix(cairo_);
     cairo_set_font_face(cairo_, made);
     cairo_set_font_size(cairo_, kProbeSize);
-    holdScaledFont();
     cairo_text_extents_t extents;
     cairo_text_extents(cairo_, "H", &extents);
     cairo_restore(cairo_);
@@ -393,12 +353,21 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
         cairo_restore(cairo_);
         return;
     }
-    // Cairo's own text path, for every text that glyph runs do not paint.
-    cairo_set_font_face(cairo_, font.face);
-    cairo_set_font_matrix(cairo_, &size);
-    holdScaledFont();
+    showThroughCairo(font, style, size, text, dy, asImages);
+    cairo_restore(cairo_);
+}
+
+void CairoPainter::showThroughCairo(const Face& font, const TextStyle& style,
+                                    const cairo_matrix_t& size, std::string_view text, double dy,
+                                    bool asImages)
+{
     textBuffer_.assign(text);  // cairo wants it NUL-terminated
     const char* utf8 = textBuffer_.c_str();
+    std::lock_guard hold(cairoFontLock());
+    // The scaled font this takes up is let go of again by the restore, still under the lock.
+    cairo_save(cairo_);
+    cairo_set_font_face(cairo_, font.face);
+    cairo_set_font_matrix(cairo_, &size);
     double dx = 0;
     if (style.horizontal != HorizontalAlign::left) {
         cairo_text_extents_t extents;

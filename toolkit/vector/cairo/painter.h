@@ -5,18 +5,16 @@
 
 #include <cairo.h>
 
-#include <array>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "toolkit/vector/cairo/glyph_run.h"
 #include "toolkit/vector/painting/painter.h"
+#include "toolkit/vector/painting/stroke_batches.h"
 
 // How a cairo painter draws texts.
 struct CairoTexts {
-    // What cairo draws of texts comes from FreeType faces of the painter's own rather than the
-    // faces the process shares: for painters that paint at the same time on several threads.
-    bool ownFaces = false;
     // The context is a new one on an image surface, unclipped, and texts may be painted into
     // its pixels as cairo would paint them, without cairo's scaled fonts (made and cached
     // under a lock of the whole process, which painters on several threads would wait on for
@@ -29,6 +27,12 @@ class CairoPainter final : public Painter {
 public:
     // `antialias` false paints every edge to whole pixels (and texts through cairo).
     CairoPainter(cairo_t* cairo, bool antialias, CairoTexts texts = {});
+
+    // Cairo's scaled fonts (made, cached and let go of behind the font faces) are not safe to
+    // take up and let go of on several threads at once: painters that did so on the threads
+    // of one picture's bands ended waiting for ever on cairo's own font locks. Every call into
+    // cairo that may make, use or release a scaled font holds this lock, across the process.
+    static std::mutex& cairoFontLock();
     ~CairoPainter() override;
     CairoPainter(const CairoPainter&) = delete;
     CairoPainter& operator=(const CairoPainter&) = delete;
@@ -47,9 +51,8 @@ public:
     void finish() override;
 
     // Consecutive strokes with one pen gather in cairo's current path and are stroked
-    // together, up to this many segments: the work is far less. strokeGathered() strokes what
-    // is gathered now, as a change of pen or any operation that paints at once does.
-    static constexpr size_t kMaxGatheredSegments = 16384;
+    // together by the batching rule (stroke_batches.h). strokeGathered() strokes what is
+    // gathered now, as a change of pen or any operation that paints at once does.
     void strokeGathered() { strokePending(); }
 
     // How many texts went through glyph runs rather than cairo's own text path.
@@ -72,23 +75,17 @@ private:
     void keepDirectGlyphsWithin(const PixelRect& rect);
     bool showDirectly(const TextStyle& style, const cairo_matrix_t& size, std::string_view text,
                       double dy);
-    void holdScaledFont();
-
-    // The scaled fonts of the last texts painted, each with a reference of this painter's.
-    // Cairo lets go of a scaled font's last reference without its lock, so a font that
-    // another thread lets go of (cairo keeps the latest font of any thread) just as this
-    // painter takes it up again can be freed while in use; a painter that holds the fonts it
-    // uses keeps every one of them above that last reference while it may take it up again.
-    static constexpr size_t kHeldFonts = 64;
-    std::array<cairo_scaled_font_t*, kHeldFonts> heldFonts_{};
-    size_t nextHeld_ = 0;
+    // Cairo's own text path, for every text that glyph runs do not paint (other surfaces,
+    // clips that are not whole pixels, ems too large for glyph images, no anti-aliasing, a
+    // run that cannot serve): safe on any number of threads, under cairoFontLock().
+    void showThroughCairo(const Face& font, const TextStyle& style, const cairo_matrix_t& size,
+                          std::string_view text, double dy, bool asImages);
 
     cairo_t* cairo_;
     PaintPen pen_;
     PaintBrush brush_;
-    size_t pendingSegments_ = 0;
+    StrokeBatches batches_;
     std::map<std::string, Face, std::less<>> faces_;
-    bool ownFaces_;
     bool directGlyphs_;
     GlyphRun::Clip deviceClip_{};  // while directGlyphs_: the clip, in the surface's pixels
     std::string textBuffer_;

@@ -29,10 +29,9 @@ TextStyle PaintList::styleOf(const PaintText& text) const
     return style;
 }
 
-RecordingPainter::RecordingPainter(PaintList& list, const PixelRect& visible, size_t maxGathered,
-                                   size_t chunkOps, std::function<void(PaintList&)> full)
-    : list_(list), visible_(visible), maxGathered_(maxGathered), chunkOps_(chunkOps),
-      full_(std::move(full))
+RecordingPainter::RecordingPainter(PaintList& list, const PixelRect& visible, size_t chunkOps,
+                                   std::function<void(PaintList&)> full)
+    : list_(list), visible_(visible), chunkOps_(chunkOps), full_(std::move(full))
 {
 }
 
@@ -63,21 +62,20 @@ void RecordingPainter::rows(PaintOp& op, double top, double bottom)
 // A stroke that joins the strokes before it, up to the back end's limit.
 void RecordingPainter::gather(PaintOp& op, size_t segments)
 {
-    op.batch = batch_;
-    gathered_ += segments;
-    if (gathered_ >= maxGathered_) {
-        ++batch_;
-        gathered_ = 0;
-    }
+    op.batch = batches_.batch();
+    batches_.gather(segments);
+    if (batches_.full())
+        batches_.close();
     added();
 }
 
-// An operation that paints at once: what was gathered before it is stroked first.
+// An operation that paints at once, in a batch of its own: what was gathered before it is
+// stroked first.
 void RecordingPainter::alone(PaintOp& op)
 {
-    op.batch = ++batch_;
-    ++batch_;
-    gathered_ = 0;
+    batches_.close();
+    op.batch = batches_.batch();
+    batches_.close();
     added();
 }
 
@@ -116,8 +114,7 @@ void RecordingPainter::setPen(const PaintPen& pen)
     if (pen == pen_)
         return;
     pen_ = pen;
-    ++batch_;
-    gathered_ = 0;
+    batches_.close();
 }
 
 void RecordingPainter::polyline(std::span<const PixelPoint> points)

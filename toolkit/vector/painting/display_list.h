@@ -2,8 +2,9 @@
 // picture can be painted again part by part, each part on a thread of its own (cairo/bands.cpp).
 //
 // Every operation keeps the pen and brush it was given and the rows of pixels it may touch,
-// and carries a batch number: the back end gathers consecutive strokes of one batch and strokes
-// them together, as it would have done in one paint, whatever else is left out of a part.
+// and carries a batch number (stroke_batches.h): the back end gathers consecutive strokes of
+// one batch and strokes them together, as it would have done in one paint, whatever else is
+// left out of a part.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "toolkit/vector/painting/painter.h"
+#include "toolkit/vector/painting/stroke_batches.h"
 
 enum class PaintOpKind : uint8_t { clip, clear, polyline, polygon, ellipse, arc, dot, text };
 
@@ -61,13 +63,13 @@ struct PaintList {
 };
 
 // A painter that records into a PaintList instead of painting. `visible` is what the target
-// shows before any clip; strokes are gathered into one batch up to `maxGathered` segments, as
-// the back end that plays the list does. When the list holds `chunkOps` operations it is
-// handed to `full`, which plays it and clears it, so that a list never grows past a chunk.
+// shows before any clip; strokes are numbered into batches by the rule the back end that
+// plays the list gathers them by. When the list holds `chunkOps` operations it is handed to
+// `full`, which plays it and clears it, so that a list never grows past a chunk.
 class RecordingPainter final : public Painter {
 public:
-    RecordingPainter(PaintList& list, const PixelRect& visible, size_t maxGathered,
-                     size_t chunkOps, std::function<void(PaintList&)> full);
+    RecordingPainter(PaintList& list, const PixelRect& visible, size_t chunkOps,
+                     std::function<void(PaintList&)> full);
 
     PixelRect visibleBounds() const override { return visible_; }
     void clipTo(const PixelRect& rect) override;
@@ -92,11 +94,9 @@ private:
 
     PaintList& list_;
     PixelRect visible_;
-    size_t maxGathered_;
     size_t chunkOps_;
     std::function<void(PaintList&)> full_;
     PaintPen pen_;
     PaintBrush brush_;
-    uint32_t batch_ = 0;
-    size_t gathered_ = 0;
+    StrokeBatches batches_;
 };
