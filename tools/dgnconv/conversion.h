@@ -26,7 +26,7 @@ struct PictureOptions {
     std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
     bool antialias = true;
     int32_t dotsPerInch = 96;
-    // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
+    // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
