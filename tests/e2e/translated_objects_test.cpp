@@ -189,6 +189,29 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
         EXPECT_GE(object.boundsMinY, border->boundsMinY);
         EXPECT_LE(object.boundsMaxY, border->boundsMaxY);
     }
+    // At their true size every text starts on the sheet, inside its border, and none reaches
+    // out of it by more than a fortieth of the sheet, as the kernel bounds a text (its
+    // character width times its characters, more than narrow glyphs cover). Three times too
+    // tall, the title ran off the sheet by a third of it.
+    const double widthOfSheet = border->boundsMaxX - border->boundsMinX;
+    const double slack = widthOfSheet / 40;
+    int texts = 0;
+    for (const VkxObjectInfo& object : objects) {
+        if (object.kind != VK_OBJECT_TEXT)
+            continue;
+        ++texts;
+        SCOPED_TRACE(std::string("text ") + object.text);
+        EXPECT_GE(object.centre.x, border->boundsMinX);
+        EXPECT_LE(object.centre.x, border->boundsMaxX);
+        EXPECT_GE(object.centre.y, border->boundsMinY);
+        EXPECT_LE(object.centre.y, border->boundsMaxY);
+        EXPECT_GE(object.boundsMinX, border->boundsMinX - slack);
+        EXPECT_LE(object.boundsMaxX, border->boundsMaxX + slack);
+        EXPECT_GE(object.boundsMinY, border->boundsMinY - slack);
+        EXPECT_LE(object.boundsMaxY, border->boundsMaxY + slack);
+    }
+    EXPECT_EQ(texts, 101);
+
     // Yellow, red, white, green and orange, as the design's table gives its colours.
     EXPECT_EQ(colours, (std::map<uint32_t, int>{{0x00FFFF, 535}, {0x0000FF, 209},
                                                 {0xFFFFFF, 59}, {0x00FF00, 14}, {0x007FFF, 2}}));
