@@ -1,7 +1,10 @@
 // Whole-file conversion speed: generates a large 2D design with every element kind in the
 // proportions of a real drawing, then converts it through the module as a host does (fltInfo
-// into a drawing the module creates), and reports elements and megabytes per second and the
-// process's peak memory.
+// into a drawing the module creates), and reports the wall and CPU seconds of every run and the
+// process's peak memory as one JSON object:
+//
+//     {"elements": N, "megabytes": MB, "runs": [{"wall": s, "cpu": s}, ...],
+//      "peak_mb": MB, "baseline_mb": MB}
 //
 //     convert_bench [elements = 1000000] [runs = 3] [module = next to the program]
 #include <sys/resource.h>
@@ -29,6 +32,14 @@ double peakMegabytes()
     return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -47,32 +58,34 @@ int main(int argc, char** argv)
     const auto generated = Clock::now();
     const uintmax_t bytes = dgnbench::DesignGenerator(20261222).write(design, elements);
     const double generation = std::chrono::duration<double>(Clock::now() - generated).count();
-    std::printf("design: %ld elements, %.1f MB, generated in %.2f s\n", elements, bytes / 1e6,
-                generation);
     const double baseline = peakMegabytes();
 
     int status = 0;
     try {
         const dgnhost::Module module(modulePath);
-        double best = 0;
+        std::string times;
         for (int run = 1; run <= runs; ++run) {
             dgnhost::Session session(module, design);
             const auto started = Clock::now();
+            const double cpuStarted = cpuSeconds();
             const dgnhost::InfoResult result = session.info();
+            const double cpu = cpuSeconds() - cpuStarted;
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             if (!result.ok()) {
                 std::fprintf(stderr, "fltInfo failed with %d\n", result.code);
                 status = 1;
                 break;
             }
-            best = run == 1 ? seconds : std::min(best, seconds);
-            std::printf("run %d: %.3f s, %.0f elements/s, %.1f MB/s\n", run, seconds,
-                        elements / seconds, bytes / 1e6 / seconds);
+            char one[64];
+            std::snprintf(one, sizeof one, "%s{\"wall\": %.4f, \"cpu\": %.4f}",
+                          times.empty() ? "" : ", ", seconds, cpu);
+            times += one;
         }
         if (status == 0)
-            std::printf("best: %.3f s, %.0f elements/s, %.1f MB/s; peak memory %.1f MB "
-                        "(%.1f MB before the first conversion)\n",
-                        best, elements / best, bytes / 1e6 / best, peakMegabytes(), baseline);
+            std::printf("{\"elements\": %ld, \"megabytes\": %.1f, \"generated_in\": %.2f, "
+                        "\"runs\": [%s], \"peak_mb\": %.1f, \"baseline_mb\": %.1f}\n",
+                        elements, bytes / 1e6, generation, times.c_str(), peakMegabytes(),
+                        baseline);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         status = 1;

@@ -1,6 +1,7 @@
 // Reads a file of 32 MiB with the element reader's own calls (a position query, the two
 // 2-byte header words, a seek back to the element's start, then the whole element) and
-// reports the cost of one kernel call, from disk through the read buffer and from memory.
+// reports the cost of one kernel call, from disk through the read buffer and from memory: one
+// JSON object a line, one line a source.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +49,7 @@ void readLikeTheReader(const char* what, int32_t file)
         calls += 5;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-8s %llu calls, %.1f ns a call, %.0f MiB/s\n", what,
+    std::printf("{\"source\": \"%s\", \"calls\": %llu, \"ns_a_call\": %.1f, \"mib_per_s\": %.0f}\n", what,
                 static_cast<unsigned long long>(calls), seconds * 1e9 / static_cast<double>(calls),
                 static_cast<double>(bytes) / seconds / (1 << 20));
 }

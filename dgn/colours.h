@@ -7,8 +7,8 @@
 
 struct ConversionState;
 
-// 256 entries of blue, green, red and a zero byte. Entry 0 is the background, never an
-// element's colour.
+// 256 entries of blue, green, red and a zero byte, one for each colour index. Entry 255 is
+// also the design's background.
 struct ColourTable {
     uint8_t entries[256][4];
 };
@@ -19,7 +19,7 @@ extern const ColourTable dgnDefaultColours;
 // Replaces the run's table with the colour-table element in the reader's buffer.
 int32_t dgnLoadColourTable(ConversionState* state);
 
-// The 0x00BBGGRR colour of a colour index; index 0 reads as 1.
+// The 0x00BBGGRR colour of a colour index 0 to 255; any other index reads as 1.
 uint32_t dgnColourOf(const ConversionState* state, int32_t index);
 
 void dgnMakePen(const ConversionState* state, uint16_t symbology, VectorPen* pen);

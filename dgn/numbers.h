@@ -45,9 +45,10 @@ inline int32_t dgnGetSwapped32(const uint8_t* at)
     return static_cast<int32_t>(dgnSwapHalves(dgnGetU32(at)));
 }
 
-// The value of a D-float from its first four bytes, taken as one little-endian 32-bit number.
-// The result is exact; no input gives an infinity or a NaN.
-double dgnVaxToDouble(uint32_t firstBytes);
+// The value of the D-float in the eight bytes at `at`: its sign, its exponent and all 55 bits
+// of its fraction, rounded to the nearest double (exact for up to 53 significant bits). No
+// input gives an infinity or a NaN.
+double dgnVaxToDouble(const uint8_t* at);
 
 // Converts two consecutive D-floats (16 bytes) in place into two little-endian doubles.
 void dgnVaxPairToDouble(uint8_t* values);

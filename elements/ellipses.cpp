@@ -1,6 +1,6 @@
-// Ellipse elements (type 15) and arc elements (type 16). Ellipses are handed over unrotated;
-// arcs become circular arcs whose start turns by a 2D arc's rotation (a 3D arc's orientation
-// is not read).
+// Ellipse elements (type 15) and arc elements (type 16). A 2D ellipse is turned about its
+// centre by its rotation; arcs become circular arcs whose start turns by a 2D arc's rotation.
+// A 3D element's orientation is not read.
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
 #include "dgn/numbers.h"
@@ -14,6 +14,7 @@
 #define DGN_ELLIPSE_2D_SIZE 72
 #define DGN_ELLIPSE_3D_SIZE 92
 #define DGN_ELLIPSE_AXES 36
+#define DGN_ELLIPSE_ROTATION_2D 52
 #define DGN_ELLIPSE_CENTRE_2D 56
 #define DGN_ELLIPSE_CENTRE_3D 68
 
@@ -26,12 +27,13 @@
 #define DGN_ARC_CENTRE_2D 64
 #define DGN_ARC_CENTRE_3D 76
 
-// Angles count 1/360000 degree; arcs keep whole degrees.
-#define DGN_ANGLE_UNITS_PER_DEGREE 360000
+// Angles count 1/360000 degree; arcs keep the fraction.
+#define DGN_ANGLE_UNITS_PER_DEGREE 360000.0
+#define DGN_FULL_CIRCLE 360.0
 
 static double dgnReadVax(const uint8_t* at)
 {
-    return dgnVaxToDouble(dgnGetU32(at));
+    return dgnVaxToDouble(at);
 }
 
 // Kept: a 2D centre is converted in place and read back, a 3D centre decoded without writing;
@@ -76,7 +78,13 @@ int32_t dgnAddEllipse(ConversionState* state)
                   &ellipse.centre);
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &ellipse.pen);
     dgnMakeBrush(state, &ellipse.brush);
-    return dgnAddToLayer(state, &ellipse.header);
+    if (is3d)
+        return dgnAddToLayer(state, &ellipse.header);
+    // The kernel keeps the primary axis along x; it turns the ellipse as it turns a text, by
+    // the drawing's rotation plus the element's own.
+    const double rotation =
+        dgnGetSwapped32(element + DGN_ELLIPSE_ROTATION_2D) / DGN_ANGLE_UNITS_PER_DEGREE;
+    return dgnAddTurned(state, &ellipse.header, &ellipse.centre, rotation);
 }
 
 int32_t dgnAddArc(ConversionState* state)
@@ -93,13 +101,15 @@ int32_t dgnAddArc(ConversionState* state)
     const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
     arc.radius = primary > secondary ? secondary : primary;
     dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d, &arc.centre);
-    // Integer division truncates toward zero: whole degrees, the sign kept. The start counts
-    // from the arc's own axis, which a 2D arc's rotation turns; the sum cannot overflow.
+    // Degrees with their fraction. The start counts from the arc's own axis, which a 2D arc's
+    // rotation turns; the sum of the stored units is exact. A stored sweep of 0 is the whole
+    // circle.
     int64_t start = dgnGetSwapped32(element + DGN_ARC_START_ANGLE);
     if (!is3d)
         start += dgnGetSwapped32(element + DGN_ARC_ROTATION_2D);
-    arc.startAngle = static_cast<double>(start / DGN_ANGLE_UNITS_PER_DEGREE);
-    arc.sweepAngle = dgnSweepUnits(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+    arc.startAngle = static_cast<double>(start) / DGN_ANGLE_UNITS_PER_DEGREE;
+    const int32_t sweep = dgnSweepUnits(element + DGN_ARC_SWEEP_ANGLE);
+    arc.sweepAngle = sweep == 0 ? DGN_FULL_CIRCLE : sweep / DGN_ANGLE_UNITS_PER_DEGREE;
     dgnMakePen(state, dgnGetU16(element + DGN_OFFSET_SYMBOLOGY), &arc.pen);
     return dgnAddToLayer(state, &arc.header);
 }

@@ -37,3 +37,21 @@ int32_t dgnAddToLayer(ConversionState* state, const ObjectHeader* descriptor)
         return result;
     return vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, nullptr);
 }
+
+int32_t dgnAddTurned(ConversionState* state, const ObjectHeader* descriptor,
+                     const VectorPoint* centre, double angle)
+{
+    int32_t result = dgnEnsureLayer(state);
+    if (result != FLT_SUCCESS)
+        return result;
+    VectorObjectRef added{};
+    result = vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, &added);
+    if (result != VK_SUCCESS)
+        return result;
+    VectorRotation rotation{};
+    result = vkGetRotation(state->drawing, &rotation);
+    if (result != VK_SUCCESS)
+        return result;
+    rotation.angles[2] += angle;
+    return vkRotateObject(state->drawing, &rotation, &added, centre, 0);
+}

@@ -15,7 +15,6 @@
 #include "platform/c_runtime.h"
 #include "platform/platform.h"
 
-#define DGN_TEXT_JUSTIFICATION 37
 #define DGN_TEXT_LENGTH_MULTIPLIER 38
 #define DGN_TEXT_HEIGHT_MULTIPLIER 42
 #define DGN_TEXT_ROTATION_2D 46
@@ -29,8 +28,11 @@
 // The double nearest to 1/360000: angle units to degrees.
 #define DGN_DEGREES_PER_ANGLE_UNIT 2.777777777777778e-06
 
-// A size multiplier divided by this gives design units, in either layout.
-#define DGN_TEXT_SIZE_DIVISOR 50
+// A size multiplier in design units, in either layout: times 6, over 1000, fraction kept.
+static double dgnTextSize(int32_t multiplier)
+{
+    return multiplier * 6.0 / 1000.0;
+}
 
 // True when `core` is the core length of a text whose characters start at `characters` and
 // number `count`. Element lengths are whole words, so an odd count carries one pad byte.
@@ -39,15 +41,6 @@ static bool dgnTextFits(int32_t core, int32_t characters, int32_t count)
     return core == characters + count || ((count & 1) && core == characters + count + 1);
 }
 
-// Justification codes 0 to 14 as kernel alignments; -1 where the code has no alignment.
-static const int8_t dgnAlignments[15] = {
-    VK_ALIGN_LEFT + VK_ALIGN_TOP,      VK_ALIGN_LEFT + VK_ALIGN_MIDDLE,
-    VK_ALIGN_LEFT + VK_ALIGN_BOTTOM,   -1, -1, -1,
-    VK_ALIGN_CENTRE + VK_ALIGN_TOP,    VK_ALIGN_CENTRE + VK_ALIGN_MIDDLE,
-    VK_ALIGN_CENTRE + VK_ALIGN_BOTTOM, -1, -1, -1,
-    VK_ALIGN_RIGHT + VK_ALIGN_TOP,     VK_ALIGN_RIGHT + VK_ALIGN_MIDDLE,
-    VK_ALIGN_RIGHT + VK_ALIGN_BOTTOM,
-};
 
 // Where a text's characters lie: the layout its core length and character count name.
 struct TextLayout {
@@ -84,13 +77,12 @@ static double dgnDecodeText(uint8_t* element, bool is3d, TextDescriptor* text)
     dgnConvertPoint(origin, is3d);
     dgnGetPoint(origin, is3d, &text->origin);
 
-    // Whole numbers: the integer quotient, truncated toward zero.
-    text->width = dgnGetSwapped32(element + DGN_TEXT_LENGTH_MULTIPLIER) / DGN_TEXT_SIZE_DIVISOR;
-    text->height = dgnGetSwapped32(element + DGN_TEXT_HEIGHT_MULTIPLIER) / DGN_TEXT_SIZE_DIVISOR;
+    text->width = dgnTextSize(dgnGetSwapped32(element + DGN_TEXT_LENGTH_MULTIPLIER));
+    text->height = dgnTextSize(dgnGetSwapped32(element + DGN_TEXT_HEIGHT_MULTIPLIER));
 
-    const uint8_t justification = element[DGN_TEXT_JUSTIFICATION];
-    if (justification < sizeof dgnAlignments && dgnAlignments[justification] >= 0)
-        text->alignment = dgnAlignments[justification];
+    // The stored origin is the text's lower-left corner whatever its justification, which
+    // only says where the text was placed from: the text stands left-bottom on its origin.
+    text->alignment = VK_ALIGN_LEFT + VK_ALIGN_BOTTOM;
 
     if (is3d)
         return 0.0;

@@ -8,7 +8,7 @@
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
 #include "interface/exports.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the platform's). The module exports these names and nothing else.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "interface/host_records.h"
 #include "platform/platform.h"
@@ -13,10 +13,14 @@
 #define FLT_EXPORT __attribute__((visibility("default")))
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 FLT_EXPORT int32_t fltInfo(InfoRequest* request);
 FLT_EXPORT int32_t fltLoad(LoadRequest* request);
 FLT_EXPORT int32_t fltSave(SaveRequest* request);
 FLT_EXPORT int32_t fltFreeData(InfoCache* cache, int32_t kind);
 FLT_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+#ifdef __cplusplus
 }
+#endif

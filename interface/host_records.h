@@ -3,14 +3,15 @@
 // does not use are the host's and are kept as unnamed gaps.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
+#include "platform/c_compatible.h"
 #include "platform/platform.h"
 
-struct FileInfo {
+typedef struct FileInfo {
     int32_t format;        // 0: FLT_FORMAT_DGN
     uint8_t gap4[16];
     int32_t width;         // 20
@@ -24,32 +25,32 @@ struct FileInfo {
     uint8_t gap68[8];
     int32_t xResolution;   // 76
     int32_t yResolution;   // 80
-};
-static_assert(offsetof(FileInfo, width) == 20);
-static_assert(offsetof(FileInfo, height) == 24);
-static_assert(offsetof(FileInfo, bitsPerPixel) == 28);
-static_assert(offsetof(FileInfo, imageSize) == 36);
-static_assert(offsetof(FileInfo, compression) == 40);
-static_assert(offsetof(FileInfo, hostField60) == 60);
-static_assert(offsetof(FileInfo, hostField64) == 64);
-static_assert(offsetof(FileInfo, xResolution) == 76);
-static_assert(offsetof(FileInfo, yResolution) == 80);
-static_assert(sizeof(FileInfo) == 84);
+} FileInfo;
+DGN_STATIC_ASSERT(offsetof(FileInfo, width) == 20);
+DGN_STATIC_ASSERT(offsetof(FileInfo, height) == 24);
+DGN_STATIC_ASSERT(offsetof(FileInfo, bitsPerPixel) == 28);
+DGN_STATIC_ASSERT(offsetof(FileInfo, imageSize) == 36);
+DGN_STATIC_ASSERT(offsetof(FileInfo, compression) == 40);
+DGN_STATIC_ASSERT(offsetof(FileInfo, hostField60) == 60);
+DGN_STATIC_ASSERT(offsetof(FileInfo, hostField64) == 64);
+DGN_STATIC_ASSERT(offsetof(FileInfo, xResolution) == 76);
+DGN_STATIC_ASSERT(offsetof(FileInfo, yResolution) == 80);
+DGN_STATIC_ASSERT(sizeof(FileInfo) == 84);
 
 // What the filter leaves with the host between fltInfo and fltLoad.
-struct InfoCache {
+typedef struct InfoCache {
     VectorHandle* drawing;
     int32_t ownsDrawing;   // 1 when the filter allocated `drawing`
-};
+} InfoCache;
 
-struct HostFileState {
+typedef struct HostFileState {
     uint8_t gap0[1152];
     void* privateData;     // 1152: the InfoCache left by fltInfo, or null
-};
-static_assert(offsetof(HostFileState, privateData) == 1152);
-static_assert(sizeof(HostFileState) == 1156);
+} HostFileState;
+DGN_STATIC_ASSERT(offsetof(HostFileState, privateData) == 1152);
+DGN_STATIC_ASSERT(sizeof(HostFileState) == 1156);
 
-struct InfoRequest {
+typedef struct InfoRequest {
     uint8_t gap0[4];
     int32_t fileHandle;        // 4
     FileInfo* fileInfo;        // 8
@@ -63,17 +64,17 @@ struct InfoRequest {
     uint8_t gap80[176];
     int32_t xResolution;       // 256
     int32_t yResolution;       // 260
-};
-static_assert(offsetof(InfoRequest, fileHandle) == 4);
-static_assert(offsetof(InfoRequest, fileInfo) == 8);
-static_assert(offsetof(InfoRequest, fileState) == 44);
-static_assert(offsetof(InfoRequest, width) == 64);
-static_assert(offsetof(InfoRequest, height) == 68);
-static_assert(offsetof(InfoRequest, sizingMode) == 72);
-static_assert(offsetof(InfoRequest, drawing) == 76);
-static_assert(offsetof(InfoRequest, xResolution) == 256);
-static_assert(offsetof(InfoRequest, yResolution) == 260);
-static_assert(sizeof(InfoRequest) == 264);
+} InfoRequest;
+DGN_STATIC_ASSERT(offsetof(InfoRequest, fileHandle) == 4);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, fileInfo) == 8);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, fileState) == 44);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, width) == 64);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, height) == 68);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, sizingMode) == 72);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, drawing) == 76);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, xResolution) == 256);
+DGN_STATIC_ASSERT(offsetof(InfoRequest, yResolution) == 260);
+DGN_STATIC_ASSERT(sizeof(InfoRequest) == 264);
 
 // The host's function that receives one row of a raster load; 1 asks for the next row.
 typedef int32_t (*RowCallback)(uint32_t context, BitmapHandle* bitmap, uint8_t* row,
@@ -87,7 +88,7 @@ typedef int32_t (*RowCallback)(uint32_t context, BitmapHandle* bitmap, uint8_t* 
 #define FLT_MODE_RASTER 0
 #define FLT_MODE_VECTOR 1
 
-struct LoadRequest {
+typedef struct LoadRequest {
     const char* fileName;      // 0
     BitmapHandle* bitmap;      // 4
     RowCallback rowCallback;   // 8
@@ -105,29 +106,29 @@ struct LoadRequest {
     uint8_t gap1216[220];
     int32_t xResolution;       // 1436
     int32_t yResolution;       // 1440
-};
-static_assert(offsetof(LoadRequest, bitmap) == 4);
-static_assert(offsetof(LoadRequest, rowCallback) == 8);
-static_assert(offsetof(LoadRequest, userData) == 12);
-static_assert(offsetof(LoadRequest, width) == 84);
-static_assert(offsetof(LoadRequest, height) == 88);
-static_assert(offsetof(LoadRequest, callbackContext) == 92);
-static_assert(offsetof(LoadRequest, fileState) == 96);
-static_assert(offsetof(LoadRequest, paintFlag) == 120);
-static_assert(offsetof(LoadRequest, drawing) == 124);
-static_assert(offsetof(LoadRequest, mode) == 1212);
-static_assert(offsetof(LoadRequest, xResolution) == 1436);
-static_assert(offsetof(LoadRequest, yResolution) == 1440);
-static_assert(sizeof(LoadRequest) == 1444);
+} LoadRequest;
+DGN_STATIC_ASSERT(offsetof(LoadRequest, bitmap) == 4);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, rowCallback) == 8);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, userData) == 12);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, width) == 84);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, height) == 88);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, callbackContext) == 92);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, fileState) == 96);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, paintFlag) == 120);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, drawing) == 124);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, mode) == 1212);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, xResolution) == 1436);
+DGN_STATIC_ASSERT(offsetof(LoadRequest, yResolution) == 1440);
+DGN_STATIC_ASSERT(sizeof(LoadRequest) == 1444);
 
 #pragma pack(push, 1)
-struct SaveRequest {
+typedef struct SaveRequest {
     uint8_t gap0[1730];
     VectorHandle* drawing;     // 1730
     uint8_t gap1734[4];
     int32_t mode;              // 1738
-};
+} SaveRequest;
 #pragma pack(pop)
-static_assert(offsetof(SaveRequest, drawing) == 1730);
-static_assert(offsetof(SaveRequest, mode) == 1738);
-static_assert(sizeof(SaveRequest) == 1742);
+DGN_STATIC_ASSERT(offsetof(SaveRequest, drawing) == 1730);
+DGN_STATIC_ASSERT(offsetof(SaveRequest, mode) == 1738);
+DGN_STATIC_ASSERT(sizeof(SaveRequest) == 1742);

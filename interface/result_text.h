@@ -3,18 +3,20 @@
 // The three families share 1 for success and -1 for memory; their other codes are distinct.
 #pragma once
 
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
+#include "platform/c_compatible.h"
 
-static_assert(IK_SUCCESS == FLT_SUCCESS && VK_SUCCESS == FLT_SUCCESS);
-static_assert(IK_ERR_NO_MEMORY == FLT_ERR_NO_MEMORY && VK_ERR_NO_MEMORY == FLT_ERR_NO_MEMORY);
+DGN_STATIC_ASSERT(IK_SUCCESS == FLT_SUCCESS && VK_SUCCESS == FLT_SUCCESS);
+DGN_STATIC_ASSERT(IK_ERR_NO_MEMORY == FLT_ERR_NO_MEMORY && VK_ERR_NO_MEMORY == FLT_ERR_NO_MEMORY);
 
 // A short phrase for a person, or null for a code of none of the three families (a row
 // callback's own result, a host's code).
-inline const char* fltResultText(int32_t code)
+static inline const char* fltResultText(int32_t code)
 {
     switch (code) {
     case FLT_SUCCESS:
@@ -46,6 +48,6 @@ inline const char* fltResultText(int32_t code)
     case VK_ERR_NO_LAYER:
         return "the vector kernel refused the drawing";
     default:
-        return nullptr;
+        return NULL;
     }
 }

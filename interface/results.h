@@ -2,7 +2,9 @@
 // result are passed to the host unchanged.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#include "platform/c_compatible.h"
 
 #define FLT_SUCCESS 1
 #define FLT_ERR_NO_MEMORY (-1)
@@ -14,4 +16,5 @@
 // The host's identifier of the DGN format.
 #define FLT_FORMAT_DGN 123
 
-static_assert(sizeof(void*) == 4, "the module is 32-bit");
+// The module is 32-bit.
+DGN_STATIC_ASSERT(sizeof(void*) == 4);

@@ -2,10 +2,11 @@
 // Every operation takes 32-bit integers and pointers and returns a 32-bit value.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "kernels/kernel_api.h"
+#include "platform/c_compatible.h"
 
 // Flags of ikOpen: read-only access in binary mode, and read permission.
 #define IK_OPEN_READ_BINARY 0x8000
@@ -33,7 +34,7 @@
 // A bitmap record of 156 bytes, allocated by its user. Rows are numbered bottom-up, as in a
 // Windows DIB: row 0 is the bottom line of the picture. ikInitBitmap writes `magic` to
 // `storageSerial` and nothing else; the other fields are the users'.
-struct BitmapHandle {
+typedef struct BitmapHandle {
     uint32_t magic;          // 0: set by ikInitBitmap
     uint8_t gap4[4];
     int32_t width;           // 8: pixels per row
@@ -50,24 +51,26 @@ struct BitmapHandle {
     int32_t xResolution;     // 68: the users'
     int32_t yResolution;     // 72: the users'
     uint8_t gap76[80];
-};
+} BitmapHandle;
 // `complete` is carried for the bitmap's users, 1 meaning the picture is whole: the kernel
 // never sets or reads it, no operation of the kernel changes it, and a copy of one record into
 // another carries it along.
 
-static_assert(offsetof(BitmapHandle, width) == 8);
-static_assert(offsetof(BitmapHandle, height) == 12);
-static_assert(offsetof(BitmapHandle, bitsPerPixel) == 16);
-static_assert(offsetof(BitmapHandle, bytesPerLine) == 20);
-static_assert(offsetof(BitmapHandle, complete) == 48);
-static_assert(offsetof(BitmapHandle, xResolution) == 68);
-static_assert(offsetof(BitmapHandle, yResolution) == 72);
-static_assert(sizeof(BitmapHandle) == 156);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, width) == 8);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, height) == 12);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, bitsPerPixel) == 16);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, bytesPerLine) == 20);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, complete) == 48);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, xResolution) == 68);
+DGN_STATIC_ASSERT(offsetof(BitmapHandle, yResolution) == 72);
+DGN_STATIC_ASSERT(sizeof(BitmapHandle) == 156);
 
 // A device context that draws into one bitmap.
 typedef struct IkDeviceContext* DeviceContext;
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Memory: ikAlloc gives a block of at least `size` bytes (a block of its own for 0), or null.
 KERNEL_API void* KERNEL_CALL ikAlloc(uint32_t size);
@@ -109,4 +112,6 @@ KERNEL_API int32_t KERNEL_CALL ikReleaseBitmap(BitmapHandle* bitmap);
 // bitmap has no storage or no context can be had.
 KERNEL_API DeviceContext KERNEL_CALL ikCreateDC(BitmapHandle* bitmap);
 KERNEL_API int32_t KERNEL_CALL ikDeleteDC(DeviceContext context);
+#ifdef __cplusplus
 }
+#endif

@@ -2,8 +2,10 @@
 // Operations take 32-bit integers and pointers; a result of 1 is success.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/c_compatible.h"
 
 #include "kernels/imaging_kernel.h"
 #include "kernels/kernel_api.h"
@@ -21,7 +23,7 @@
 
 // The 765-byte drawing record, allocated by its user. The kernel keeps its own drawing object
 // behind `drawing`; `viewport` and `paintFlag` belong to the user.
-struct VectorHandle {
+typedef struct VectorHandle {
     uint32_t magic;       // 0: set by vkInitHandle
     void* drawing;        // 4: the kernel's drawing object
     uint8_t gap8[8];
@@ -29,37 +31,37 @@ struct VectorHandle {
     uint8_t gap32[285];
     int32_t paintFlag;    // 317: 1 paints anti-aliased, 0 without anti-aliasing
     uint8_t gap321[444];
-};
-static_assert(offsetof(VectorHandle, drawing) == 4);
-static_assert(offsetof(VectorHandle, viewport) == 16);
-static_assert(offsetof(VectorHandle, paintFlag) == 317);
-static_assert(sizeof(VectorHandle) == 765);
+} VectorHandle;
+DGN_STATIC_ASSERT(offsetof(VectorHandle, drawing) == 4);
+DGN_STATIC_ASSERT(offsetof(VectorHandle, viewport) == 16);
+DGN_STATIC_ASSERT(offsetof(VectorHandle, paintFlag) == 317);
+DGN_STATIC_ASSERT(sizeof(VectorHandle) == 765);
 
 // The descriptor of a layer, 57 bytes.
-struct LayerDescriptor {
+typedef struct LayerDescriptor {
     int32_t size;         // 0: 57
     char name[41];        // 4: NUL-terminated
     int32_t visible;      // 45: 1 for a layer whose objects are painted
     uint8_t reserved[8];  // 49: 0
-};
-static_assert(offsetof(LayerDescriptor, name) == 4);
-static_assert(offsetof(LayerDescriptor, visible) == 45);
-static_assert(offsetof(LayerDescriptor, reserved) == 49);
-static_assert(sizeof(LayerDescriptor) == 57);
+} LayerDescriptor;
+DGN_STATIC_ASSERT(offsetof(LayerDescriptor, name) == 4);
+DGN_STATIC_ASSERT(offsetof(LayerDescriptor, visible) == 45);
+DGN_STATIC_ASSERT(offsetof(LayerDescriptor, reserved) == 49);
+DGN_STATIC_ASSERT(sizeof(LayerDescriptor) == 57);
 
 #pragma pack(pop)
 #pragma pack(push, 4)
 
-struct VectorPoint {
+typedef struct VectorPoint {
     double x;
     double y;
     double z;
     int32_t reserved;
-};
-static_assert(offsetof(VectorPoint, y) == 8);
-static_assert(offsetof(VectorPoint, z) == 16);
-static_assert(offsetof(VectorPoint, reserved) == 24);
-static_assert(sizeof(VectorPoint) == 28);
+} VectorPoint;
+DGN_STATIC_ASSERT(offsetof(VectorPoint, y) == 8);
+DGN_STATIC_ASSERT(offsetof(VectorPoint, z) == 16);
+DGN_STATIC_ASSERT(offsetof(VectorPoint, reserved) == 24);
+DGN_STATIC_ASSERT(sizeof(VectorPoint) == 28);
 
 // Pen styles (the Windows pen styles).
 #define VK_PEN_SOLID 0
@@ -69,68 +71,70 @@ static_assert(sizeof(VectorPoint) == 28);
 #define VK_PEN_DASHDOTDOT 4
 #define VK_PEN_NULL 5
 
-struct VectorPen {
+typedef struct VectorPen {
     int32_t size;    // 0: 20
     int32_t style;   // 4: VK_PEN_*
     int32_t width;   // 8: pixels; 0 is a one-pixel line
     int32_t flags;   // 12: 1
     uint32_t colour; // 16: 0x00BBGGRR
-};
-static_assert(offsetof(VectorPen, style) == 4);
-static_assert(offsetof(VectorPen, width) == 8);
-static_assert(offsetof(VectorPen, flags) == 12);
-static_assert(offsetof(VectorPen, colour) == 16);
-static_assert(sizeof(VectorPen) == 20);
+} VectorPen;
+DGN_STATIC_ASSERT(offsetof(VectorPen, style) == 4);
+DGN_STATIC_ASSERT(offsetof(VectorPen, width) == 8);
+DGN_STATIC_ASSERT(offsetof(VectorPen, flags) == 12);
+DGN_STATIC_ASSERT(offsetof(VectorPen, colour) == 16);
+DGN_STATIC_ASSERT(sizeof(VectorPen) == 20);
 
 // Brush styles (the Windows brush styles).
 #define VK_BRUSH_SOLID 0
 #define VK_BRUSH_HOLLOW 1
 
-struct VectorBrush {
+typedef struct VectorBrush {
     int32_t size;     // 0: 16
     int32_t style;    // 4: VK_BRUSH_*
     uint32_t colour;  // 8: 0x00BBGGRR for a solid brush, else 0
     int32_t hatch;    // 12: 0
-};
-static_assert(offsetof(VectorBrush, style) == 4);
-static_assert(offsetof(VectorBrush, colour) == 8);
-static_assert(offsetof(VectorBrush, hatch) == 12);
-static_assert(sizeof(VectorBrush) == 16);
+} VectorBrush;
+DGN_STATIC_ASSERT(offsetof(VectorBrush, style) == 4);
+DGN_STATIC_ASSERT(offsetof(VectorBrush, colour) == 8);
+DGN_STATIC_ASSERT(offsetof(VectorBrush, hatch) == 12);
+DGN_STATIC_ASSERT(sizeof(VectorBrush) == 16);
 
 // The drawing's rotation: three angles in degrees, about x, y and z.
-struct VectorRotation {
+typedef struct VectorRotation {
     double angles[3];
-};
-static_assert(sizeof(VectorRotation) == 24);
+} VectorRotation;
+DGN_STATIC_ASSERT(sizeof(VectorRotation) == 24);
 
 // The view that painting uses; a null camera is the default: the whole drawing, unzoomed.
-struct VectorCamera {
+typedef struct VectorCamera {
     int32_t size;   // 0: sizeof(VectorCamera)
     double zoom;    // 4: 1 shows the whole drawing; 2 shows half of it, twice as large
     double centreX; // 12: design point at the centre of the view
     double centreY; // 20
-};
-static_assert(offsetof(VectorCamera, zoom) == 4);
-static_assert(sizeof(VectorCamera) == 28);
+} VectorCamera;
+DGN_STATIC_ASSERT(offsetof(VectorCamera, zoom) == 4);
+DGN_STATIC_ASSERT(sizeof(VectorCamera) == 28);
 
 // A pixel offset of the view.
-struct VectorViewOrigin {
+typedef struct VectorViewOrigin {
     int32_t x;
     int32_t y;
-};
-static_assert(sizeof(VectorViewOrigin) == 8);
+} VectorViewOrigin;
+DGN_STATIC_ASSERT(sizeof(VectorViewOrigin) == 8);
 
 // A reference to a layer or to an object of a drawing; 0 is empty.
-struct VectorLayerRef {
+typedef struct VectorLayerRef {
     uint32_t id;
-};
-struct VectorObjectRef {
+} VectorLayerRef;
+typedef struct VectorObjectRef {
     uint32_t id;
-};
+} VectorObjectRef;
 
 #pragma pack(pop)
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Every operation refuses a handle that vkInitHandle did not prepare, or that vkFreeHandle has
 // freed, with VK_ERR_BAD_HANDLE, without following anything inside it; a record it cannot use
@@ -203,6 +207,8 @@ KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int
 // VK_ERR_BAD_HANDLE, or VK_ERR_BAD_RECORD for a device context that cannot draw.
 KERNEL_API int32_t KERNEL_CALL vkPaint(DeviceContext context, VectorHandle* handle,
                                        int32_t flags);
+#ifdef __cplusplus
 }
+#endif
 
 #include "kernels/vector_objects.h"

@@ -2,10 +2,11 @@
 // descriptor is given to vkInitObject before any of its fields is written.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "kernels/vector_kernel.h"
+#include "platform/c_compatible.h"
 #include "platform/platform.h"
 
 // Object types.
@@ -33,104 +34,108 @@
 
 #pragma pack(push, 4)
 
-struct ObjectHeader {
+typedef struct ObjectHeader {
     int32_t size;       // 0: the descriptor's size in bytes
     int32_t type;       // 4: VK_OBJECT_*
     uint32_t stamp;     // 8: VK_OBJECT_STAMP, set by vkInitObject
     uint8_t common[20]; // 12: zeroed by vkInitObject
-};
-static_assert(sizeof(ObjectHeader) == 32);
+} ObjectHeader;
+DGN_STATIC_ASSERT(sizeof(ObjectHeader) == 32);
 
-struct LineDescriptor {
+typedef struct LineDescriptor {
     ObjectHeader header;
     VectorPoint start;  // 32
     VectorPoint end;    // 60
     VectorPen pen;      // 88
-};
-static_assert(offsetof(LineDescriptor, start) == 32);
-static_assert(offsetof(LineDescriptor, end) == 60);
-static_assert(offsetof(LineDescriptor, pen) == 88);
-static_assert(sizeof(LineDescriptor) == 108);
+} LineDescriptor;
+DGN_STATIC_ASSERT(offsetof(LineDescriptor, start) == 32);
+DGN_STATIC_ASSERT(offsetof(LineDescriptor, end) == 60);
+DGN_STATIC_ASSERT(offsetof(LineDescriptor, pen) == 88);
+DGN_STATIC_ASSERT(sizeof(LineDescriptor) == 108);
 
-struct PolylineDescriptor {
+typedef struct PolylineDescriptor {
     ObjectHeader header;
     VectorPoint* points; // 32
     int32_t pointCount;  // 36
     VectorPen pen;       // 40
-};
-static_assert(offsetof(PolylineDescriptor, points) == 32);
-static_assert(offsetof(PolylineDescriptor, pointCount) == 36);
-static_assert(offsetof(PolylineDescriptor, pen) == 40);
-static_assert(sizeof(PolylineDescriptor) == 60);
+} PolylineDescriptor;
+DGN_STATIC_ASSERT(offsetof(PolylineDescriptor, points) == 32);
+DGN_STATIC_ASSERT(offsetof(PolylineDescriptor, pointCount) == 36);
+DGN_STATIC_ASSERT(offsetof(PolylineDescriptor, pen) == 40);
+DGN_STATIC_ASSERT(sizeof(PolylineDescriptor) == 60);
 
-struct PolygonDescriptor {
+typedef struct PolygonDescriptor {
     ObjectHeader header;
     VectorPoint* points; // 32
     int32_t pointCount;  // 36
     VectorPen pen;       // 40
     VectorBrush brush;   // 60
     int32_t closed;      // 76: 1, the outline is closed
-};
-static_assert(offsetof(PolygonDescriptor, points) == 32);
-static_assert(offsetof(PolygonDescriptor, pointCount) == 36);
-static_assert(offsetof(PolygonDescriptor, pen) == 40);
-static_assert(offsetof(PolygonDescriptor, brush) == 60);
-static_assert(offsetof(PolygonDescriptor, closed) == 76);
-static_assert(sizeof(PolygonDescriptor) == 80);
+} PolygonDescriptor;
+DGN_STATIC_ASSERT(offsetof(PolygonDescriptor, points) == 32);
+DGN_STATIC_ASSERT(offsetof(PolygonDescriptor, pointCount) == 36);
+DGN_STATIC_ASSERT(offsetof(PolygonDescriptor, pen) == 40);
+DGN_STATIC_ASSERT(offsetof(PolygonDescriptor, brush) == 60);
+DGN_STATIC_ASSERT(offsetof(PolygonDescriptor, closed) == 76);
+DGN_STATIC_ASSERT(sizeof(PolygonDescriptor) == 80);
 
-struct EllipseDescriptor {
+typedef struct EllipseDescriptor {
     ObjectHeader header;
     VectorPoint centre;     // 32
     VectorPen pen;          // 60
     VectorBrush brush;      // 80
     double primaryRadius;   // 96: along x
     double secondaryRadius; // 104: along y
-};
-static_assert(offsetof(EllipseDescriptor, centre) == 32);
-static_assert(offsetof(EllipseDescriptor, pen) == 60);
-static_assert(offsetof(EllipseDescriptor, brush) == 80);
-static_assert(offsetof(EllipseDescriptor, primaryRadius) == 96);
-static_assert(offsetof(EllipseDescriptor, secondaryRadius) == 104);
-static_assert(sizeof(EllipseDescriptor) == 112);
+} EllipseDescriptor;
+DGN_STATIC_ASSERT(offsetof(EllipseDescriptor, centre) == 32);
+DGN_STATIC_ASSERT(offsetof(EllipseDescriptor, pen) == 60);
+DGN_STATIC_ASSERT(offsetof(EllipseDescriptor, brush) == 80);
+DGN_STATIC_ASSERT(offsetof(EllipseDescriptor, primaryRadius) == 96);
+DGN_STATIC_ASSERT(offsetof(EllipseDescriptor, secondaryRadius) == 104);
+DGN_STATIC_ASSERT(sizeof(EllipseDescriptor) == 112);
 
-struct ArcDescriptor {
+typedef struct ArcDescriptor {
     ObjectHeader header;
     VectorPoint centre; // 32
     VectorPen pen;      // 60
     double radius;      // 80
     double startAngle;  // 88: degrees, counter-clockwise from +x
     double sweepAngle;  // 96: degrees
-};
-static_assert(offsetof(ArcDescriptor, centre) == 32);
-static_assert(offsetof(ArcDescriptor, pen) == 60);
-static_assert(offsetof(ArcDescriptor, radius) == 80);
-static_assert(offsetof(ArcDescriptor, startAngle) == 88);
-static_assert(offsetof(ArcDescriptor, sweepAngle) == 96);
-static_assert(sizeof(ArcDescriptor) == 104);
+} ArcDescriptor;
+DGN_STATIC_ASSERT(offsetof(ArcDescriptor, centre) == 32);
+DGN_STATIC_ASSERT(offsetof(ArcDescriptor, pen) == 60);
+DGN_STATIC_ASSERT(offsetof(ArcDescriptor, radius) == 80);
+DGN_STATIC_ASSERT(offsetof(ArcDescriptor, startAngle) == 88);
+DGN_STATIC_ASSERT(offsetof(ArcDescriptor, sweepAngle) == 96);
+DGN_STATIC_ASSERT(sizeof(ArcDescriptor) == 104);
 
-struct TextDescriptor {
+typedef struct TextDescriptor {
     ObjectHeader header;
     VectorPoint origin;                // 32
     const char* text;                  // 60: NUL-terminated
+#ifdef __cplusplus
     int32_t alignment = VK_ALIGN_UNSET; // 64: VK_ALIGN_*
+#else
+    int32_t alignment;                 // 64: VK_ALIGN_*; VK_ALIGN_UNSET until one is chosen
+#endif
     double height;                     // 68: design units
     double width;                      // 76: design units
     VectorPen pen;                     // 84
     VectorBrush brush;                 // 104
     int32_t fontRecordSize;            // 120: sizeof(LOGFONTA)
     LOGFONTA font;                     // 124
-};
-static_assert(offsetof(TextDescriptor, origin) == 32);
-static_assert(offsetof(TextDescriptor, text) == 60);
-static_assert(offsetof(TextDescriptor, alignment) == 64);
-static_assert(offsetof(TextDescriptor, height) == 68);
-static_assert(offsetof(TextDescriptor, width) == 76);
-static_assert(offsetof(TextDescriptor, pen) == 84);
-static_assert(offsetof(TextDescriptor, brush) == 104);
-static_assert(offsetof(TextDescriptor, fontRecordSize) == 120);
-static_assert(offsetof(TextDescriptor, font) == 124);
-static_assert(offsetof(TextDescriptor, font) + offsetof(LOGFONTA, lfCharSet) == 147);
-static_assert(offsetof(TextDescriptor, font) + offsetof(LOGFONTA, lfFaceName) == 152);
-static_assert(sizeof(TextDescriptor) == 184);
+} TextDescriptor;
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, origin) == 32);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, text) == 60);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, alignment) == 64);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, height) == 68);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, width) == 76);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, pen) == 84);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, brush) == 104);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, fontRecordSize) == 120);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, font) == 124);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, font) + offsetof(LOGFONTA, lfCharSet) == 147);
+DGN_STATIC_ASSERT(offsetof(TextDescriptor, font) + offsetof(LOGFONTA, lfFaceName) == 152);
+DGN_STATIC_ASSERT(sizeof(TextDescriptor) == 184);
 
 #pragma pack(pop)

@@ -8,8 +8,11 @@
 
 #else
 
-#include <cstdint>
-#include <cstring>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "platform/c_compatible.h"
 
 typedef int32_t LONG;
 typedef int32_t BOOL;
@@ -33,15 +36,15 @@ typedef const char* LPCSTR;
 #define LF_FACESIZE 32
 #define DEFAULT_CHARSET 1
 
-struct RECT {
+typedef struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
-};
-static_assert(sizeof(RECT) == 16);
+} RECT;
+DGN_STATIC_ASSERT(sizeof(RECT) == 16);
 
-struct LOGFONTA {
+typedef struct LOGFONTA {
     LONG lfHeight;
     LONG lfWidth;
     LONG lfEscapement;
@@ -56,14 +59,14 @@ struct LOGFONTA {
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
     CHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTA) == 60);
-static_assert(offsetof(LOGFONTA, lfCharSet) == 23);
-static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
+} LOGFONTA;
+DGN_STATIC_ASSERT(sizeof(LOGFONTA) == 60);
+DGN_STATIC_ASSERT(offsetof(LOGFONTA, lfCharSet) == 23);
+DGN_STATIC_ASSERT(offsetof(LOGFONTA, lfFaceName) == 28);
 
-inline BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
+static inline BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
 {
-    if (rect == nullptr)
+    if (rect == NULL)
         return FALSE;
     rect->left = left;
     rect->top = top;
@@ -72,11 +75,11 @@ inline BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-inline LPSTR lstrcpyA(LPSTR destination, LPCSTR source)
+static inline LPSTR lstrcpyA(LPSTR destination, LPCSTR source)
 {
-    if (destination == nullptr || source == nullptr)
-        return nullptr;
-    return std::strcpy(destination, source);
+    if (destination == NULL || source == NULL)
+        return NULL;
+    return strcpy(destination, source);
 }
 
 #endif

@@ -18,7 +18,7 @@
 #include "toolkit/host/module.h"
 #include "toolkit/host/requests.h"
 #include "toolkit/imaging/memory_files.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace hostruns {
 

@@ -17,7 +17,7 @@
 #include "tests/e2e/loaded_module.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace fs = std::filesystem;
 
@@ -175,7 +175,7 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
     ASSERT_NE(border, nullptr);
     EXPECT_EQ(border->boundsMaxX - border->boundsMinX, 26929.0);
     EXPECT_EQ(border->brush.style, VK_BRUSH_HOLLOW);
-    EXPECT_EQ(border->pen.colour, 0xFF0000u) << "colour 0 reads as 1, blue in this table";
+    EXPECT_EQ(border->pen.colour, 0xFFFFFFu) << "colour 0 is its own, white in this table";
 
     std::map<uint32_t, int> colours;
     for (const VkxObjectInfo& object : objects) {
@@ -189,9 +189,9 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
         EXPECT_GE(object.boundsMinY, border->boundsMinY);
         EXPECT_LE(object.boundsMaxY, border->boundsMaxY);
     }
-    // Yellow, red, blue, green and orange, as the design's table gives its colours.
+    // Yellow, red, white, green and orange, as the design's table gives its colours.
     EXPECT_EQ(colours, (std::map<uint32_t, int>{{0x00FFFF, 535}, {0x0000FF, 209},
-                                                {0xFF0000, 59}, {0x00FF00, 14}, {0x007FFF, 2}}));
+                                                {0xFFFFFF, 59}, {0x00FF00, 14}, {0x007FFF, 2}}));
 }
 
 // The 2D layouts, which none of the real files holds, through the real kernel.
@@ -246,19 +246,19 @@ TEST_F(TranslatedObjects, TwoDimensionalDesignOfEveryKind)
     EXPECT_EQ(ellipse.centre.x, 50.5);
     EXPECT_EQ(ellipse.radii[0], 30.0);
     EXPECT_EQ(ellipse.radii[1], 20.0);
-    EXPECT_EQ(ellipse.rotation.angles[2], 0.0) << "an ellipse is handed over unrotated";
+    EXPECT_EQ(ellipse.rotation.angles[2], 12.5) << "turned by its own rotation";
 
     const VkxObjectInfo& arc = objects[6];
     EXPECT_EQ(arc.centre.x, -7.0);
     EXPECT_EQ(arc.radii[0], 4.0);
-    EXPECT_EQ(arc.angles[0], 45.0);
+    EXPECT_EQ(arc.angles[0], 45.5);
     EXPECT_EQ(arc.angles[1], 90.0);
 
     const VkxObjectInfo& text = objects[7];
     EXPECT_STREQ(text.text, "odd");
-    EXPECT_EQ(text.alignment, 10);
-    EXPECT_EQ(text.width, 20.0);
-    EXPECT_EQ(text.height, 30.0);
+    EXPECT_EQ(text.alignment, VK_ALIGN_LEFT + VK_ALIGN_BOTTOM);
+    EXPECT_EQ(text.width, 6.0);
+    EXPECT_EQ(text.height, 9.0);
     EXPECT_EQ(text.centre.x, 300.0);
     EXPECT_EQ(text.centre.y, 400.0);
     EXPECT_STREQ(text.fontFace, "Arial");

@@ -16,7 +16,7 @@
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace fs = std::filesystem;
 
@@ -46,22 +46,24 @@ double integer(const std::vector<uint8_t>& b, size_t at)
     return static_cast<double>(static_cast<int32_t>(v));
 }
 
-// The first 32 bits of a VAX D-float.
+// A VAX D-float, all 55 bits of its fraction.
 double dfloat(const std::vector<uint8_t>& b, size_t at)
 {
-    uint16_t w0 = word(b, at), w1 = word(b, at + 2);
+    uint16_t w0 = word(b, at);
     int exponent = (w0 >> 7) & 0xFF;
-    uint32_t fraction = static_cast<uint32_t>(w0 & 0x7F) << 16 | w1;
+    uint64_t fraction = static_cast<uint64_t>(w0 & 0x7F) << 48 |
+                        static_cast<uint64_t>(word(b, at + 2)) << 32 |
+                        static_cast<uint64_t>(word(b, at + 4)) << 16 | word(b, at + 6);
     if (exponent == 0 && fraction == 0)
         return 0.0;
-    double value = std::ldexp(1.0 + fraction / 8388608.0, exponent - 129);
+    double value = std::ldexp(static_cast<double>(fraction | uint64_t{1} << 55), exponent - 129 - 55);
     return (w0 & 0x8000) ? -value : value;
 }
 
-// A text size: the multiplier in fiftieths, truncated toward zero.
-double fiftieths(const std::vector<uint8_t>& b, size_t at)
+// A text size: the multiplier times 6 over 1000.
+double textSize(const std::vector<uint8_t>& b, size_t at)
 {
-    return std::trunc(integer(b, at) / 50.0);
+    return integer(b, at) * 6.0 / 1000.0;
 }
 
 // An angle stored as sign and magnitude, the top bit its sign.
@@ -75,22 +77,6 @@ double signAndMagnitude(const std::vector<uint8_t>& b, size_t at)
 VectorPoint point3(const std::vector<uint8_t>& b, size_t at)
 {
     return VectorPoint{integer(b, at), integer(b, at + 4), integer(b, at + 8), 0};
-}
-
-int32_t alignmentOf(uint8_t justification)
-{
-    switch (justification) {
-    case 0: return 0;
-    case 1: return 8;
-    case 2: return 4;
-    case 6: return 2;
-    case 7: return 10;
-    case 8: return 6;
-    case 12: return 1;
-    case 13: return 9;
-    case 14: return 5;
-    default: return VK_ALIGN_UNSET;
-    }
 }
 
 // The graphic elements of a 3D design, in file order.
@@ -137,8 +123,10 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
         case 16: {
             EXPECT_EQ(core, 100u);
             x.kind = VK_OBJECT_ARC;
-            x.angles[0] = std::trunc(integer(e, 36) / 360000.0);
-            x.angles[1] = std::trunc(signAndMagnitude(e, 40) / 360000.0);
+            x.angles[0] = integer(e, 36) / 360000.0;
+            x.angles[1] = signAndMagnitude(e, 40) / 360000.0;
+            if (x.angles[1] == 0)
+                x.angles[1] = 360.0;  // a stored 0 is the whole circle
             x.radii[0] = x.radii[1] = std::min(dfloat(e, 44), dfloat(e, 52));
             x.points = {{dfloat(e, 76), dfloat(e, 84), dfloat(e, 92), 0}};
             break;
@@ -150,9 +138,9 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
             x.kind = VK_OBJECT_TEXT;
             x.points = {point3(e, 62)};
             x.text.assign(e.begin() + 76, e.begin() + 76 + static_cast<long>(count));
-            x.alignment = alignmentOf(e[37]);
-            x.width = fiftieths(e, 38);
-            x.height = fiftieths(e, 42);
+            x.alignment = VK_ALIGN_LEFT + VK_ALIGN_BOTTOM;  // the origin is its lower-left corner
+            x.width = textSize(e, 38);
+            x.height = textSize(e, 42);
             break;
         }
         default:

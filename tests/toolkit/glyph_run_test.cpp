@@ -13,7 +13,7 @@
 #include <numbers>
 #include <string>
 
-#include "toolkit/vector/cairo_glyph_run.h"
+#include "toolkit/vector/cairo/glyph_run.h"
 
 namespace {
 
@@ -82,10 +82,17 @@ cairo_matrix_t fontMatrix(const Case& c)
     return font;
 }
 
+// Glyph runs repeat the arithmetic of the libraries they were made for; with others they
+// step aside, and what they would paint there is not cairo's to compare.
+#define SKIP_WHERE_GLYPH_RUNS_STEP_ASIDE()                                                   \
+    if (!GlyphRun::serves())                                                                 \
+    GTEST_SKIP() << "glyph runs step aside for cairo's own text path with these libraries"
+
 class GlyphRunMatchesCairo : public testing::TestWithParam<Case> {};
 
 TEST_P(GlyphRunMatchesCairo, PixelForPixel)
 {
+    SKIP_WHERE_GLYPH_RUNS_STEP_ASIDE();
     const Case& c = GetParam();
     GlyphRun::Lease run = GlyphRun::lease(kFamily);
     ASSERT_NE(run, nullptr);
@@ -164,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, GlyphRunMatchesCairo, testing::ValuesIn(kCases),
 // The advance that centres or right-aligns a text is cairo's own, to the last bit.
 TEST(GlyphRun, AdvanceIsCairos)
 {
+    SKIP_WHERE_GLYPH_RUNS_STEP_ASIDE();
     GlyphRun::Lease run = GlyphRun::lease(kFamily);
     ASSERT_NE(run, nullptr);
     Surface surface = background(0);

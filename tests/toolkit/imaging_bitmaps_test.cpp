@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernels/imaging_kernel.h"
-#include "toolkit/imaging/cairo_device_context.h"
+#include "toolkit/imaging/cairo/device_context.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
-#include "toolkit/vector/paint_options.h"
+#include "toolkit/vector/painting/stroke_batches.h"
+#include "toolkit/vkx/paint_options.h"
 
 namespace paint_test {
 namespace {
@@ -90,6 +91,22 @@ void manySmall(TestDrawing& d)
     }
 }
 
+// More strokes of one pen than one batch gathers: short ones in the top band fill the batch
+// but for one segment, so that it ends with the first of the long strokes that cross every
+// band and each other after it. Where a batch ends decides how the crossings are
+// anti-aliased, so every band must end its batches where one paint ends them.
+void longGathering(TestDrawing& d)
+{
+    d.line(0, 0, 1, 0, pen(kBlack));
+    d.line(kWidth - 1, kHeight - 1, kWidth, kHeight, pen(kBlack));
+    for (size_t i = 0; i + 1 < StrokeBatches::kMaxGatheredSegments; ++i) {
+        const double x = static_cast<double>(i * 7 % 690), y = static_cast<double>(2 + i * 3 % 28);
+        d.line(x, y, x + 1.5, y + 0.5, pen(kYellow));
+    }
+    for (int i = 0; i < 12; ++i)
+        d.line(10 + 50 * i, 40, 690 - 45 * i, 515, pen(kYellow));
+}
+
 struct Case {
     const char* name;
     std::function<void(TestDrawing&)> build;
@@ -134,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaintInBands,
                          testing::Values(Case{"every_kind", everyKind, true},
                                          Case{"every_kind_aliased", everyKind, false},
                                          Case{"wide_dashes", wideDashes, true},
-                                         Case{"many_small", manySmall, true}),
+                                         Case{"many_small", manySmall, true},
+                                         Case{"long_gathering", longGathering, true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Thousands of small texts of a few sizes in every band: painted on any number of threads,

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "toolkit/vector/clip.h"
+#include "toolkit/vector/painting/clip.h"
 
 namespace {
 

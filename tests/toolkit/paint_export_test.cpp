@@ -10,7 +10,7 @@
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
-#include "toolkit/vector/export.h"
+#include "toolkit/vkx/export.h"
 
 namespace paint_test {
 namespace {

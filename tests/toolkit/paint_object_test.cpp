@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kernels/vector_objects.h"
-#include "toolkit/vector/object_painter.h"
-#include "toolkit/vector/view_transform.h"
+#include "toolkit/vector/painting/object_painter.h"
+#include "toolkit/vector/painting/view_transform.h"
 
 namespace {
 

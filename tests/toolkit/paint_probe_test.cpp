@@ -8,7 +8,7 @@
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace paint_test {
 namespace {

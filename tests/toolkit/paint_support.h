@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernels/vector_kernel.h"
-#include "toolkit/imaging/cairo_device_context.h"
+#include "toolkit/imaging/cairo/device_context.h"
 
 namespace paint_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kernels/vector_kernel.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace vectortest {
 

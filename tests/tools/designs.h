@@ -81,6 +81,12 @@ inline std::filesystem::path sample(const char* name)
     return std::filesystem::path(DGN_SAMPLES_DIR) / name;
 }
 
+// The larger real designs, named one by one.
+inline std::filesystem::path real(const char* name)
+{
+    return std::filesystem::path(DGN_DESIGNS_DIR) / name;
+}
+
 }  // namespace designs
 
 // Skips a test that needs the real sample files when they are not beside the project.
@@ -88,4 +94,11 @@ inline std::filesystem::path sample(const char* name)
     do {                                                                                   \
         if (!std::filesystem::is_directory(DGN_SAMPLES_DIR))                               \
             GTEST_SKIP() << "the sample design files are not at " << DGN_SAMPLES_DIR;      \
+    } while (false)
+
+// Skips a test that needs the larger real designs when they are not beside the project.
+#define REQUIRE_DESIGNS()                                                                  \
+    do {                                                                                   \
+        if (!std::filesystem::is_directory(DGN_DESIGNS_DIR))                               \
+            GTEST_SKIP() << "the real designs are not at " << DGN_DESIGNS_DIR;             \
     } while (false)

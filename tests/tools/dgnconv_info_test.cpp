@@ -50,9 +50,14 @@ TEST(DgnconvInfo, ReportsTheSamplesFileInfoObjectsAndExtents)
     ASSERT_EQ(extents.size(), 2u);
     EXPECT_LT(extents[0][0].get<double>(), extents[1][0].get<double>());
     EXPECT_LT(extents[0][1].get<double>(), extents[1][1].get<double>());
-    // The line runs from (0, 0) to (8e8, 3.2e8): the extents hold it.
+    // The line runs from (0, 0) to (10000, 4000) master units, (8e8, 3.2e8) as stored: the
+    // extents hold it in both.
+    EXPECT_EQ(out["extentsIn"], "master");
     EXPECT_LE(extents[0][0].get<double>(), 0.0);
-    EXPECT_GE(extents[1][0].get<double>(), 8e8);
+    EXPECT_GE(extents[1][0].get<double>(), 10000.0);
+    EXPECT_LT(extents[1][0].get<double>(), 20000.0);
+    EXPECT_LE(out["designExtents"][0][0].get<double>(), 0.0);
+    EXPECT_GE(out["designExtents"][1][0].get<double>(), 8e8);
 
     const json x = json::parse(lines[1]);
     EXPECT_EQ(x["objects"]["line"], 1);
@@ -155,7 +160,11 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
             EXPECT_FALSE(object["text"].get<std::string>().empty());
         }
     }
-    EXPECT_EQ(json::parse(lines[0])["points"], (json{{0.0, 0.0, 8e6}, {8e8, 3.2e8, 8.8e6}}));
+    // Master units, as GDAL reads the file: LINESTRING Z (0 0 100,10000 4000 110); as stored
+    // with --units design.
+    EXPECT_EQ(json::parse(lines[0])["points"], (json{{0.0, 0.0, 100.0}, {10000.0, 4000.0, 110.0}}));
+    const ProgramRun stored = dgnconv({"dump", "--json", "--units", "design", designs::sample("out.dgn")});
+    EXPECT_EQ(json::parse(linesOf(stored.out).at(0))["points"], (json{{0.0, 0.0, 8e6}, {8e8, 3.2e8, 8.8e6}}));
     EXPECT_EQ(json::parse(lines[4])["text"], "This is a test string");
 
     // The listing and info agree on what the drawing holds.
@@ -228,13 +237,15 @@ TEST(DgnconvInfo, TheFormatAndTheDesignsUnits)
     const ProgramRun text = dgnconv({"info", designs::sample("e4.dgn")});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("  format      DGN version 7, 3D (123)\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find(" design units\n  units       1 M = 1000 MM, 1 MM = 80 design units\n"),
+    EXPECT_NE(text.out.find("  extents     (0, -0.05) to (0.1, 0.05) master units (M)\n"
+                            "  units       1 M = 1000 MM, 1 MM = 80 design units, global origin (0, 0, 0)\n"),
               std::string::npos)
         << text.out;
 
     const json seed = json::parse(dgnconv({"info", "--json", designs::sample("seed_2d.dgn")}).out);
     EXPECT_EQ(seed["design"], "DGN version 7, 2D");
-    EXPECT_EQ(seed["units"], (json{{"master", "ft"}, {"sub", "tf"}, {"subPerMaster", 10}, {"designPerSub", 12}}));
+    EXPECT_EQ(seed["units"], (json{{"master", "ft"}, {"sub", "tf"}, {"subPerMaster", 10}, {"designPerSub", 12},
+                                   {"origin", {-249879416.0, -669487710.0, 0.0}}}));
 }
 
 TEST(DgnconvInfo, APictureTooLargeForRenderIsTooLargeForInfo)
@@ -252,4 +263,50 @@ TEST(DgnconvInfo, APictureTooLargeForRenderIsTooLargeForInfo)
     }
     // Fitted to the drawing's 2:1, the same box fits.
     EXPECT_EQ(dgnconv({"info", blocks, "--size", "30000x30000"}).status, 0);
+}
+
+TEST(DgnconvUnits, TheSheetInMasterUnitsAsGdalReadsItAndItsWindowInEither)
+{
+    REQUIRE_DESIGNS();
+    TempFolder folder;
+    const auto sheet = designs::real("samp27.dgn");
+    // GDAL: LINESTRING (10002.625 10015.0099999998,10023.6090000002 10015.0099999998).
+    const ProgramRun dump = dgnconv({"dump", "--json", sheet});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(json::parse(linesOf(dump.out).at(0))["points"],
+              (json{{10002.625, 10015.01, 0.0}, {10023.609, 10015.01, 0.0}}));
+    const ProgramRun stored = dgnconv({"dump", "--units", "design", sheet});
+    EXPECT_EQ(linesOf(stored.out).at(0),
+              "line layer=0 pen=#ff0000,solid,0 points=(-2127481023,-2127468638,0) (-2127460039,-2127468638,0)");
+
+    const ProgramRun info = dgnconv({"info", sheet});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(") master units (')\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(", global origin (-2137483648, -2137483648)\n"), std::string::npos) << info.out;
+
+    // One window, named in master units or as stored: the same picture.
+    const auto master = folder / "master.png";
+    const auto design = folder / "design.png";
+    const ProgramRun inMaster = dgnconv({"render", sheet, "-o", master, "--size", "300x300",
+                                         "--window", "10002,10010,10024,10016"});
+    const ProgramRun inDesign = dgnconv({"render", sheet, "-o", design, "--size", "300x300", "--units", "design",
+                                         "--window", "-2127481648,-2127473648,-2127459648,-2127467648"});
+    ASSERT_EQ(inMaster.status, 0) << inMaster.err;
+    ASSERT_EQ(inDesign.status, 0) << inDesign.err;
+    EXPECT_EQ(inMaster.err, "");
+    EXPECT_EQ(readWhole(master), readWhole(design));
+    const auto whole = folder / "whole.png";
+    ASSERT_EQ(dgnconv({"render", sheet, "-o", whole, "--size", "300x300"}).status, 0);
+    EXPECT_NE(readWhole(master), readWhole(whole)) << "the window shows a part of the sheet";
+
+    // Raw numbers taken for master units lie far outside the sheet: a blank picture, and a word.
+    const ProgramRun outside = dgnconv({"render", sheet, "-o", folder / "blank.png",
+                                        "--window", "-2127481648,-2127473648,-2127459648,-2127467648"});
+    EXPECT_EQ(outside.status, 0) << outside.err;
+    EXPECT_NE(outside.err.find(sheet.string() + ": warning: --window shows nothing of the drawing, which lies "
+                                                "within (9999.926, 9999.933) to (10027.004, 10016.40"),
+              std::string::npos)
+        << outside.err;
+    const ProgramRun infoOutside = dgnconv({"info", sheet, "--units", "design", "--window", "0,0,10,10"});
+    EXPECT_NE(infoOutside.err.find("warning: --window shows nothing of the drawing"), std::string::npos);
 }

@@ -120,6 +120,8 @@ TEST(InfoReport, JsonHoldsTheFileInfoTheCountsAndTheExtents)
         {"height", 512}, {"bitsPerPixel", 24}, {"imageSize", 1572864},
         {"objects", {{"line", 1}, {"polyline", 5}, {"polygon", 0}, {"ellipse", 1}, {"arc", 1}, {"text", 3}}},
         {"extents", {{-1.5, 0.0}, {2000.0, 1000.25}}},
+        {"extentsIn", "design"},
+        {"designExtents", {{-1.5, 0.0}, {2000.0, 1000.25}}},
     };
     EXPECT_EQ(json::parse(infoJson(report).dump()), expected);
     EXPECT_EQ(infoJson(report).begin().key(), "file");
@@ -130,9 +132,21 @@ TEST(InfoReport, JsonHoldsTheFileInfoTheCountsAndTheExtents)
               "  objects     11: 1 line, 5 polylines, 1 ellipse, 1 arc, 3 texts\n"
               "  extents     (-1.5, 0) to (2000, 1000.25) design units\n");
 
+    // In master units of 1000 design units about an origin at (-500, 1000): the extents in
+    // both, the text in master units.
+    report.frame = CoordinateFrame(1000, {-500, 1000, 0}, "M");
+    const json framed = infoJson(report);
+    EXPECT_EQ(framed["extents"], (json{{0.4985, -1.0}, {2.5, 0.00025}}));
+    EXPECT_EQ(framed["extentsIn"], "master");
+    EXPECT_EQ(framed["designExtents"], expected["designExtents"]);
+    EXPECT_NE(infoText(report).find("  extents     (0.4985, -1) to (2.5, 0.00025) master units (M)\n"),
+              std::string::npos)
+        << infoText(report);
+
     report.counts = {};
     report.extents = {};
     EXPECT_TRUE(infoJson(report)["extents"].is_null());
+    EXPECT_TRUE(infoJson(report)["designExtents"].is_null());
     EXPECT_NE(infoText(report).find("  objects     0\n  extents     none (no objects)\n"), std::string::npos);
 }
 

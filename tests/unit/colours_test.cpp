@@ -28,10 +28,13 @@ TEST_F(Colours, DefaultTable)
         int index;
         uint32_t colour;
     } cases[] = {
-        {0, 0xFF0000},  // read as 1
+        // Spot checks of the format's standard table as GDAL reads it (#rrggbb there).
+        {0, 0xFFFFFF},   // white, a colour of its own
         {1, 0xFF0000},   {2, 0x00FF00}, {3, 0x0000FF}, {4, 0x00FFFF},  {5, 0xFF00FF},
-        {6, 0x000000},   {7, 0xFFFF00}, {8, 0x000000}, {9, 0x3F3F3F},  {10, 0x000000},
-        {255, 0x000000}, {-1, 0xFF0000}, {256, 0xFF0000},  // outside the table: as 1
+        {6, 0x007FFF},   // orange
+        {7, 0xFFFF00},   {8, 0x404040}, {9, 0xC0C0C0}, {10, 0x6000FE}, {13, 0xA00080},
+        {22, 0x007AF0},  {128, 0x878787}, {214, 0x003E3C}, {254, 0xC0C0C0}, {255, 0x64001C},
+        {-1, 0xFF0000}, {256, 0xFF0000},  // outside the table: as 1
     };
     for (const auto& c : cases)
         EXPECT_EQ(dgnColourOf(&state, c.index), c.colour) << "index " << c.index;
@@ -47,14 +50,13 @@ TEST_F(Colours, LoadedTableReplacesEveryEntry)
     loadTable(triplets);
 
     EXPECT_EQ(dgnColourOf(&state, 5), 0x1E140Au);
-    for (int i = 1; i < 256; ++i) {
+    for (int i = 0; i < 256; ++i) {
         const Rgb& rgb = triplets[i];
         EXPECT_EQ(dgnColourOf(&state, i),
                   static_cast<uint32_t>(rgb.blue << 16 | rgb.green << 8 | rgb.red))
             << "index " << i;
         EXPECT_EQ(state.colours.entries[i][3], 0) << "index " << i;
     }
-    EXPECT_EQ(dgnColourOf(&state, 0), dgnColourOf(&state, 1));
 }
 
 // Where each colour lies in the element: colour 255, also the background, in the first triplet
@@ -68,7 +70,7 @@ TEST_F(Colours, TableElementStoresColour255FirstThenColoursFrom0)
         body[at - 34] = blue;
     };
     put(38, 1, 2, 3);     // colour 255 and the background
-    put(41, 4, 5, 6);     // colour 0, never looked up
+    put(41, 4, 5, 6);     // colour 0
     put(44, 7, 8, 9);     // colour 1
     put(41 + 3 * 17, 0, 120, 255);
     put(803, 10, 11, 12); // colour 254
@@ -79,11 +81,9 @@ TEST_F(Colours, TableElementStoresColour255FirstThenColoursFrom0)
 
     EXPECT_EQ(dgnColourOf(&state, 255), 0x030201u);
     EXPECT_EQ(dgnColourOf(&state, 1), 0x090807u);
-    EXPECT_EQ(dgnColourOf(&state, 0), 0x090807u) << "colour 0 reads as 1";
+    EXPECT_EQ(dgnColourOf(&state, 0), 0x060504u) << "colour 0 is its own";
     EXPECT_EQ(dgnColourOf(&state, 17), 0xFF7800u);
     EXPECT_EQ(dgnColourOf(&state, 254), 0x0C0B0Au);
-    const uint8_t background[4] = {3, 2, 1, 0};
-    EXPECT_EQ(std::memcmp(state.colours.entries[0], background, 4), 0);
 }
 
 // Entry 1 becomes black only when it equals the background in all three components.
@@ -103,12 +103,12 @@ TEST_F(Colours, ForegroundEqualToTheBackgroundTurnsBlack)
     for (const auto& c : cases) {
         ColourTriplets triplets{};
         triplets[dgnbuild::kBackgroundColour] = c.background;
-        triplets[0] = c.first;  // colour 0 is never read: entry 0 is the background
+        triplets[0] = c.background;  // only entry 1 is compared
         triplets[1] = c.first;
-        triplets[2] = c.background;  // only entry 1 is compared
+        triplets[2] = c.background;
         loadTable(triplets);
         EXPECT_EQ(dgnColourOf(&state, 1), c.colour);
-        EXPECT_EQ(dgnColourOf(&state, 0), c.colour);
+        EXPECT_EQ(dgnColourOf(&state, 0), dgnColourOf(&state, 2));
         EXPECT_EQ(dgnColourOf(&state, 2),
                   static_cast<uint32_t>(c.background.blue << 16 | c.background.green << 8 |
                                         c.background.red));
@@ -157,7 +157,8 @@ TEST_F(Colours, PenFromSymbology)
         int32_t style, width;
         uint32_t colour;
     } cases[] = {
-        {0x0000, VK_PEN_SOLID, 0, 0xFF0000},
+        {0x0000, VK_PEN_SOLID, 0, 0xFFFFFF},  // colour 0: white, not colour 1's blue
+        {0x0100, VK_PEN_SOLID, 0, 0xFF0000},
         {0x0339, VK_PEN_DOT, 1, 0x0000FF},  // colour 3, weight 7, style 1
         // Every line style.
         {0x0200, VK_PEN_SOLID, 0, 0x00FF00},
@@ -169,10 +170,10 @@ TEST_F(Colours, PenFromSymbology)
         {0x0206, VK_PEN_DASHDOTDOT, 0, 0x00FF00},
         {0x0207, VK_PEN_DASHDOT, 0, 0x00FF00},
         // Weights 6, 7 and 31 (0 above).
-        {6 << 3, VK_PEN_SOLID, 0, 0xFF0000},
-        {7 << 3, VK_PEN_SOLID, 1, 0xFF0000},
-        {31 << 3 | 0x0900, VK_PEN_SOLID, 25, 0x3F3F3F},
-        {0xFFFF, VK_PEN_DASHDOT, 25, 0x000000},
+        {6 << 3, VK_PEN_SOLID, 0, 0xFFFFFF},
+        {7 << 3, VK_PEN_SOLID, 1, 0xFFFFFF},
+        {31 << 3 | 0x0900, VK_PEN_SOLID, 25, 0xC0C0C0},
+        {0xFFFF, VK_PEN_DASHDOT, 25, 0x64001C},
     };
     for (const auto& c : cases) {
         VectorPen pen;
@@ -214,7 +215,7 @@ TEST_F(Colours, BrushFromTheShapeFillLinkage)
         {"no linkage, hole", 0x8000, {}, 0, VK_BRUSH_HOLLOW, 0},
         {"fill", 0x0000, fill3, 0, VK_BRUSH_SOLID, 0x0000FF},
         {"fill, hole", 0x8000, fill3, 0, VK_BRUSH_SOLID, 0x0000FF},
-        {"fill colour 0 reads as 1", 0x0000, dgnbuild::shapeFill(0), 0, VK_BRUSH_SOLID, 0xFF0000},
+        {"fill colour 0 is its own", 0x0000, dgnbuild::shapeFill(0), 0, VK_BRUSH_SOLID, 0xFFFFFF},
         {"after a database linkage", 0x0000, join({database, fill3}), 0, VK_BRUSH_SOLID, 0x0000FF},
         {"after one that begins 00 80", 0x0000, join({database80, fill3}), 0, VK_BRUSH_SOLID,
          0x0000FF},

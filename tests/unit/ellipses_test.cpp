@@ -58,6 +58,21 @@ TEST_F(Ellipses, EllipseKeepsCentreAndAxesAsStored)
                                                           .centre = {100.5, -3.25, 7.75}}, filled),
          7.75, VK_BRUSH_SOLID, 0x00FF00},
     };
+    // Near a global origin of 2^31 a centre needs more than the first four bytes' 24 bits.
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        restart();
+        const double x = 2147483000.125, y = -2147483000.0625, primary = 1234567.890625;
+        hold(Builder(dimension).ellipse({.primary = primary, .secondary = 0.1,
+                                         .centre = {x, y, 1e9 + 0.5}}));
+        const Call* add = translate(dgnAddEllipse);
+        ASSERT_NE(add, nullptr);
+        const auto ellipse = added<EllipseDescriptor>(add);
+        EXPECT_EQ(ellipse.centre.x, x);
+        EXPECT_EQ(ellipse.centre.y, y);
+        EXPECT_EQ(ellipse.centre.z, dimension == Dimension::Three ? 1e9 + 0.5 : 0.0);
+        EXPECT_EQ(ellipse.primaryRadius, primary);
+        EXPECT_EQ(ellipse.secondaryRadius, 0.1);
+    }
     for (const auto& c : cases) {
         restart();
         hold(c.file);
@@ -82,20 +97,64 @@ TEST_F(Ellipses, EllipseKeepsCentreAndAxesAsStored)
     }
 }
 
-TEST_F(Ellipses, EllipseRotationIsIgnoredAndHollowIsHonoured)
+// A 2D ellipse is added unturned, then turned about its centre by the drawing's rotation plus
+// its own, as a text is; a 3D ellipse's orientation is not read and it is not turned.
+TEST_F(Ellipses, TwoDimensionalEllipsesAreTurnedByTheirRotation)
 {
+    const struct {
+        int32_t rotation;
+        double degrees;
+    } cases[] = {{0, 0.0}, {9000000, 25.0}, {-144000, -0.4}, {32400000, 90.0}};
     std::vector<Bytes> records;
-    for (int32_t rotation : {0, 9000000, -1}) {
+    for (const auto& c : cases) {
         restart();
-        hold(Builder().ellipse({.primary = 3, .secondary = 2, .rotation = rotation}));
+        recording::setRotation(VectorRotation{{1.0, 2.0, 30.0}});
+        hold(Builder().ellipse({.primary = 3, .secondary = 2, .rotation = c.rotation,
+                                .centre = {10.5, -4}}));
         const Call* add = translate(dgnAddEllipse);
         ASSERT_NE(add, nullptr);
         records.push_back(add->records.at(0));
+        EXPECT_EQ(callNames(), (std::vector<std::string>{"vkInitObject", "vkAddLayer",
+                                                         "vkSetActiveLayer", "vkAddObject",
+                                                         "vkGetRotation", "vkRotateObject"}));
+        const Call* turn = callsNamed("vkRotateObject").at(0);
+        const auto rotation = turn->recordAs<VectorRotation>(0);
+        EXPECT_EQ(rotation.angles[0], 1.0);
+        EXPECT_EQ(rotation.angles[1], 2.0);
+        EXPECT_DOUBLE_EQ(rotation.angles[2], 30.0 + c.degrees) << c.rotation;
+        EXPECT_NE(add->pointer(4), nullptr) << "the new object's reference is asked back";
+        EXPECT_EQ(turn->pointer(2), add->pointer(4)) << "the object added is the one turned";
+        const auto centre = turn->recordAs<VectorPoint>(2);
+        EXPECT_EQ(centre.x, 10.5);
+        EXPECT_EQ(centre.y, -4.0);
+        EXPECT_EQ(turn->arg(4), 0);
     }
-    EXPECT_EQ(records[1], records[0]);
-    EXPECT_EQ(records[2], records[0]);
+    for (const Bytes& record : records)
+        EXPECT_EQ(record, records[0]) << "the descriptor itself is never turned";
 
     restart();
+    hold(Builder(Dimension::Three).ellipse({.primary = 3, .secondary = 2,
+                                            .orientation = {9000000, 1, 2, 3}}));
+    ASSERT_NE(translate(dgnAddEllipse), nullptr);
+    EXPECT_EQ(countOf("vkGetRotation") + countOf("vkRotateObject"), 0u);
+}
+
+// The first failure of the turned addition ends the translator with its code; nothing is
+// turned after a failed addition.
+TEST_F(Ellipses, TurningFailuresArePassedOn)
+{
+    for (const char* failing : {"vkAddObject", "vkGetRotation", "vkRotateObject"}) {
+        restart();
+        recording::failCall(failing, -9);
+        hold(Builder().ellipse({.primary = 3, .secondary = 2, .rotation = 100}));
+        EXPECT_EQ(dgnAddEllipse(&state), -9) << failing;
+        EXPECT_EQ(countOf("vkRotateObject"), std::string(failing) == "vkRotateObject" ? 1u : 0u)
+            << failing;
+    }
+}
+
+TEST_F(Ellipses, HollowIsHonoured)
+{
     hold(Builder().ellipse({.primary = 3, .secondary = 2},
                            {.properties = 0x8000, .symbology = {.colour = 3}}));
     const Call* add = translate(dgnAddEllipse);
@@ -197,25 +256,24 @@ TEST_F(Ellipses, ArcRadiusIsTheSmallerAxis)
     }
 }
 
-// The start in whole degrees, truncated toward zero with the sign kept; a 2D arc's start
-// counts from its rotated axis, the sum taken before the division and without overflow. A 3D
-// arc's orientation is not read.
-TEST_F(Ellipses, ArcStartIsWholeDegreesFromTheRotatedAxis)
+// The start in degrees with its fraction, the sign kept; a 2D arc's start counts from its
+// rotated axis, the sum taken in stored units and without overflow. A 3D arc's orientation is
+// not read.
+TEST_F(Ellipses, ArcStartIsDegreesFromTheRotatedAxis)
 {
     const struct {
         int32_t start, rotation;
         double degrees2d, degrees3d;
     } cases[] = {
-        {16380000, 0, 45.0, 45.0},
-        {-16380000, 0, -45.0, -45.0},
-        {359999, 0, 0.0, 0.0},
-        {-359999, 0, 0.0, 0.0},
+        {16380000, 0, 45.5, 45.5},
+        {-16380000, 0, -45.5, -45.5},
+        {359999, 0, 359999 / 360000.0, 359999 / 360000.0},
         {360000, 0, 1.0, 1.0},
-        {16380000, 32400000, 135.0, 45.0},
-        {200000, 200000, 1.0, 0.0},  // summed, then divided
+        {16200000, 32400000, 135.0, 45.0},
+        {200000, 200000, 400000 / 360000.0, 200000 / 360000.0},
         {129600000, -129600000, 0.0, 360.0},
-        {INT32_MAX, INT32_MAX, 11930.0, 5965.0},
-        {INT32_MIN, INT32_MIN, -11930.0, -5965.0},
+        {INT32_MAX, INT32_MAX, 2.0 * INT32_MAX / 360000.0, INT32_MAX / 360000.0},
+        {INT32_MIN, INT32_MIN, 2.0 * INT32_MIN / 360000.0, INT32_MIN / 360000.0},
     };
     for (const auto& c : cases) {
         for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
@@ -232,8 +290,10 @@ TEST_F(Ellipses, ArcStartIsWholeDegreesFromTheRotatedAxis)
     }
 }
 
-// The sweep is stored as sign and magnitude: the top bit makes the other 31 bits negative.
-TEST_F(Ellipses, ArcSweepIsSignAndMagnitudeInWholeDegrees)
+// The sweep is stored as sign and magnitude: the top bit makes the other 31 bits negative. A
+// nearly straight arc keeps its fraction of a degree; a stored 0 is the whole circle, as the
+// format (and GDAL's reading) has it.
+TEST_F(Ellipses, ArcSweepIsSignAndMagnitudeInDegrees)
 {
     const struct {
         uint32_t stored;
@@ -241,12 +301,13 @@ TEST_F(Ellipses, ArcSweepIsSignAndMagnitudeInWholeDegrees)
     } cases[] = {
         {32400000, 90.0},
         {0x80000000u | 32400000, -90.0},
-        {0, 0.0},                      // no sweep, not a full circle
-        {0x80000000u, 0.0},            // a negative zero
-        {359999, 0.0},
-        {0x80000000u | 359999, 0.0},
-        {0x7FFFFFFFu, 5965.0},
-        {0xFFFFFFFFu, -5965.0},        // as two's complement this would be -1 unit
+        {144000, 0.4},
+        {0x80000000u | 144000, -0.4},
+        {1, 1 / 360000.0},
+        {0, 360.0},
+        {0x80000000u, 360.0},          // a negative zero
+        {0x7FFFFFFFu, INT32_MAX / 360000.0},
+        {0xFFFFFFFFu, -INT32_MAX / 360000.0},  // as two's complement this would be -1 unit
         {0x80000000u | 129600000, -360.0},
     };
     for (const auto& c : cases) {
@@ -261,7 +322,7 @@ TEST_F(Ellipses, ArcSweepIsSignAndMagnitudeInWholeDegrees)
             const Call* add = translate(dgnAddArc);
             ASSERT_NE(add, nullptr);
             const auto arc = added<ArcDescriptor>(add);
-            EXPECT_EQ(arc.sweepAngle, c.degrees) << std::hex << c.stored;
+            EXPECT_DOUBLE_EQ(arc.sweepAngle, c.degrees) << std::hex << c.stored;
             EXPECT_EQ(arc.startAngle, 100.0) << std::hex << c.stored;
         }
     }

@@ -59,35 +59,39 @@ TEST(Numbers, SwappedReadLeavesTheBytesAlone)
 }
 
 struct FloatCase {
-    uint8_t bytes[4];
+    uint8_t bytes[8];
     double value;
 };
 
 const FloatCase kFloats[] = {
-    {{0x80, 0x40, 0x00, 0x00}, 1.0},
-    {{0x00, 0x40, 0x00, 0x00}, 0.5},
-    {{0x40, 0x41, 0x00, 0x00}, 3.0},
-    {{0xC8, 0x43, 0x00, 0x00}, 100.0},
-    {{0x00, 0xC1, 0x00, 0x00}, -2.0},
-    {{0x00, 0x00, 0x00, 0x00}, 0.0},
-    {{0x00, 0x80, 0x00, 0x00}, 0.0},  // a "negative zero" is +0.0
+    {{0x80, 0x40}, 1.0},
+    {{0x00, 0x40}, 0.5},
+    {{0x40, 0x41}, 3.0},
+    {{0xC8, 0x43}, 100.0},
+    {{0x00, 0xC1}, -2.0},
+    {{0x00, 0x00}, 0.0},
+    {{0x00, 0x80}, 0.0},  // a "negative zero" is +0.0
     // The smallest exponent with a non-zero fraction is not zero.
-    {{0x01, 0x00, 0x00, 0x00}, std::ldexp(1.0 + std::ldexp(1.0, -7), -129)},
-    // The largest value.
-    {{0xFF, 0x7F, 0xFF, 0xFF}, std::ldexp(2.0 - std::ldexp(1.0, -23), 126)},
-    // All 24 significant bits: 1 + (2^23 - 1) / 2^23, times 2^0.
+    {{0x01, 0x00}, std::ldexp(1.0 + std::ldexp(1.0, -7), -129)},
+    // The lowest fraction bit that a double holds: 2^-52 (the bit 3 of the last word).
+    {{0x80, 0x40, 0, 0, 0, 0, 0x08, 0x00}, 1.0 + std::ldexp(1.0, -52)},
+    // The three lowest fraction bits lie below a double's: half way rounds to even, more rounds up.
+    {{0x80, 0x40, 0, 0, 0, 0, 0x04, 0x00}, 1.0},
+    {{0x80, 0x40, 0, 0, 0, 0, 0x0C, 0x00}, 1.0 + std::ldexp(1.0, -51)},
+    {{0x80, 0x40, 0, 0, 0, 0, 0x05, 0x00}, 1.0 + std::ldexp(1.0, -52)},
+    // Near a global origin of 2^31: 2^32 - 1 needs 32 significant bits, 2^31 - 0.5 as many.
+    {{0x7F, 0x50, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x00}, 4294967295.0},
+    {{0xFF, 0x4F, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x00}, 2147483647.5},
+    // The largest value: all 55 fraction bits, rounded up to the next power of two.
+    {{0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, std::ldexp(1.0, 127)},
+    // All 24 significant bits of the first half: 1 + (2^23 - 1) / 2^23, times 2^0.
     {{0xFF, 0x40, 0xFF, 0xFF}, 2.0 - std::ldexp(1.0, -23)},
 };
 
-uint32_t firstFour(const uint8_t* bytes)
-{
-    return dgnGetU32(bytes);
-}
-
-TEST(Numbers, DFloatDecodesExactly)
+TEST(Numbers, DFloatDecodesAllItsBitsExactly)
 {
     for (const FloatCase& c : kFloats) {
-        const double value = dgnVaxToDouble(firstFour(c.bytes));
+        const double value = dgnVaxToDouble(c.bytes);
         EXPECT_EQ(value, c.value) << std::hexfloat << c.value;
         if (c.value == 0) {
             EXPECT_FALSE(std::signbit(value)) << "a zero D-float is +0.0";
@@ -95,8 +99,8 @@ TEST(Numbers, DFloatDecodesExactly)
     }
 }
 
-// The pair conversion writes two little-endian doubles over the two D-floats; the low four
-// bytes of each D-float never change the value.
+// The pair conversion writes two little-endian doubles over the two D-floats, and nothing
+// beyond them.
 TEST(Numbers, PairConversionReplacesBothInPlace)
 {
     const size_t n = std::size(kFloats);
@@ -104,10 +108,8 @@ TEST(Numbers, PairConversionReplacesBothInPlace)
         const FloatCase& a = kFloats[first];
         const FloatCase& b = kFloats[(first + 3) % n];
         uint8_t bytes[17];
-        std::memcpy(bytes, a.bytes, 4);
-        std::memcpy(bytes + 4, "\x12\x34\x56\x78", 4);
-        std::memcpy(bytes + 8, b.bytes, 4);
-        std::memcpy(bytes + 12, "\xFF\xFF\xFF\xFF", 4);
+        std::memcpy(bytes, a.bytes, 8);
+        std::memcpy(bytes + 8, b.bytes, 8);
         bytes[16] = 0x5A;
         dgnVaxPairToDouble(bytes);
         EXPECT_EQ(dgnGetDouble(bytes), a.value) << first;
@@ -116,17 +118,18 @@ TEST(Numbers, PairConversionReplacesBothInPlace)
     }
 }
 
-// Against the builder's encoder, an independent implementation: values of up to 24
-// significant bits over the whole exponent range come back unchanged.
+// Against the builder's encoder, an independent implementation: doubles of every significand
+// over the whole exponent range come back unchanged.
 TEST(Numbers, DFloatRoundTripsThroughTheEncoder)
 {
-    const double significands[] = {1.0, 1.5, 1.0 + std::ldexp(1.0, -23), 1.75, 2.0 - std::ldexp(1.0, -23)};
+    const double significands[] = {1.0, 1.5, 1.0 + std::ldexp(1.0, -23), 1.0 + std::ldexp(1.0, -52),
+                                   1.75, 2.0 - std::ldexp(1.0, -52), 1.2345678901234567};
     for (int exponent = -128; exponent <= 126; exponent += 7) {
         for (double significand : significands) {
             for (double sign : {1.0, -1.0}) {
                 const double value = sign * std::ldexp(significand, exponent);
                 const auto bytes = dgnbuild::dfloatBytes(value);
-                EXPECT_EQ(dgnVaxToDouble(firstFour(bytes.data())), value) << std::hexfloat << value;
+                EXPECT_EQ(dgnVaxToDouble(bytes.data()), value) << std::hexfloat << value;
             }
         }
     }
@@ -137,8 +140,11 @@ TEST(Numbers, NoDFloatIsInfiniteOrNaN)
 {
     int bad = 0;
     for (uint32_t word0 = 0; word0 <= 0xFFFF; ++word0)
-        for (uint32_t word1 : {0x0000u, 0xFFFFu})
-            bad += !std::isfinite(dgnVaxToDouble(word0 | (word1 << 16)));
+        for (uint8_t rest : {0x00, 0xFF}) {
+            uint8_t bytes[8] = {static_cast<uint8_t>(word0), static_cast<uint8_t>(word0 >> 8),
+                                rest, rest, rest, rest, rest, rest};
+            bad += !std::isfinite(dgnVaxToDouble(bytes));
+        }
     EXPECT_EQ(bad, 0);
 }
 

@@ -66,9 +66,9 @@ TEST_F(Texts, TwoDimensionalDescriptor)
     EXPECT_EQ(text.origin.x, -1000.0);
     EXPECT_EQ(text.origin.y, -20.0);
     EXPECT_EQ(text.origin.z, 0.0);
-    EXPECT_EQ(text.alignment, 10);
-    EXPECT_EQ(text.width, 2.0);
-    EXPECT_EQ(text.height, -2.0);
+    EXPECT_EQ(text.alignment, VK_ALIGN_LEFT + VK_ALIGN_BOTTOM) << "centred, placed left-bottom";
+    EXPECT_EQ(text.width, 149 * 6.0 / 1000);
+    EXPECT_EQ(text.height, -149 * 6.0 / 1000);
     EXPECT_EQ(text.pen.style, VK_PEN_DOT);
     EXPECT_EQ(text.pen.width, 2);
     EXPECT_EQ(text.pen.colour, 0x0000FFu);
@@ -107,9 +107,9 @@ TEST_F(Texts, ThreeDimensionalDescriptor)
     EXPECT_EQ(text.origin.x, -5.0);
     EXPECT_EQ(text.origin.y, -6.0);
     EXPECT_EQ(text.origin.z, -70000.0);
-    EXPECT_EQ(text.width, 20.0);
-    EXPECT_EQ(text.height, 0.0);
-    EXPECT_EQ(text.alignment, 5);
+    EXPECT_EQ(text.width, 6.0);
+    EXPECT_EQ(text.height, -7 * 6.0 / 1000);
+    EXPECT_EQ(text.alignment, VK_ALIGN_LEFT + VK_ALIGN_BOTTOM) << "right, placed left-bottom";
     const auto rotation = callsNamed("vkRotateObject").at(0)->recordAs<VectorRotation>(0);
     EXPECT_EQ(rotation.angles[0], 0.0);
     EXPECT_EQ(rotation.angles[1], 45.0);
@@ -117,28 +117,28 @@ TEST_F(Texts, ThreeDimensionalDescriptor)
     EXPECT_EQ(callsNamed("vkRotateObject").at(0)->recordAs<VectorPoint>(2).z, -70000.0);
 }
 
-// The multipliers divided by 50, truncated toward zero, in either layout: the same element
-// gives the same size in 2D and in 3D.
-TEST_F(Texts, SizesAreWholeFiftiethsInBothLayouts)
+// A multiplier times 6 over 1000 in design units, the fraction kept, in either layout: the
+// same element gives the same size in 2D and in 3D.
+TEST_F(Texts, SizesAreSixThousandthsOfTheMultiplierInBothLayouts)
 {
     const struct {
-        int32_t multiplier;
-        double size;
-    } cases[] = {{149, 2.0},   {-149, -2.0},         {49, 0.0},          {-49, 0.0},
-                 {50, 1.0},    {INT32_MIN, -42949672.0}, {INT32_MAX, 42949672.0},
-                 {-1628300629, -32566012.0}};
+        int32_t length, height;
+        double width, tall;
+    } cases[] = {{1000, 2000, 6.0, 12.0},
+                 {149, -149, 0.894, -0.894},
+                 {1, 49, 0.006, 0.294},
+                 {0, -1, 0.0, -0.006},
+                 {INT32_MIN, INT32_MAX, -12884901.888, 12884901.882}};
     for (const Dimension dimension : {Dimension::Two, Dimension::Three}) {
         for (const auto& c : cases) {
             restart();
-            hold(Builder(dimension).text({.lengthMultiplier = c.multiplier,
-                                          .heightMultiplier = c.multiplier / 2 * 2,
-                                          .characters = "x"}));
+            hold(Builder(dimension).text({.lengthMultiplier = c.length,
+                                          .heightMultiplier = c.height, .characters = "x"}));
             const Call* add = translate();
             ASSERT_NE(add, nullptr);
             const char* layout = dimension == Dimension::Two ? "2D " : "3D ";
-            EXPECT_EQ(descriptor(add).width, c.size) << layout << c.multiplier;
-            EXPECT_EQ(descriptor(add).height, static_cast<double>(c.multiplier / 2 * 2 / 50))
-                << layout << c.multiplier;
+            EXPECT_DOUBLE_EQ(descriptor(add).width, c.width) << layout << c.length;
+            EXPECT_DOUBLE_EQ(descriptor(add).height, c.tall) << layout << c.height;
         }
     }
 }
@@ -163,25 +163,20 @@ TEST_F(Texts, TextAngleAddsToTheThirdRotation)
     }
 }
 
-TEST_F(Texts, JustificationToAlignment)
+// The stored origin is the lower-left corner whatever the justification: every text is
+// placed left-bottom on it.
+TEST_F(Texts, EveryJustificationStandsLeftBottomOnItsOrigin)
 {
-    const int32_t unset = TextDescriptor{}.alignment;
-    const struct {
-        int justification;
-        int32_t alignment;
-    } cases[] = {
-        {0, 0},      {1, 8},      {2, 4},      {3, unset},  {4, unset},  {5, unset},
-        {6, 2},      {7, 10},     {8, 6},      {9, unset},  {10, unset}, {11, unset},
-        {12, 1},     {13, 9},     {14, 5},     {15, unset}, {200, unset}, {255, unset},
-    };
-    for (const auto& c : cases) {
+    for (int justification : {0, 1, 2, 3, 6, 7, 8, 9, 12, 13, 14, 15, 200, 255}) {
         for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
             restart();
-            hold(Builder(dimension).text(
-                {.justification = static_cast<uint8_t>(c.justification), .characters = "J"}));
+            hold(Builder(dimension).text({.justification = static_cast<uint8_t>(justification),
+                                          .origin = {70, 80}, .characters = "J"}));
             const Call* add = translate();
             ASSERT_NE(add, nullptr);
-            EXPECT_EQ(descriptor(add).alignment, c.alignment) << c.justification;
+            EXPECT_EQ(descriptor(add).alignment, VK_ALIGN_LEFT + VK_ALIGN_BOTTOM) << justification;
+            EXPECT_EQ(descriptor(add).origin.x, 70.0) << justification;
+            EXPECT_EQ(descriptor(add).origin.y, 80.0) << justification;
         }
     }
 }
@@ -238,7 +233,7 @@ TEST_F(Texts, TwoDimensionalTestComesFirst)
     EXPECT_EQ(text.origin.x, 111.0);
     EXPECT_EQ(text.origin.y, 222.0);
     EXPECT_EQ(text.origin.z, 0.0);
-    EXPECT_EQ(text.width, 2.0);
+    EXPECT_EQ(text.width, 0.6);
     EXPECT_EQ(callsNamed("vkRotateObject").at(0)->recordAs<VectorRotation>(0).angles[2], 0.5);
 }
 

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <string>
 
-#include "toolkit/vector/win32/gdi_painter.h"
+#include "toolkit/vector/gdi/painter.h"
 
 namespace {
 

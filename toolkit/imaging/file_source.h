@@ -1,5 +1,5 @@
 // Inside the imaging kernel: a file on disk as the system reads it. This is the one part of
-// the file operations that differs between systems: posix_file_source.cpp reads through POSIX
+// the file operations that differs between systems: posix/file_source.cpp reads through POSIX
 // descriptors (open, pread), win32/crt_file_source.cpp through the C runtime's (_open, _read,
 // _lseeki64). Buffering, positions, handles and locking are files.cpp's, the same everywhere.
 #pragma once

@@ -11,6 +11,7 @@
 
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
+#include "toolkit/vkx/drawing_access.h"
 #include "tools/dgnconv/batch.h"
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_reader.h"
@@ -108,13 +109,45 @@ int runFiles(const std::vector<fs::path>& files, const BatchOptions& options, bo
     return result.failed == 0 ? kExitOk : kExitFailed;
 }
 
+// The picture options for one file: --window from the command's units into the file's
+// design units.
+PictureOptions inDesignUnits(PictureOptions picture, const CoordinateFrame& frame)
+{
+    if (picture.window)
+        picture.window = frame.boxToDesign(*picture.window);
+    return picture;
+}
+
+// A word when the window shows nothing of the drawing: the picture is blank.
+std::string windowWarning(const FileConversion& conversion, const PictureOptions& picture,
+                          const CoordinateFrame& frame)
+{
+    if (!picture.window)
+        return "";
+    VkxDrawingInfo drawing{};
+    if (vkxGetDrawingInfo(conversion.drawing(), &drawing) != VK_SUCCESS || drawing.empty)
+        return "";
+    const auto& window = *picture.window;
+    if (window[0] <= drawing.maxX && window[2] >= drawing.minX && window[1] <= drawing.maxY &&
+        window[3] >= drawing.minY)
+        return "";
+    const Extents extents = frame.extents({false, drawing.minX, drawing.minY, drawing.maxX, drawing.maxY});
+    return conversion.file().string() + ": warning: --window shows nothing of the drawing, "
+           "which lies within (" + numberText(extents.xMin) + ", " + numberText(extents.yMin) +
+           ") to (" + numberText(extents.xMax) + ", " + numberText(extents.yMax) + ") " +
+           frame.label() + "\n";
+}
+
 FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const InfoCommand& command)
 {
     const InputFile input(file);
     const auto conversion = open(module, input);
     if (!conversion)
         return cannotOpen(input, command.json);
-    const int32_t code = conversion->examine(command.picture, false);
+    const auto header = readDesignHeader(input.readable());
+    const CoordinateFrame frame = CoordinateFrame::of(header, command.units);
+    const PictureOptions picture = inDesignUnits(command.picture, frame);
+    const int32_t code = conversion->examine(picture, false);
     if (code != FLT_SUCCESS)
         return failed(input, code, command.json);
     // The picture that render would make: one rule for both.
@@ -125,11 +158,13 @@ FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const In
     FileReport report;
     report.file = file;
     report.info = info;
-    report.header = readDesignHeader(input.readable());
+    report.header = header;
+    report.frame = frame;
     const int32_t read = summarise(conversion->drawing(), report.counts, report.extents);
     if (read != VK_SUCCESS)
         return failed(input, read, command.json);
-    return {true, command.json ? jsonLine(infoJson(report)) : infoText(report), ""};
+    return {true, command.json ? jsonLine(infoJson(report)) : infoText(report),
+            windowWarning(*conversion, picture, frame)};
 }
 
 FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
@@ -139,10 +174,13 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     const auto conversion = open(module, input);
     if (!conversion)
         return cannotOpen(input, false);
-    const int32_t code = conversion->examine(command.picture, true);
+    const CoordinateFrame frame = CoordinateFrame::of(readDesignHeader(input.readable()), command.units);
+    const PictureOptions picture = inDesignUnits(command.picture, frame);
+    const int32_t code = conversion->examine(picture, true);
     if (code != FLT_SUCCESS)
         return failed(input, code, false);
-    if (const auto failure = conversion->render(target.output, target.format, command.picture))
+    const std::string warning = windowWarning(*conversion, picture, frame);
+    if (const auto failure = conversion->render(target.output, target.format, picture))
         return failed(target.input, *failure, false);
 
     const FileInfo& info = conversion->info();
@@ -150,7 +188,7 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     if (!command.batch.quiet && target.output != "-")
         said = target.input.string() + " -> " + target.output.string() + " (" +
                std::to_string(info.width) + " x " + std::to_string(info.height) + ")\n";
-    return {true, said, ""};
+    return {true, said, warning};
 }
 
 // Lists one file's objects straight to standard output, each line marked by `mark`.
@@ -164,6 +202,7 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
     // A drawing keeps what was converted before a failure: that much is listed, then the
     // failure is told.
     const int32_t code = conversion->examine({}, false);
+    const CoordinateFrame frame = CoordinateFrame::of(readDesignHeader(input.readable()), command.units);
 
     std::string lines;
     if (several && command.json)
@@ -174,7 +213,8 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
         lines.clear();
     };
     const int32_t read = forEachObject(conversion->drawing(), [&](const DrawingObject& object) {
-        lines += command.json ? jsonLine(objectJson(object)) : mark + objectLine(object) + "\n";
+        const DrawingObject shown = frame.object(object);
+        lines += command.json ? jsonLine(objectJson(shown)) : mark + objectLine(shown) + "\n";
         if (lines.size() > 1 << 16)
             flush();
     });

@@ -7,6 +7,7 @@
 
 #include "toolkit/host/module.h"
 #include "tools/dgnconv/conversion.h"
+#include "tools/dgnconv/master_units.h"
 #include "tools/dgnconv/output_plan.h"
 
 namespace dgnconv {
@@ -26,9 +27,12 @@ struct BatchOptions {
     double timeoutSeconds = kDefaultTimeoutSeconds;  // 0: no bound
 };
 
+// A command's picture options hold --window in the command's `units`; each file's own frame
+// turns it into its design units.
 struct InfoCommand {
     std::vector<std::filesystem::path> files;
     bool json = false;
+    Units units = Units::master;
     PictureOptions picture;
     BatchOptions batch;
 };
@@ -36,6 +40,7 @@ struct InfoCommand {
 struct DumpCommand {
     std::vector<std::filesystem::path> files;
     bool json = false;
+    Units units = Units::master;
     double timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
@@ -43,6 +48,7 @@ struct RenderCommand {
     std::vector<std::filesystem::path> files;
     std::filesystem::path out;
     std::optional<OutputFormat> format;
+    Units units = Units::master;
     PictureOptions picture;
     BatchOptions batch;
 };

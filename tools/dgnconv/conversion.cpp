@@ -8,9 +8,9 @@
 
 #include "interface/results.h"
 #include "toolkit/host/requests.h"
-#include "toolkit/vector/drawing_access.h"
-#include "toolkit/vector/export.h"
-#include "toolkit/vector/paint_options.h"
+#include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/export.h"
+#include "toolkit/vkx/paint_options.h"
 #include "tools/dgnconv/png_row_writer.h"
 #include "tools/dgnconv/temporary_output.h"
 

@@ -1,6 +1,6 @@
 #include "tools/dgnconv/design_header.h"
 
-#include <array>
+#include <cmath>
 #include <fstream>
 
 namespace dgnconv {
@@ -8,6 +8,9 @@ namespace dgnconv {
 namespace {
 
 constexpr std::size_t kUnitsAt = 1112;
+constexpr std::size_t kUnitsEnd = kUnitsAt + 12;
+constexpr std::size_t kOriginAt = 1240;
+constexpr std::size_t kHeaderRead = kOriginAt + 24;
 
 uint32_t middleEndian(const unsigned char* bytes)
 {
@@ -31,18 +34,30 @@ std::string named(const std::string& name, const char* fallback)
 
 }  // namespace
 
-std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file)
+double decodeDFloat(const unsigned char* bytes)
 {
-    std::array<unsigned char, kUnitsAt + 12> bytes{};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    if (in.gcount() < 4 || (bytes[1] & 0x7F) != 9)
+    uint64_t bits = 0;
+    for (int word = 0; word < 4; ++word)
+        bits = bits << 16 | uint64_t{bytes[2 * word]} | uint64_t{bytes[2 * word + 1]} << 8;
+    const int exponent = static_cast<int>(bits >> 55 & 0xFF);
+    if (exponent == 0)
+        return 0;
+    const uint64_t fraction = bits & ((uint64_t{1} << 55) - 1);
+    // 0.1fraction: the hidden bit is worth a half, the fraction's 55 bits the rest.
+    const double value = std::ldexp(static_cast<double>(fraction | uint64_t{1} << 55), exponent - 128 - 56);
+    return (bits >> 63) != 0 ? -value : value;
+}
+
+std::optional<DesignHeader> parseDesignHeader(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 4 || (bytes[1] & 0x7F) != 9)
         return std::nullopt;
     DesignHeader header;
     header.threeD = (bytes[0] & 0x40) != 0;
     // The header element's own length: the words to follow, after the first two words.
     const std::size_t length = 4 + 2 * std::size_t(bytes[2] | bytes[3] << 8);
-    if (in.gcount() == static_cast<std::streamsize>(bytes.size()) && length >= bytes.size()) {
+    const std::size_t held = std::min(size, length);
+    if (held >= kUnitsEnd) {
         DesignUnits units;
         units.subPerMaster = middleEndian(&bytes[kUnitsAt]);
         units.designPerSub = middleEndian(&bytes[kUnitsAt + 4]);
@@ -50,7 +65,22 @@ std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file)
         units.subName = unitName(&bytes[kUnitsAt + 10]);
         header.units = units;
     }
+    const std::size_t axes = header.threeD ? 3 : 2;
+    if (held >= kOriginAt + 8 * axes) {
+        std::array<double, 3> origin{};
+        for (std::size_t axis = 0; axis < axes; ++axis)
+            origin[axis] = decodeDFloat(&bytes[kOriginAt + 8 * axis]);
+        header.origin = origin;
+    }
     return header;
+}
+
+std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file)
+{
+    std::array<unsigned char, kHeaderRead> bytes{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    return parseDesignHeader(bytes.data(), static_cast<std::size_t>(in.gcount()));
 }
 
 std::string formatName(const DesignHeader& header)

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "kernels/vector_kernel.h"
-#include "toolkit/vector/drawing_access.h"
+#include "toolkit/vkx/drawing_access.h"
 #include "tools/dgnconv/drawing_model.h"
 
 namespace dgnconv {

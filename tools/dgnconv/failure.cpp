@@ -8,7 +8,7 @@
 
 #include "interface/result_text.h"
 #include "interface/results.h"
-#include "toolkit/vector/export.h"
+#include "toolkit/vkx/export.h"
 
 namespace dgnconv {
 

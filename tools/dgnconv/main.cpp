@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -75,10 +76,22 @@ void addTimeoutOption(CLI::App& command, double& seconds)
 const CLI::Validator kWindowText(
     [](std::string& text) {
         return parseWindow(text) ? std::string()
-                                 : "expected XMIN,YMIN,XMAX,YMAX in design units, each minimum "
-                                   "below its maximum, not " + text;
+                                 : "expected XMIN,YMIN,XMAX,YMAX, each minimum below its "
+                                   "maximum, not " + text;
     },
     "");
+
+void addUnitsOption(CLI::App& command, Units& units)
+{
+    static const std::map<std::string, Units> kNames{{"master", Units::master},
+                                                     {"design", Units::design}};
+    command.add_option("--units", units,
+                       "coordinates in the design's master units, its global origin taken off "
+                       "(master, the default, as other programs give them), or in design units "
+                       "as the file stores them (design)")
+        ->transform(CLI::CheckedTransformer(kNames, CLI::ignore_case).description(""))
+        ->type_name("master|design");
+}
 
 // The options that shape a picture; `size` and `window` receive the texts of --size and
 // --window.
@@ -91,7 +104,7 @@ void addPictureOptions(CLI::App& command, std::string& size, std::string& window
         ->capture_default_str();
     command.add_flag("--exact", picture.exact, "keep --size as given instead of fitting it to the drawing");
     command.add_option("--window", window,
-                       "show only this part of the design, fitted to the size (design units, as "
+                       "show only this part of the design, fitted to the size (in --units, as "
                        "info's extents)")
         ->check(kWindowText)
         ->type_name("XMIN,YMIN,XMAX,YMAX");
@@ -178,6 +191,7 @@ int main(int argc, char** argv)
     CLI::App* infoApp = app.add_subcommand("info", "what each file holds: picture size, objects, extents");
     infoApp->add_option("files", info.files, "design files")->required()->type_name("FILE");
     infoApp->add_flag("--json", info.json, "one JSON object per file, one a line");
+    addUnitsOption(*infoApp, info.units);
     addPictureOptions(*infoApp, infoSize, infoWindow, info.picture);
     addBatchOptions(*infoApp, info.batch, "no progress bar");
     infoApp->footer("A file that fails gets one line on standard error naming it and the cause;\n"
@@ -187,11 +201,13 @@ int main(int argc, char** argv)
     CLI::App* dumpApp = app.add_subcommand("dump", "the drawing's objects in order, one a line");
     dumpApp->add_option("files", dump.files, "design files")->required()->type_name("FILE");
     dumpApp->add_flag("--json", dump.json, "one JSON object per object");
+    addUnitsOption(*dumpApp, dump.units);
     addTimeoutOption(*dumpApp, dump.timeoutSeconds);
-    dumpApp->footer("Numbers are design units; colours #rrggbb. A file cut off lists the objects\n"
-                    "read before the cut, then tells the failure. With several files each line\n"
-                    "begins with its file's name, or with --json each file's objects follow a\n"
-                    "line {\"file\": NAME}.");
+    dumpApp->footer("Positions and lengths are master units (design units with --units design),\n"
+                    "angles degrees, pen widths pixels; colours #rrggbb. A file cut off lists\n"
+                    "the objects read before the cut, then tells the failure. With several files\n"
+                    "each line begins with its file's name, or with --json each file's objects\n"
+                    "follow a line {\"file\": NAME}.");
 
     RenderCommand render;
     std::string renderSize = "1024x1024";
@@ -208,6 +224,7 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("OUT");
     addPictureOptions(*renderApp, renderSize, renderWindow, render.picture);
+    addUnitsOption(*renderApp, render.units);
     renderApp->add_option("--background", background,
                           "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
         ->check(kColourText)

@@ -111,10 +111,12 @@ json infoJson(const FileReport& report)
     json objects = json::object();
     for (ObjectKind kind : kKinds)
         objects[kindName(kind)] = report.counts[static_cast<std::size_t>(kind)];
-    json extents = nullptr;
-    if (!report.extents.empty)
-        extents = json::array({json::array({report.extents.xMin, report.extents.yMin}),
-                               json::array({report.extents.xMax, report.extents.yMax})});
+    const auto box = [](const Extents& extents) -> json {
+        if (extents.empty)
+            return nullptr;
+        return json::array({json::array({extents.xMin, extents.yMin}),
+                            json::array({extents.xMax, extents.yMax})});
+    };
     json out = {
         {"file", report.file.string()},
         {"result", FLT_SUCCESS},
@@ -124,7 +126,9 @@ json infoJson(const FileReport& report)
         {"bitsPerPixel", report.info.bitsPerPixel},
         {"imageSize", report.info.imageSize},
         {"objects", objects},
-        {"extents", extents},
+        {"extents", box(report.frame.extents(report.extents))},
+        {"extentsIn", unitsName(report.frame.units())},
+        {"designExtents", box(report.extents)},
     };
     if (report.header) {
         const DesignHeader& header = *report.header;
@@ -134,6 +138,8 @@ json infoJson(const FileReport& report)
                             {"sub", header.units->subName},
                             {"subPerMaster", header.units->subPerMaster},
                             {"designPerSub", header.units->designPerSub}};
+        if (header.units && header.origin)
+            out["units"]["origin"] = *header.origin;
     }
     return out;
 }
@@ -158,12 +164,21 @@ std::string infoText(const FileReport& report)
     text += "  objects     " + countsText(report.counts) + "\n";
     if (report.extents.empty)
         text += "  extents     none (no objects)\n";
-    else
-        text += "  extents     (" + numberText(report.extents.xMin) + ", " +
-                numberText(report.extents.yMin) + ") to (" + numberText(report.extents.xMax) +
-                ", " + numberText(report.extents.yMax) + ") design units\n";
-    if (report.header && report.header->units)
-        text += "  units       " + unitsText(*report.header->units) + "\n";
+    else {
+        const Extents extents = report.frame.extents(report.extents);
+        text += "  extents     (" + numberText(extents.xMin) + ", " + numberText(extents.yMin) +
+                ") to (" + numberText(extents.xMax) + ", " + numberText(extents.yMax) + ") " +
+                report.frame.label() + "\n";
+    }
+    if (report.header && report.header->units) {
+        text += "  units       " + unitsText(*report.header->units);
+        if (report.header->origin) {
+            const auto& origin = *report.header->origin;
+            text += ", global origin (" + numberText(origin[0]) + ", " + numberText(origin[1]) +
+                    (report.header->threeD ? ", " + numberText(origin[2]) : "") + ")";
+        }
+        text += "\n";
+    }
     return text;
 }
 

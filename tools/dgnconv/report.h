@@ -10,7 +10,8 @@
 #include "interface/host_records.h"
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_model.h"
-#include "toolkit/vector/text_codes.h"
+#include "tools/dgnconv/master_units.h"
+#include "toolkit/vkx/text_codes.h"
 #include "tools/dgnconv/failure.h"
 
 namespace dgnconv {
@@ -23,14 +24,17 @@ struct FileReport {
     std::filesystem::path file;
     FileInfo info{};
     KindCounts counts{};
-    Extents extents;
+    Extents extents;                     // design units
     std::optional<DesignHeader> header;  // what the design's header says, when it has one
+    CoordinateFrame frame;               // the units the extents are given in
 };
 
 // {"file", "result": 1, "format", "width", "height", "bitsPerPixel", "imageSize",
-//  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null,
-//  then from the header "design": "DGN version 7, 2D" and, when it holds them, "units":
-//  {"master", "sub", "subPerMaster", "designPerSub"}}
+//  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null
+//  in the frame's units, "extentsIn": "master" or "design", "designExtents" (design units
+//  as stored, null alike), then from the header "design": "DGN version 7, 2D" and, when it
+//  holds them, "units": {"master", "sub", "subPerMaster", "designPerSub", "origin": [x, y, z]
+//  when it holds one}}
 Json infoJson(const FileReport& report);
 // {"file", "result": code, "error": cause}
 Json failureJson(const std::filesystem::path& file, const Failure& failure);

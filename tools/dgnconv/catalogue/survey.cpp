@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/vector/drawing_access.h"
-#include "toolkit/vector/text_codes.h"
+#include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/text_codes.h"
 
 namespace dgnconv::catalogue {
 

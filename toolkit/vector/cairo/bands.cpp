@@ -1,0 +1,273 @@
+#include "toolkit/vector/cairo/bands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "toolkit/vector/cairo/painter.h"
+#include "toolkit/vector/drawing/drawing.h"
+#include "toolkit/vector/painting/object_walk.h"
+#include "toolkit/vector/painting/display_list.h"
+
+namespace {
+
+// Rows a band holds: few enough that a band's pixels stay in a core's cache while its part of
+// a chunk is painted, and that there are two bands a thread or more for balance; many enough
+// that what reaches several bands (a long line, a large text) is not done over too often.
+constexpr int kLeastBandRows = 64;
+constexpr int kMostBandRows = 128;
+// cairo's stroker, given a band's rows as its bounds, loses the phase of a dash pattern along
+// parts of a path that lie outside them when the band is low beside the pen's width; bands
+// at least this many pen widths high keep every dash where one paint puts it.
+constexpr int kBandRowsPerDashWidth = 8;
+
+// The widest pen that draws a dash pattern, in pixels; 0 when no pen does.
+int widestDashedPen(const VectorHandle* handle)
+{
+    int widest = 0;
+    if (const vk::Drawing* drawing = vk::drawingOf(handle))
+        for (const vk::Object& object : drawing->objects())
+            if (object.pen.style != VK_PEN_SOLID && object.pen.style != VK_PEN_NULL)
+                widest = std::max(widest, std::clamp(object.pen.width, 1, 4096));
+    return widest;
+}
+
+// Operations recorded before they are played: bounds the list's memory.
+constexpr size_t kChunkOps = 16384;
+
+struct Band {
+    int top = 0;
+    int bottom = 0;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cairo = nullptr;
+    std::optional<CairoPainter> painter;
+    uint32_t batch = UINT32_MAX;
+
+    Band() = default;
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
+    ~Band()
+    {
+        painter.reset();
+        if (cairo != nullptr)
+            cairo_destroy(cairo);
+        if (surface != nullptr)
+            cairo_surface_destroy(surface);
+    }
+};
+
+void play(CairoPainter& painter, const PaintList& list, const PaintOp& op)
+{
+    std::span<const PixelPoint> points = list.pointsOf(op);
+    switch (op.kind) {
+    case PaintOpKind::clip:
+        painter.clipTo({points[0].x, points[0].y, points[1].x, points[1].y});
+        return;
+    case PaintOpKind::clear:
+        painter.clear(op.brush.colour);
+        return;
+    case PaintOpKind::polyline:
+        painter.setPen(op.pen);
+        painter.polyline(points);
+        return;
+    case PaintOpKind::polygon:
+        painter.setPen(op.pen);
+        painter.setBrush(op.brush);
+        painter.polygon(points);
+        return;
+    case PaintOpKind::ellipse:
+        painter.setPen(op.pen);
+        painter.setBrush(op.brush);
+        painter.ellipse(points[0], points[1], points[2]);
+        return;
+    case PaintOpKind::arc:
+        painter.setPen(op.pen);
+        painter.arc(points[0], points[1], points[2], op.start, op.sweep);
+        return;
+    case PaintOpKind::dot:
+        painter.setPen(op.pen);
+        painter.dot(points[0]);
+        return;
+    case PaintOpKind::text: {
+        const PaintText& text = list.texts[op.text];
+        painter.text(points[0], list.styleOf(text), list.textOf(text));
+        return;
+    }
+    }
+}
+
+// The bands over the surface's rows, and which operations of a chunk reach each.
+class Bands {
+public:
+    Bands(cairo_surface_t* target, double tolerance, bool antialias, int count, int dashWidth)
+    {
+        int height = cairo_image_surface_get_height(target);
+        int rows = count == 1 ? height
+                              : std::max(std::clamp(height / (2 * count), kLeastBandRows, kMostBandRows),
+                                         kBandRowsPerDashWidth * dashWidth);
+        count = std::max(1, (height + rows - 1) / rows);
+        unsigned char* data = cairo_image_surface_get_data(target);
+        int stride = cairo_image_surface_get_stride(target);
+        cairo_format_t format = cairo_image_surface_get_format(target);
+        int width = cairo_image_surface_get_width(target);
+        rows_ = rows;
+        bands_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            auto band = std::make_unique<Band>();
+            band->top = i * rows;
+            band->bottom = std::min(height, band->top + rows);
+            band->surface = cairo_image_surface_create_for_data(
+                data + static_cast<ptrdiff_t>(band->top) * stride, format, width,
+                band->bottom - band->top, stride);
+            cairo_surface_set_device_offset(band->surface, 0, -band->top);
+            band->cairo = cairo_create(band->surface);
+            cairo_set_tolerance(band->cairo, tolerance);
+            if (cairo_status(band->cairo) != CAIRO_STATUS_SUCCESS) {
+                ok_ = false;
+                return;
+            }
+            band->painter.emplace(band->cairo, antialias,
+                                   CairoTexts{.directGlyphs = true});
+            bands_.push_back(std::move(band));
+        }
+    }
+
+    bool ok() const { return ok_; }
+    size_t size() const { return bands_.size(); }
+
+    // Sorts the chunk's operations into the bands they reach, in their order.
+    void index(const PaintList& list)
+    {
+        const int count = static_cast<int>(bands_.size());
+        starts_.assign(bands_.size() + 1, 0);
+        auto reach = [&](const PaintOp& op, int& first, int& last) {
+            if (op.top == INT_MIN) {
+                first = 0;
+                last = count - 1;
+                return;
+            }
+            first = std::max(0, op.top / rows_);
+            last = std::min(count - 1, (op.bottom - 1) / rows_);
+            if (op.bottom <= 0)
+                last = -1;
+        };
+        int first, last;
+        for (const PaintOp& op : list.ops) {
+            reach(op, first, last);
+            for (int b = first; b <= last; ++b)
+                ++starts_[static_cast<size_t>(b) + 1];
+        }
+        for (size_t b = 1; b < starts_.size(); ++b)
+            starts_[b] += starts_[b - 1];
+        entries_.resize(starts_.back());
+        std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (uint32_t i = 0; i < list.ops.size(); ++i) {
+            reach(list.ops[i], first, last);
+            for (int b = first; b <= last; ++b)
+                entries_[next[static_cast<size_t>(b)]++] = i;
+        }
+    }
+
+    // Plays the indexed chunk into band `b`.
+    void playInto(size_t b, const PaintList& list)
+    {
+        Band& band = *bands_[b];
+        for (uint32_t e = starts_[b]; e < starts_[b + 1]; ++e) {
+            const PaintOp& op = list.ops[entries_[e]];
+            if (op.batch != band.batch) {
+                band.painter->strokeGathered();
+                band.batch = op.batch;
+            }
+            play(*band.painter, list, op);
+        }
+    }
+
+    void finish(size_t b) { bands_[b]->painter->finish(); }
+
+private:
+    int rows_ = 1;
+    bool ok_ = true;
+    std::vector<std::unique_ptr<Band>> bands_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> entries_;
+};
+
+// Runs `work(b)` for every band, on `threads` threads of which the caller's is one.
+template <class Work>
+void forEachBand(size_t bands, int threads, const Work& work)
+{
+    std::atomic<size_t> next = 0;
+    auto run = [&] {
+        for (size_t b; (b = next.fetch_add(1)) < bands;)
+            work(b);
+    };
+    const size_t helpers = std::min(bands, static_cast<size_t>(std::max(1, threads))) - 1;
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(helpers);
+        for (size_t i = 0; i < helpers; ++i)
+            pool.emplace_back(run);
+    } catch (const std::exception&) {
+        // Fewer threads than asked for paint the same picture.
+    }
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+}  // namespace
+
+int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& viewport,
+                     bool antialias, int threads)
+{
+    cairo_surface_t* target = cairo_get_target(context);
+    cairo_surface_flush(target);
+    int32_t result = VK_SUCCESS;
+    try {
+        Bands bands(target, cairo_get_tolerance(context), antialias, threads,
+                    widestDashedPen(handle));
+        if (!bands.ok())
+            return VK_ERR_NO_MEMORY;
+        PaintList list;
+        auto playChunk = [&](PaintList& chunk) {
+            bands.index(chunk);
+            forEachBand(bands.size(), threads,
+                        [&](size_t b) { bands.playInto(b, chunk); });
+            chunk.clear();
+        };
+        const PixelRect surface = {0, 0, double(cairo_image_surface_get_width(target)),
+                                   double(cairo_image_surface_get_height(target))};
+        RecordingPainter recorder(list, surface, kChunkOps, playChunk);
+        result = paintDrawing(recorder, handle, viewport);
+        forEachBand(bands.size(), threads, [&](size_t b) { bands.finish(b); });
+    } catch (const std::bad_alloc&) {
+        result = VK_ERR_NO_MEMORY;
+    }
+    cairo_surface_mark_dirty(target);
+    return result;
+}
+
+bool paintsInBands(cairo_t* context)
+{
+    cairo_surface_t* target = cairo_get_target(context);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_data(target) == nullptr)
+        return false;
+    double x, y, sx, sy;
+    cairo_surface_get_device_offset(target, &x, &y);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    if (x != 0 || y != 0 || sx != 1 || sy != 1)
+        return false;
+    double x1, y1, x2, y2;
+    cairo_save(context);
+    cairo_identity_matrix(context);
+    cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+    cairo_restore(context);
+    return x1 <= 0 && y1 <= 0 && x2 >= cairo_image_surface_get_width(target) &&
+           y2 >= cairo_image_surface_get_height(target);
+}

@@ -1,0 +1,494 @@
+// Drawings: the kernel's object behind a VectorHandle, the registry of live drawings, and the
+// handle and layer operations.
+#include "toolkit/vector/drawing/drawing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace vk {
+
+namespace {
+
+constexpr uint32_t kHandleMagic = 0x57415244;  // "DRAW" in memory
+
+// Every live drawing and the handle it belongs to. A handle is trusted only when its pointer
+// is found here and names that very handle: garbage, a freed handle and a byte copy of a live
+// handle are all refused without touching the memory they point to. Removals are counted, so
+// that a pair found live stays known live, without a lookup, until the next removal.
+class Registry {
+public:
+    void add(Drawing* drawing, const VectorHandle* owner)
+    {
+        std::lock_guard lock(mutex_);
+        live_[drawing] = owner;
+    }
+
+    bool remove(Drawing* drawing, const VectorHandle* owner)
+    {
+        std::lock_guard lock(mutex_);
+        auto found = live_.find(drawing);
+        if (found == live_.end() || found->second != owner)
+            return false;
+        live_.erase(found);
+        removals_.fetch_add(1, std::memory_order_release);
+        return true;
+    }
+
+    uint32_t removals() const { return removals_.load(std::memory_order_acquire); }
+
+    bool owns(const Drawing* drawing, const VectorHandle* owner) const
+    {
+        std::lock_guard lock(mutex_);
+        auto found = live_.find(const_cast<Drawing*>(drawing));
+        return found != live_.end() && found->second == owner;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<Drawing*, const VectorHandle*> live_;
+    std::atomic<uint32_t> removals_{0};
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+}  // namespace
+
+Drawing* drawingOf(const VectorHandle* handle)
+{
+    if (handle == nullptr || handle->magic != kHandleMagic)
+        return nullptr;
+    auto* drawing = static_cast<Drawing*>(handle->drawing);
+    // The pair this thread last found live, and the removals counted before it was looked up:
+    // while none has happened since, it is live still. A conversion asks for its drawing once
+    // or more for every element.
+    struct Found {
+        const VectorHandle* handle;
+        const Drawing* drawing;
+        uint32_t removals;
+    };
+    thread_local Found last{nullptr, nullptr, 0};
+    Registry& live = registry();
+    const uint32_t removals = live.removals();
+    if (last.handle == handle && last.drawing == drawing && last.removals == removals)
+        return drawing;
+    if (!live.owns(drawing, handle))
+        return nullptr;
+    last = Found{handle, drawing, removals};
+    return drawing;
+}
+
+void Drawing::begin()
+{
+    activeLayer_.reset();
+}
+
+uint32_t Drawing::addLayer(std::string name, bool visible)
+{
+    layers_.push_back(Layer{std::move(name), visible});
+    return static_cast<uint32_t>(layers_.size());
+}
+
+std::optional<uint32_t> Drawing::layerOfRef(uint32_t ref) const
+{
+    if (ref == 0 || ref > layers_.size())
+        return std::nullopt;
+    return ref - 1;
+}
+
+bool Drawing::setActiveLayer(uint32_t ref)
+{
+    auto layer = layerOfRef(ref);
+    if (!layer)
+        return false;
+    activeLayer_ = layer;
+    return true;
+}
+
+uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> points,
+                            const PointSurvey& survey, std::string_view text,
+                            const LOGFONTA* font)
+{
+    // Everything that may fail comes first: a failure leaves the objects as they were (what
+    // the arena and the tables already gained is merely unused).
+    const PointForm form = survey.form;
+    void* stored = arena_.allocate<int32_t>(bytesOf(form, points.size()) / sizeof(int32_t));
+    static_assert(alignof(VectorPoint) <= alignof(int32_t) && sizeof(VectorPoint) % 4 == 0);
+    encodePoints(form, points, stored);
+
+    Record record{object.kind, form, object.layer, pens_.add(object.pen),
+                  static_cast<uint32_t>(points.size()), stored, nullptr, nullptr};
+    // Lines, polylines and polygons cover their points' box; the others reach beyond their
+    // one point.
+    Bounds bounds = survey.box;
+    switch (object.kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Polyline:
+        break;
+    case ObjectKind::Polygon:
+        record.detail = arena_.copy(PolygonDetail{brushes_.add(object.brush), object.closed});
+        break;
+    case ObjectKind::Ellipse:
+        record.detail = arena_.copy(
+            EllipseDetail{brushes_.add(object.brush), {object.radii[0], object.radii[1]}});
+        bounds = boundsOf(object, points);
+        break;
+    case ObjectKind::Arc:
+        record.detail = arena_.copy(ArcDetail{{object.radii[0], object.radii[1]},
+                                              {object.angles[0], object.angles[1]}});
+        bounds = boundsOf(object, points);
+        break;
+    case ObjectKind::Text: {
+        char* characters = arena_.allocate<char>(text.size() + 1);
+        std::memcpy(characters, text.data(), text.size());
+        characters[text.size()] = '\0';  // so that textOf(...).data() is a C string
+        static const LOGFONTA none{};
+        record.detail = arena_.copy(TextDetail{
+            characters, static_cast<uint32_t>(text.size()), fonts_.add(font ? *font : none),
+            brushes_.add(object.brush), object.alignment, object.height, object.width});
+        Object added = object;
+        added.textLength = static_cast<uint32_t>(text.size());
+        bounds = boundsOf(added, points);
+        break;
+    }
+    }
+    const VectorRotation none{};
+    if (std::memcmp(&object.rotation, &none, sizeof none) != 0)
+        record.rotation = arena_.copy(object.rotation);
+
+    objects_.push_back(record, arena_);
+    ++layers_[record.layer].objectCount;
+    ++kindCounts_[static_cast<size_t>(record.kind) % kindCounts_.size()];
+    extend(bounds);
+    return static_cast<uint32_t>(objects_.size());
+}
+
+void Drawing::prefetchStyles(const Object& object) const
+{
+    pens_.prefetch(object.pen);
+    if (object.kind != ObjectKind::Line && object.kind != ObjectKind::Polyline &&
+        object.kind != ObjectKind::Arc)
+        brushes_.prefetch(object.brush);
+}
+
+std::optional<uint32_t> Drawing::indexOfRef(uint32_t ref) const
+{
+    if (ref == 0 || ref > objects_.size())
+        return std::nullopt;
+    return ref - 1;
+}
+
+Object Drawing::object(const Record& r) const
+{
+    Object o;
+    o.kind = r.kind;
+    o.layer = r.layer;
+    o.pointCount = r.pointCount;
+    o.pen = pens_[r.pen];
+    if (r.rotation != nullptr)
+        o.rotation = *r.rotation;
+    switch (r.kind) {
+    case ObjectKind::Line:
+    case ObjectKind::Polyline:
+        break;
+    case ObjectKind::Polygon: {
+        const auto& d = *static_cast<const PolygonDetail*>(r.detail);
+        o.brush = brushes_[d.brush];
+        o.closed = d.closed;
+        break;
+    }
+    case ObjectKind::Ellipse: {
+        const auto& d = *static_cast<const EllipseDetail*>(r.detail);
+        o.brush = brushes_[d.brush];
+        o.radii = {d.radii[0], d.radii[1]};
+        break;
+    }
+    case ObjectKind::Arc: {
+        const auto& d = *static_cast<const ArcDetail*>(r.detail);
+        o.radii = {d.radii[0], d.radii[1]};
+        o.angles = {d.angles[0], d.angles[1]};
+        break;
+    }
+    case ObjectKind::Text: {
+        const auto& d = *static_cast<const TextDetail*>(r.detail);
+        o.textLength = d.length;
+        o.brush = brushes_[d.brush];
+        o.alignment = d.alignment;
+        o.height = d.height;
+        o.width = d.width;
+        break;
+    }
+    }
+    return o;
+}
+
+VectorRotation Drawing::rotationOf(uint32_t index) const
+{
+    const Record& r = objects_[index];
+    return r.rotation != nullptr ? *r.rotation : VectorRotation{};
+}
+
+Object Drawing::object(uint32_t index) const
+{
+    Object o = object(objects_[index]);
+    o.index = index;
+    return o;
+}
+
+std::span<const VectorPoint> Drawing::pointsOf(const Object& object,
+                                               std::vector<VectorPoint>& scratch) const
+{
+    const Record& r = objects_[object.index];
+    if (r.form == PointForm::Whole)
+        return {static_cast<const VectorPoint*>(r.points), r.pointCount};
+    scratch.resize(r.pointCount);
+    decodePoints(r.form, r.points, r.pointCount, scratch.data());
+    return scratch;
+}
+
+VectorPoint Drawing::pointOf(const Object& object, uint32_t point) const
+{
+    const Record& r = objects_[object.index];
+    return decodePoint(r.form, r.points, point);
+}
+
+std::string_view Drawing::textOf(const Object& object) const
+{
+    const Record& r = objects_[object.index];
+    if (r.kind != ObjectKind::Text)
+        return {};
+    const auto& d = *static_cast<const TextDetail*>(r.detail);
+    return {d.text, d.length};
+}
+
+const LOGFONTA& Drawing::fontOf(const Object& object) const
+{
+    static const LOGFONTA none{};
+    const Record& r = objects_[object.index];
+    if (r.kind != ObjectKind::Text)
+        return none;
+    return fonts_[static_cast<const TextDetail*>(r.detail)->font];
+}
+
+uint32_t Drawing::countOf(ObjectKind kind) const
+{
+    return kindCounts_[static_cast<size_t>(kind) % kindCounts_.size()];
+}
+
+void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
+                         const VectorPoint& centre, double c, double s)
+{
+    Record& r = objects_[index];
+    if (turnLeavesInPlace(r, rotation, centre, c, s)) {
+        // Nothing that the bounds depend on moves (as most texts are turned: by 0 about their
+        // own origin): only the rotation is kept.
+        auto* turned = const_cast<VectorRotation*>(r.rotation);
+        const VectorRotation none{};
+        if (turned == nullptr && std::memcmp(&rotation, &none, sizeof none) != 0)
+            turned = arena_.allocate<VectorRotation>(1);
+        if (turned != nullptr)
+            *turned = rotation;
+        r.rotation = turned;
+        return;
+    }
+    const Object before = object(index);
+    const bool last = index + 1 == objects_.size();
+    std::optional<Bounds> old;
+    if (!last && !extentsStale_)
+        old = boundsOf(before, pointsOf(before, turning_));
+    auto current = pointsOf(before, turning_);
+    if (current.data() != turning_.data())
+        turning_.assign(current.begin(), current.end());
+    for (VectorPoint& point : turning_) {
+        const double dx = point.x - centre.x;
+        const double dy = point.y - centre.y;
+        point.x = centre.x + dx * c - dy * s;
+        point.y = centre.y + dx * s + dy * c;
+    }
+
+    // Room first, so that a failure leaves the object as it was.
+    const PointForm form = formOf(turning_);
+    void* stored = const_cast<void*>(r.points);
+    if (form != r.form)
+        stored = arena_.allocate<int32_t>(bytesOf(form, turning_.size()) / sizeof(int32_t));
+    auto* turned = const_cast<VectorRotation*>(r.rotation);
+    const VectorRotation none{};
+    if (turned == nullptr && std::memcmp(&rotation, &none, sizeof none) != 0)
+        turned = arena_.allocate<VectorRotation>(1);
+
+    encodePoints(form, turning_, stored);
+    r.form = form;
+    r.points = stored;
+    if (turned != nullptr)
+        *turned = rotation;
+    r.rotation = turned;
+
+    if (extentsStale_)
+        return;
+    Object after = before;
+    after.rotation = rotation;
+    const Bounds now = boundsOf(after, turning_);
+    if (last) {
+        // As a pass unites them: the bounds of the ones before, then this one's.
+        extents_ = now;
+        if (extentsBeforeLast_) {
+            extents_ = extentsBeforeLast_;
+            extents_->include(now);
+        }
+    } else if (std::memcmp(&*old, &now, sizeof now) != 0) {
+        extentsStale_ = true;
+    }
+}
+
+// True when turning the object changes neither its points nor the angle its bounds follow:
+// every point turns into the very same bits, and the rotation's angle about z stays.
+bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
+                                const VectorPoint& centre, double c, double s) const
+{
+    const auto same = [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    const double angle = r.rotation != nullptr ? r.rotation->angles[2] : 0.0;
+    if (!same(angle, rotation.angles[2]))
+        return false;
+    for (uint32_t i = 0; i < r.pointCount; ++i) {
+        const VectorPoint point = decodePoint(r.form, r.points, i);
+        const double dx = point.x - centre.x;
+        const double dy = point.y - centre.y;
+        if (!same(centre.x + dx * c - dy * s, point.x) ||
+            !same(centre.y + dx * s + dy * c, point.y))
+            return false;
+    }
+    return true;
+}
+
+Bounds Drawing::boundsAt(uint32_t index, std::vector<VectorPoint>& scratch) const
+{
+    const Object o = object(index);
+    return boundsOf(o, pointsOf(o, scratch));
+}
+
+void Drawing::extend(const Bounds& bounds)
+{
+    extentsBeforeLast_ = extents_;
+    if (extents_)
+        extents_->include(bounds);
+    else
+        extents_ = bounds;
+}
+
+void Drawing::recomputeExtents() const
+{
+    std::vector<VectorPoint> scratch;
+    extents_.reset();
+    extentsBeforeLast_.reset();
+    for (uint32_t i = 0; i < objects_.size(); ++i) {
+        const Bounds one = boundsAt(i, scratch);
+        extentsBeforeLast_ = extents_;
+        if (extents_)
+            extents_->include(one);
+        else
+            extents_ = one;
+    }
+    extentsStale_ = false;
+}
+
+std::optional<Bounds> Drawing::extents() const
+{
+    if (extentsStale_)
+        recomputeExtents();
+    return extents_;
+}
+
+}  // namespace vk
+
+using vk::Drawing;
+using vk::drawingOf;
+
+// Preparing a handle that is already live frees its drawing first, so that no drawing leaks.
+extern "C" int32_t vkInitHandle(VectorHandle* handle)
+{
+    if (handle == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (Drawing* old = drawingOf(handle)) {
+        vk::registry().remove(old, handle);
+        delete old;
+    }
+    auto* drawing = new (std::nothrow) Drawing;
+    if (drawing == nullptr)
+        return VK_ERR_NO_MEMORY;
+    std::memset(handle, 0, sizeof *handle);
+    try {
+        vk::registry().add(drawing, handle);
+    } catch (...) {
+        delete drawing;
+        return VK_ERR_NO_MEMORY;
+    }
+    handle->drawing = drawing;
+    handle->magic = vk::kHandleMagic;
+    return VK_SUCCESS;
+}
+
+extern "C" int32_t vkFreeHandle(VectorHandle* handle)
+{
+    if (handle == nullptr || handle->magic != vk::kHandleMagic)
+        return VK_ERR_BAD_HANDLE;
+    auto* drawing = static_cast<Drawing*>(handle->drawing);
+    if (!vk::registry().remove(drawing, handle))
+        return VK_ERR_BAD_HANDLE;
+    delete drawing;
+    handle->drawing = nullptr;
+    handle->magic = 0;
+    return VK_SUCCESS;
+}
+
+// A conversion begins: the drawing keeps what earlier conversions added (a host's drawing may
+// receive several, each with its own layer) but no layer is active until the new one is set.
+extern "C" int32_t vkBeginDrawing(VectorHandle* handle)
+{
+    Drawing* drawing = drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    drawing->begin();
+    return VK_SUCCESS;
+}
+
+// `flags` is 0; other values are refused so that a later meaning cannot be mistaken.
+extern "C" int32_t vkAddLayer(VectorHandle* handle, const LayerDescriptor* layer,
+                              VectorLayerRef* added, int32_t flags)
+{
+    Drawing* drawing = drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (layer == nullptr || layer->size != static_cast<int32_t>(sizeof(LayerDescriptor)) ||
+        flags != 0)
+        return VK_ERR_BAD_RECORD;
+    std::string name(layer->name, strnlen(layer->name, sizeof layer->name));
+    uint32_t ref;
+    try {
+        ref = drawing->addLayer(std::move(name), layer->visible != 0);
+    } catch (...) {
+        return VK_ERR_NO_MEMORY;
+    }
+    if (added != nullptr)
+        added->id = ref;
+    return VK_SUCCESS;
+}
+
+extern "C" int32_t vkSetActiveLayer(VectorHandle* handle, const VectorLayerRef* layer)
+{
+    Drawing* drawing = drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (layer == nullptr || !drawing->setActiveLayer(layer->id))
+        return VK_ERR_EMPTY_REF;
+    return VK_SUCCESS;
+}

@@ -1,0 +1,118 @@
+// The object walk that every target shares; vkPaint, over a device context, is each back
+// end's (cairo/vk_paint.cpp, gdi/vk_paint.cpp).
+#include "toolkit/vector/painting/object_walk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "toolkit/vector/drawing/drawing.h"
+#include "toolkit/vector/painting/object_painter.h"
+#include "toolkit/vkx/paint_options.h"
+#include "toolkit/vector/painting/view_transform.h"
+
+namespace {
+
+// Below this many pixels a picture paints faster on one thread than it takes to share it out.
+constexpr int64_t kPixelsForThreads = 2048 * 1024;
+constexpr int32_t kMostThreads = 64;
+
+std::atomic<int32_t> paintThreads{0};
+
+void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::Object& object,
+                 std::vector<VectorPoint>& scratch)
+{
+    std::span<const VectorPoint> points = drawing.pointsOf(object, scratch);
+    double turn = object.rotation.angles[2];
+    switch (object.kind) {
+    case vk::ObjectKind::Line:
+        if (points.size() >= 2)
+            painter.line(points[0], points[1], object.pen);
+        break;
+    case vk::ObjectKind::Polyline:
+        painter.polyline(points, object.pen);
+        break;
+    case vk::ObjectKind::Polygon:
+        painter.polygon(points, object.pen, object.brush);
+        break;
+    case vk::ObjectKind::Ellipse:
+        if (!points.empty())
+            painter.ellipse(points[0], object.radii[0], object.radii[1], turn, object.pen,
+                            object.brush);
+        break;
+    case vk::ObjectKind::Arc:
+        if (!points.empty())
+            painter.arc(points[0], object.radii[0], object.angles[0] + turn, object.angles[1],
+                        object.pen);
+        break;
+    case vk::ObjectKind::Text:
+        if (!points.empty()) {
+            const LOGFONTA& font = drawing.fontOf(object);
+            std::string_view face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+            painter.text(points[0], drawing.textOf(object), object.alignment, object.height,
+                         object.width, turn, object.pen, face);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport)
+{
+    const vk::Drawing* drawing = vk::drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (viewport.empty())
+        return VK_SUCCESS;
+    painter.clipTo(viewport);
+    if (drawing->background)
+        painter.clear(*drawing->background & 0xFFFFFF);
+    const std::optional<vk::Bounds> shown = drawing->window ? drawing->window : drawing->extents();
+    if (shown) {
+        // The margin is kept inside the viewport when it leaves a pixel to paint in.
+        PixelRect inside = viewport;
+        const double margin = drawing->margin;
+        if (viewport.right - viewport.left > 2 * margin + 1 &&
+            viewport.bottom - viewport.top > 2 * margin + 1)
+            inside = {viewport.left + margin, viewport.top + margin, viewport.right - margin,
+                      viewport.bottom - margin};
+        ViewTransform view(*shown, drawing->view(), inside);
+        if (drawing->window) {
+            // Nothing outside the window: its corners land on pixel centres, so the clip
+            // reaches half a pixel beyond them.
+            const PixelPoint a = view.map({shown->minX, shown->minY, 0});
+            const PixelPoint b = view.map({shown->maxX, shown->maxY, 0});
+            painter.clipTo({std::min(a.x, b.x) - 0.5, std::min(a.y, b.y) - 0.5,
+                            std::max(a.x, b.x) + 0.5, std::max(a.y, b.y) + 0.5});
+        }
+        ObjectPainter objects(painter, view);
+        const std::vector<vk::Layer>& layers = drawing->layers();
+        std::vector<VectorPoint> scratch;  // points the drawing keeps in a compact form
+        for (const vk::Object& object : drawing->objects())
+            if (object.layer < layers.size() && layers[object.layer].visible)
+                paintObject(objects, *drawing, object, scratch);
+    }
+    painter.finish();
+    return VK_SUCCESS;
+}
+
+extern "C" int32_t vkxSetPaintThreads(int32_t threads)
+{
+    if (threads < 0)
+        return VK_ERR_BAD_RECORD;
+    paintThreads = std::min(threads, kMostThreads);
+    return VK_SUCCESS;
+}
+
+int paintThreadsFor(int64_t pixels)
+{
+    const int32_t chosen = paintThreads;
+    if (chosen > 0)
+        return chosen;
+    if (pixels < kPixelsForThreads)
+        return 1;
+    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads));
+}

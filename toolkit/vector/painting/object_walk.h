@@ -1,0 +1,16 @@
+// The object walk shared by every target: painting a drawing through a painter.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/vector_kernel.h"
+#include "toolkit/vector/painting/painter.h"
+
+// Paints the background colour (when the drawing has one) and then every object of every
+// visible layer, in the order they were added, fitted into `viewport` with the drawing's view
+// state applied, and clipped to `viewport`. Returns VK_SUCCESS, or VK_ERR_BAD_HANDLE for a
+// handle that holds no drawing.
+int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport);
+
+// The threads a paint of `pixels` pixels uses, as vkxSetPaintThreads (paint_options.h) says.
+int paintThreadsFor(int64_t pixels);
