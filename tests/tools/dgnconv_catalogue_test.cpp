@@ -145,7 +145,9 @@ TEST(DgnconvCatalogue, EachTileIsExactlyItsPartOfTheDesign)
     TempFolder folder;
     const fs::path design = folder.write("site-plan.dgn", dgnbuild::sitePlan());
     const fs::path site = folder / "site";
-    ASSERT_EQ(dgnconv({"catalogue", design, "-o", site, "-q", "--tile-size", "64"}).status, 0);
+    ASSERT_EQ(dgnconv({"catalogue", design, "-o", site, "-q", "--tile-size", "64", "--largest-side", "4096"})
+                  .status,
+              0);
     const json card = cardNamed(site, "site-plan.dgn");
     const fs::path tiles = site / "designs" / card["id"].get<std::string>();
     const json pyramid = siteData(tiles / "data.js")["pyramid"];

@@ -29,40 +29,43 @@ const DgnCatalogue = (() => {
     return rounded.toLocaleString('en', { maximumFractionDigits: 12 });
   }
 
-  // Design units in a master unit, or 0 when the header does not say.
-  function perMaster(card) {
-    const units = card.units;
-    if (!units || !(units.subPerMaster > 0) || !(units.designPerSub > 0)) return 0;
-    return units.subPerMaster * units.designPerSub;
-  }
-
-  function masterName(card) {
+  // The unit a card's positions and lengths are in: its master unit's name, or a word.
+  function unitName(card) {
+    const frame = card.frame;
+    if (!frame || frame.units !== 'master') return 'design units';
     return card.units && card.units.master ? card.units.master : 'master units';
   }
 
-  function formatText(card) {
-    const parts = [];
-    if (card.design) parts.push(card.design.replace('DGN version ', 'DGN v').replace(', ', ' \u00b7 '));
-    return parts.join(' \u00b7 ');
+  // A point in design units as the card gives positions (master units, the origin taken off).
+  function fromDesign(card, x, y) {
+    const frame = card.frame || { designPerUnit: 1, origin: [0, 0] };
+    return [(x - frame.origin[0]) / frame.designPerUnit, (y - frame.origin[1]) / frame.designPerUnit];
   }
 
-  // "120.5 × 80 M", or the design units when the header gives no master unit.
+  function formatText(card) {
+    return card.design ? card.design.replace('DGN version ', 'DGN v').replace(', ', ' \u00b7 ') : '';
+  }
+
+  // "120.5 × 80 M"
   function sizeText(card) {
     if (!card.extents) return 'no extents (empty)';
     const [[x0, y0], [x1, y1]] = card.extents;
-    const per = perMaster(card);
-    if (per === 0) return length(x1 - x0) + ' \u00d7 ' + length(y1 - y0) + ' design units';
-    return length((x1 - x0) / per) + ' \u00d7 ' + length((y1 - y0) / per) + ' ' + masterName(card);
+    return length(x1 - x0) + ' \u00d7 ' + length(y1 - y0) + ' ' + unitName(card);
   }
 
-  // "from (10, 20) to (130.5, 100) M"
+  // A position to the hundredth part of a thousandth of the design's size.
+  function position(value, size) {
+    const digits = Math.max(0, Math.min(10, 5 - Math.floor(Math.log10(size || 1))));
+    return Number(value.toFixed(digits)).toLocaleString('en', { maximumFractionDigits: digits });
+  }
+
+  // "(10, 20) to (130.5, 100) M"
   function extentsText(card) {
     if (!card.extents) return 'none';
     const [[x0, y0], [x1, y1]] = card.extents;
-    const per = perMaster(card) || 1;
-    const unit = perMaster(card) ? masterName(card) : 'design units';
-    return '(' + length(x0 / per) + ', ' + length(y0 / per) + ') to (' + length(x1 / per) + ', ' +
-           length(y1 / per) + ') ' + unit;
+    const size = Math.max(x1 - x0, y1 - y0);
+    return '(' + position(x0, size) + ', ' + position(y0, size) + ') to (' + position(x1, size) +
+           ', ' + position(y1, size) + ') ' + unitName(card);
   }
 
   // "1,234 objects: 800 lines, 12 texts"
@@ -74,6 +77,6 @@ const DgnCatalogue = (() => {
     return parts.length ? total + ': ' + parts.join(', ') : total;
   }
 
-  return { element, count, plural, length, perMaster, masterName, formatText, sizeText,
+  return { element, count, plural, length, position, unitName, fromDesign, formatText, sizeText,
            extentsText, objectsText };
 })();

@@ -23,9 +23,9 @@
   fact('Format', C.formatText(card));
   fact('Size', C.sizeText(card));
   fact('Extents', C.extentsText(card));
-  if (card.units)
-    fact('Units', '1 ' + (card.units.master || '?') + ' = ' + C.count(card.units.subPerMaster) + ' ' +
-         (card.units.sub || 'sub units') + ' = ' + C.count(C.perMaster(card)) + ' design units');
+  if (card.units && card.frame && card.frame.units === 'master')
+    fact('Units', '1 ' + C.unitName(card) + ' = ' + C.count(card.units.subPerMaster) + ' ' +
+         (card.units.sub || 'sub units') + ' = ' + C.count(card.frame.designPerUnit) + ' design units');
   fact('Objects', C.objectsText(card));
   if (pyramid)
     fact('Zoom', C.plural(pyramid.levels, 'level', 'levels') + ', ' + C.plural(card.tiles, 'tile', 'tiles') +
@@ -80,15 +80,17 @@
   document.getElementById('zoom-home').addEventListener('click', () => viewer.viewport.goHome());
 
   // Where the pointer is, in master units.
-  const per = C.perMaster(card) || 1;
-  const unit = C.perMaster(card) ? C.masterName(card) : 'design units';
+  const extents = card.extents || [[0, 0], [1, 1]];
+  const size = Math.max(extents[1][0] - extents[0][0], extents[1][1] - extents[0][1]);
   new OpenSeadragon.MouseTracker({
     element: viewer.container,
     moveHandler: (event) => {
       const at = viewer.viewport.pointFromPixel(event.position);
       const x = pyramid.originX + at.x * pyramid.width / pyramid.scale;
       const y = pyramid.originY - at.y * pyramid.width / pyramid.scale;
-      pointer.textContent = 'x ' + C.length(x / per) + ', y ' + C.length(y / per) + ' ' + unit;
+      const [mx, my] = C.fromDesign(card, x, y);
+      pointer.textContent = 'x ' + C.position(mx, size) + ', y ' + C.position(my, size) + ' ' +
+        C.unitName(card);
     },
   });
 

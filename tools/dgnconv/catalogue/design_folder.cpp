@@ -14,6 +14,7 @@
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_reader.h"
 #include "tools/dgnconv/input_file.h"
+#include "tools/dgnconv/master_units.h"
 
 namespace dgnconv::catalogue {
 
@@ -131,6 +132,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     fs::create_directory(folder);
     Json card = cardOf(entry);
     card["ok"] = true;
+    const CoordinateFrame frame = CoordinateFrame::of(header, Units::master);
     if (header) {
         card["design"] = formatName(*header);
         card["dimensions"] = header->threeD ? 3 : 2;
@@ -140,6 +142,11 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
                              {"subPerMaster", header->units->subPerMaster},
                              {"designPerSub", header->units->designPerSub}};
     }
+    // What the page gives positions and lengths in, and how design units become that.
+    card["frame"] = {{"units", unitsName(frame.units())},
+                     {"label", frame.label()},
+                     {"designPerUnit", frame.designPerUnit()},
+                     {"origin", Json::array({frame.origin()[0], frame.origin()[1]})}};
     Json objects = Json::object();
     std::size_t total = 0;
     for (ObjectKind kind : kKinds) {
@@ -163,8 +170,11 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         const PyramidPlan plan = planPyramid(box, survey.detailScale, settings.limits);
         if (auto failure = paintTiles(*conversion, plan, folder, settings))
             return *failure;
-        card["extents"] = Json::array({Json::array({extents.xMin, extents.yMin}),
-                                       Json::array({extents.xMax, extents.yMax})});
+        const Extents shown = frame.extents(extents);
+        card["extents"] = Json::array({Json::array({shown.xMin, shown.yMin}),
+                                       Json::array({shown.xMax, shown.yMax})});
+        card["designExtents"] = Json::array({Json::array({extents.xMin, extents.yMin}),
+                                             Json::array({extents.xMax, extents.yMax})});
         card["levels"] = plan.levels;
         card["tiles"] = tileCount(plan);
         card["thumbnail"] = Json::array({levelWidth(plan, 0), levelHeight(plan, 0)});

@@ -30,9 +30,11 @@ struct DesignEntry {
 };
 
 // The card that the index shows for a design: {"id", "path", "name", "folder", then either
-// "ok": true, "design", "dimensions" (2 or 3), "units" (when the header holds them), "extents"
-// (design units, null when empty), "objects" {kind: count}, "texts", "levels", "tiles" and
-// "thumbnail" [width, height] (null when empty), or "ok": false and "error" in words.
+// "ok": true, "design", "dimensions" (2 or 3), "units" (when the header holds them), "frame"
+// {"units": "master" or "design", "label", "designPerUnit", "origin"}, "extents" in the
+// frame's units and "designExtents" (both null when empty), "objects" {kind: count}, "texts",
+// "levels", "tiles" and "thumbnail" [width, height] (null when empty), or "ok": false, "error"
+// in words and the "code".
 Json cardOf(const DesignEntry& entry);  // the common part
 Json failedCard(const DesignEntry& entry, const Failure& failure);
 
