@@ -92,6 +92,14 @@ inline const Kind kKinds[] = {
                  .origin = {-50, 60, 0}, .characters = "odd"},
                 h);
      }},
+    {"shared-cell",
+     [](Builder& b, const Header& h) {
+         Builder parts(b.dimension());
+         parts.line({0, 0, 0}, {100, 50, 0}, h);
+         b.sharedCellDefinition({.name = "MARK"}, parts, {}, h);
+         b.sharedCell({.name = "MARK", .matrix = {0, -2, 0, 2, 0, 0, 0, 0, 2}, .origin = {300, 400, 5}},
+                      h);
+     }},
     {"colour-table", [](Builder& b, const Header& h) { b.colourTable(rainbow(), h); }},
 };
 

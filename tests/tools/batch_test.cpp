@@ -55,6 +55,13 @@ std::vector<FileOutcome> runAll(std::size_t count, const BatchLimits& limits,
     return outcomes;
 }
 
+FileOutcome outOfMemory()
+{
+    FileOutcome outcome = failedWith("out of memory\n");
+    outcome.outOfMemory = true;
+    return outcome;
+}
+
 }  // namespace
 
 TEST(Batch, OutcomesComeInTheOrderGivenWhateverOrderTheyFinishIn)
@@ -79,7 +86,9 @@ TEST(Batch, OutcomesComeInTheOrderGivenWhateverOrderTheyFinishIn)
                 // Early files take longest, so that later ones finish first.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2 * (kFiles - index)));
                 --shared->running;
-                return FileOutcome{index % 5 != 0, "file " + std::to_string(index), ""};
+                FileOutcome outcome = succeeded("file " + std::to_string(index));
+                outcome.ok = index % 5 != 0;
+                return outcome;
             },
             hooks);
 
@@ -104,7 +113,7 @@ TEST(Batch, AWorkerConvertsManyFilesAndWhatItChangesStaysInIt)
     int inThisProcess = 0;
     const auto outcomes = runAll(8, {2, 0}, [&](std::size_t) {
         ++inThisProcess;
-        return FileOutcome{true, std::to_string(getpid()), ""};
+        return succeeded(std::to_string(getpid()));
     });
     std::set<std::string> workers;
     for (const FileOutcome& outcome : outcomes)
@@ -129,7 +138,7 @@ TEST(Batch, AnExceptionFailsItsFileAndTheOthersGoOn)
         [](std::size_t index) -> FileOutcome {
             if (index == 1)
                 throw std::runtime_error("b.dgn: cannot be opened");
-            return {true, "ok\n", ""};
+            return succeeded("ok\n");
         },
         hooks);
     ASSERT_EQ(outcomes.size(), 3u);
@@ -149,7 +158,7 @@ TEST(Batch, ACrashedOrSlowWorkerLosesOnlyItsFileAndLeavesNoTemporaryOutput)
         BatchHooks hooks;
         hooks.lost = [&](std::size_t index, const WorkerLoss& loss) {
             losses[index] = loss;
-            return FileOutcome{false, "", "lost " + std::to_string(index) + "\n"};
+            return failedWith("lost " + std::to_string(index) + "\n");
         };
         const auto outcomes = runAll(
             6, {jobs, 1.0},
@@ -163,7 +172,7 @@ TEST(Batch, ACrashedOrSlowWorkerLosesOnlyItsFileAndLeavesNoTemporaryOutput)
                         raise(SIGKILL);
                     std::this_thread::sleep_for(std::chrono::seconds(60));
                 }
-                return FileOutcome{true, "done\n", ""};
+                return succeeded("done\n");
             },
             hooks);
         ASSERT_EQ(outcomes.size(), 6u);
@@ -185,8 +194,8 @@ TEST(Batch, AFileOutOfMemoryInAWorkerThatConvertedOthersIsTriedAgainAlone)
     const auto outcomes = runAll(4, {1, 0}, [&](std::size_t index) {
         const bool fresh = convertedHere++ == 0;
         if (index == 2 && !fresh)
-            return FileOutcome{false, "", "out of memory\n", true};
-        return FileOutcome{true, fresh ? "fresh\n" : "used\n", ""};
+            return outOfMemory();
+        return succeeded(fresh ? "fresh\n" : "used\n");
     });
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_TRUE(outcomes[2].ok);
@@ -195,7 +204,7 @@ TEST(Batch, AFileOutOfMemoryInAWorkerThatConvertedOthersIsTriedAgainAlone)
 
     // Out of memory in a fresh worker is the file's outcome.
     const auto alone = runAll(1, {1, 0}, [](std::size_t) {
-        return FileOutcome{false, "", "out of memory\n", true};
+        return outOfMemory();
     });
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_FALSE(alone[0].ok);
@@ -207,7 +216,7 @@ TEST(Batch, NoFilesNoCalls)
     SharedMemory shared;
     const BatchResult result = runBatch(0, {4, 0}, [&](std::size_t) {
         ++shared->calls[0];
-        return FileOutcome{true, "", ""};
+        return succeeded("");
     });
     EXPECT_EQ(result.failed, 0u);
     EXPECT_EQ(shared->calls[0], 0);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Completes command lines with dgnconv's bash completion as bash-completion would, and checks
-# the words offered. Exits 77 (skipped) where bash-completion is not installed.
-#   completion_test.bash COMPLETION_FILE DGNCONV EXAMPLES_FOLDER
+# the words offered, in a folder of its own that holds designs and other files. Exits 77
+# (skipped) where bash-completion is not installed.
+#   completion_test.bash COMPLETION_FILE DGNCONV FOLDER
 set -uo pipefail
-completion=$1 program=$2 examples=$3
+completion=$1 program=$2 folder=$3
 helpers=/usr/share/bash-completion/bash_completion
 if [[ ! -r $helpers ]]; then
     echo "bash-completion is not installed ($helpers): skipped"
@@ -13,7 +14,8 @@ fi
 source "$helpers"
 # shellcheck source=/dev/null
 source "$completion"
-cd "$examples/.." || exit 1
+rm -rf "$folder" && mkdir -p "$folder/plans" && cd "$folder" || exit 1
+touch site.dgn OLD.DGN notes.txt plans/a.dgn
 
 # The words offered for a command line that ends where the cursor stands ("" a new word).
 offered() {
@@ -25,7 +27,7 @@ offered() {
     COMP_POINT=${#line}
     COMPREPLY=()
     _dgnconv "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
 }
 
 failures=0
@@ -47,10 +49,15 @@ check "render --si" "--size"
 check "info --js" "--json"
 check "dump --ex" ""                          # dump has no --exact: each command its own options
 check "render --exa" "--exact"
-check "render --format " "pdf png svg"
-check "render -o out.png --background " ""
-check "render examples/si" "examples/site-plan.dgn"
-check "render --size 10x10 examples/" "examples/site-plan.dgn"
+check "render --format " "pdf png svg"      # the choices its help line names
+check "info --units d" "design"
+check "render -o out.png --background " ""  # a colour: nothing to offer
+check "render --size " ""
+check "--module " "OLD.DGN notes.txt plans site.dgn"   # a path: any file or folder
+check "render -o " "OLD.DGN notes.txt plans site.dgn"
+check "render --exact " "OLD.DGN plans site.dgn"       # a flag takes nothing: designs come next
+check "render s" "site.dgn"
+check "render --size 10x10 plans/" "plans/a.dgn"
 
 [[ $failures -eq 0 ]] && echo "every completion as expected"
 exit $((failures > 0))

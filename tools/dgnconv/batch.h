@@ -6,18 +6,24 @@
 // A worker is a 32-bit process of its own: conversions never share an address space, a worker
 // that crashes or runs past the time bound loses only the file it had in hand, and its slot
 // gets a fresh worker for the files that are left.
+//
+// The parts: worker_messages.h (what the batch and its workers say to each other), workers.h
+// (starting, feeding, watching and ending the workers), batch_policy.h (which file goes next,
+// what is tried again, the time bound, the order of the outcomes); runBatch joins them.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 namespace dgnconv {
 
-// What converting one file gave: its text for standard output and for standard error.
+// What converting one file gave: its text for standard output and for standard error, and
+// what a report records of it.
 struct FileOutcome {
     bool ok = false;
     std::string out;
@@ -26,7 +32,16 @@ struct FileOutcome {
     // its address space cut up: the file is converted again in a fresh worker, and only an
     // outcome from a fresh worker is delivered.
     bool outOfMemory = false;
+    int32_t code = 0;          // the result code (the module's, a kernel's or dgnconv's)
+    std::string words;         // the failure's cause in words; "" for a success
+    int64_t objects = -1;      // the objects of the drawing; -1 when not known
+    int64_t bytesWritten = 0;  // of the output
 };
+
+// A success whose text is `out`, with `err` (a warning) for standard error; a failure told by
+// `err` alone.
+FileOutcome succeeded(std::string out, std::string err = "");
+FileOutcome failedWith(std::string err);
 
 // How a worker ended without an outcome for the file it had in hand.
 struct WorkerLoss {

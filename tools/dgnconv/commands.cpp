@@ -163,8 +163,8 @@ FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const In
     const int32_t read = summarise(conversion->drawing(), report.counts, report.extents);
     if (read != VK_SUCCESS)
         return failed(input, read, command.json);
-    return {true, command.json ? jsonLine(infoJson(report)) : infoText(report),
-            windowWarning(*conversion, picture, frame)};
+    return succeeded(command.json ? jsonLine(infoJson(report)) : infoText(report),
+                     windowWarning(*conversion, picture, frame));
 }
 
 FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
@@ -188,7 +188,7 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     if (!command.batch.quiet && target.output != "-")
         said = target.input.string() + " -> " + target.output.string() + " (" +
                std::to_string(info.width) + " x " + std::to_string(info.height) + ")\n";
-    return {true, said, warning};
+    return succeeded(said, warning);
 }
 
 // Lists one file's objects straight to standard output, each line marked by `mark`.
@@ -223,7 +223,7 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
 
     const int32_t result = code != FLT_SUCCESS ? code : read != VK_SUCCESS ? read : FLT_SUCCESS;
     if (result == FLT_SUCCESS)
-        return {true, "", ""};
+        return succeeded("");
     return failed(input, result, false);
 }
 

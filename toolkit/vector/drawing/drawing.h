@@ -150,6 +150,8 @@ public:
     // to edge.
     std::optional<Bounds> window;
     int32_t margin = 0;
+    // What a picture of the drawing shows: the window, or else the extents.
+    std::optional<Bounds> shown() const { return window ? window : extents(); }
 
 private:
     // What an object keeps besides its record, by kind.

@@ -70,7 +70,7 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
     painter.clipTo(viewport);
     if (drawing->background)
         painter.clear(*drawing->background & 0xFFFFFF);
-    const std::optional<vk::Bounds> shown = drawing->window ? drawing->window : drawing->extents();
+    const std::optional<vk::Bounds> shown = drawing->shown();
     if (shown) {
         // The margin is kept inside the viewport when it leaves a pixel to paint in.
         PixelRect inside = viewport;
