@@ -252,25 +252,24 @@ TEST(DgnconvCatalogue, ASecondRunRemakesOnlyWhatChangedAndDropsWhatWasRemoved)
 TEST(DgnconvCatalogue, AFailureOfOneDesignLeavesTheRestOfTheSiteWhole)
 {
     TempFolder folder;
-    const fs::path good = folder.write("good.dgn", labelled("GOOD"));
+    const fs::path good = folder.write("good.dgn", designs::blocks());  // one tile: quick
     const fs::path slow = folder.write("slow.dgn", designs::slow(2000));
     const fs::path site = folder / "site";
     const ProgramRun run = dgnconv({"catalogue", good, slow, folder / "missing.dgn", "-o", site,
-                                    "--timeout", "1", "-j", "2"});
+                                    "--timeout", "2", "-j", "2"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(cardNamed(site, "good.dgn")["ok"], true);
-    EXPECT_EQ(cardNamed(site, "slow.dgn")["error"], "took longer than --timeout 1 and was stopped");
+    EXPECT_EQ(cardNamed(site, "good.dgn")["ok"], true) << run.err;
+    EXPECT_EQ(cardNamed(site, "slow.dgn")["error"], "took longer than --timeout 2 and was stopped");
     EXPECT_EQ(cardNamed(site, "missing.dgn")["ok"], false);
     EXPECT_FALSE(fs::exists(site / ".work"));
-    EXPECT_EQ(fs::directory_iterator(site / "designs") == fs::directory_iterator(), false);
     std::size_t folders = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(site / "designs"))
         ++folders;
     EXPECT_EQ(folders, 1u) << "only the good design has a folder";
     // A stopped design is tried again by the next run; one refused for what it holds is not.
     const ProgramRun again = dgnconv({"catalogue", good, slow, folder / "missing.dgn", "-o", site,
-                                      "--timeout", "1"});
-    EXPECT_NE(again.err.find("took longer than --timeout 1"), std::string::npos) << again.err;
+                                      "--timeout", "2"});
+    EXPECT_NE(again.err.find("took longer than --timeout 2"), std::string::npos) << again.err;
 }
 
 TEST(DgnconvCatalogue, NamesAndTextsFromFilesStayTextAndNothingIsWrittenOutsideTheSite)

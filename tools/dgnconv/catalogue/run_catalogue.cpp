@@ -99,6 +99,8 @@ FileOutcome failedOutcome(const DesignEntry& entry, const Failure& failure)
     outcome.out = safeJson(failedCard(entry, failure)) + "\n";
     outcome.err = failureLine(entry.path, failure) + "\n";
     outcome.outOfMemory = failure.code == FLT_ERR_NO_MEMORY;
+    outcome.code = failure.code;
+    outcome.words = failure.cause;
     return outcome;
 }
 
