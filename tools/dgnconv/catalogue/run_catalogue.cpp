@@ -238,7 +238,7 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueCommand& command)
             const auto made = makeDesignFolder(module, entry, folder, settings);
             if (const Failure* failure = std::get_if<Failure>(&made))
                 return failedOutcome(entry, *failure);
-            return FileOutcome{true, safeJson(std::get<Json>(made)) + "\n", ""};
+            return succeeded(safeJson(std::get<Json>(made)) + "\n");
         } catch (const std::runtime_error& problem) {
             return failedOutcome(entry, {kErrWriteOutput, problem.what()});
         }
