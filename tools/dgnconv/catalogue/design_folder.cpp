@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ObjectKind kKinds[] = {ObjectKind::line,    ObjectKind::polyline, ObjectKind::polygon,
-                                 ObjectKind::ellipse, ObjectKind::arc,      ObjectKind::text};
-
 // A design unit rounded to what a page needs (a millionth of the design's size): the data
 // files stay small.
 double rounded(double value, double step)
@@ -149,8 +146,8 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
                      {"origin", Json::array({frame.origin()[0], frame.origin()[1]})}};
     Json objects = Json::object();
     std::size_t total = 0;
-    for (ObjectKind kind : kKinds) {
-        objects[kindName(kind)] = counts[static_cast<std::size_t>(kind)];
+    for (ObjectKind kind : vk::kObjectKinds) {
+        objects[vk::objectKindName(kind)] = counts[static_cast<std::size_t>(kind)];
         total += counts[static_cast<std::size_t>(kind)];
     }
     card["objects"] = objects;
