@@ -193,6 +193,8 @@ KERNEL_API int32_t KERNEL_CALL vkSetViewOrigin(VectorHandle* handle,
 // the drawing's extents inside the given width and height, keeping their aspect ratio (the
 // limiting side stays, the other shrinks, to 1 at least); a drawing without objects, or whose
 // extents are a single point, leaves both as they are. Sizes below 1 are VK_ERR_BAD_RECORD.
+// A host's frame (vkxSetFrame) is fitted as it is painted: its window in place of the
+// extents, inside the size less its margins, which then come around it.
 KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int32_t* width,
                                          int32_t* height);
 // vkPaint paints the drawing's background colour (if it has one) over `viewport`, then every object

@@ -1,8 +1,10 @@
 // Rotation, extents, size fitting, view state and background of the vector kernel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <numbers>
 #include <vector>
 
@@ -303,6 +305,39 @@ TEST(VectorFitSize, FitsTheDrawingsAspectInsideTheGivenSize)
         addBox(drawing, c.w, c.h);
         int32_t width = c.width, height = c.height;
         ASSERT_EQ(vkFitSize(drawing.get(), c.mode, &width, &height), VK_SUCCESS);
+        EXPECT_EQ(width, c.fittedWidth);
+        EXPECT_EQ(height, c.fittedHeight);
+    }
+}
+
+// A host's frame is fitted as it is painted: its window in place of the extents (an empty
+// drawing's too), inside the size less the margins, which then come around it; margins that
+// leave no room keep the size.
+TEST(VectorFitSize, FitsAFramesWindowInsideItsMargins)
+{
+    struct Case {
+        const char* what;
+        bool objects;
+        std::optional<std::array<double, 4>> window;
+        int32_t margin, width, height, fittedWidth, fittedHeight;
+    };
+    const Case cases[] = {
+        {"margins around the extents", true, std::nullopt, 10, 420, 420, 420, 220},
+        {"a tall window of a wide drawing", true, std::array{0.0, 0.0, 10.0, 30.0}, 0, 400, 400, 133, 400},
+        {"a window and margins", true, std::array{0.0, 0.0, 40.0, 10.0}, 5, 410, 410, 410, 110},
+        {"a window of an empty drawing", false, std::array{0.0, 0.0, 30.0, 10.0}, 2, 304, 304, 304, 104},
+        {"margins that leave no room", true, std::nullopt, 200, 400, 300, 400, 300},
+        {"margins around an empty drawing", false, std::nullopt, 8, 400, 300, 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDrawing drawing;
+        if (c.objects)
+            addBox(drawing, 200, 100);
+        ASSERT_EQ(vkxSetFrame(drawing.get(), c.window ? c.window->data() : nullptr, c.margin),
+                  VK_SUCCESS);
+        int32_t width = c.width, height = c.height;
+        ASSERT_EQ(vkFitSize(drawing.get(), 0, &width, &height), VK_SUCCESS);
         EXPECT_EQ(width, c.fittedWidth);
         EXPECT_EQ(height, c.fittedHeight);
     }

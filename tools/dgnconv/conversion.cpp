@@ -33,33 +33,7 @@ void makeParentFolder(const fs::path& output)
         fs::create_directories(output.parent_path(), ignored);
 }
 
-int32_t roundedSide(double value)
-{
-    const double rounded = std::round(value);
-    return rounded >= 1 ? static_cast<int32_t>(std::min(rounded, 2147483647.0)) : 1;
-}
-
 }  // namespace
-
-PictureSize framedSize(const PictureOptions& options, std::optional<std::array<double, 4>> extents)
-{
-    if (options.exact)
-        return options.size;
-    const int32_t margin = options.margin;
-    PictureSize inside{options.size.width - 2 * margin, options.size.height - 2 * margin};
-    const auto shown = options.window ? options.window : extents;
-    if (shown && inside.width >= 1 && inside.height >= 1) {
-        const double w = (*shown)[2] - (*shown)[0];
-        const double h = (*shown)[3] - (*shown)[1];
-        if (w > 0 || h > 0) {
-            if (w * inside.height >= h * inside.width)
-                inside.height = roundedSide(h / w * inside.width);
-            else
-                inside.width = roundedSide(w / h * inside.height);
-        }
-    }
-    return {inside.width + 2 * margin, inside.height + 2 * margin};
-}
 
 FileConversion::FileConversion(const dgnhost::Module& module, fs::path file)
     : file_(std::move(file)), session_(module, file_)
@@ -68,6 +42,14 @@ FileConversion::FileConversion(const dgnhost::Module& module, fs::path file)
 
 int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
 {
+    // A window or a margin frames the drawing before fltInfo converts into it, so that the
+    // module's fitting sizes the picture to the frame.
+    if (options.window || options.margin != 0) {
+        const double* window = options.window ? options.window->data() : nullptr;
+        const int32_t code = vkxSetFrame(drawing_.get(), window, options.margin);
+        if (code != VK_SUCCESS)
+            return code;
+    }
     dgnhost::InfoOptions request;
     request.width = options.size.width;
     request.height = options.size.height;
@@ -80,24 +62,6 @@ int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
     if (!result.ok())
         return result.code;
     info_ = result.info;
-    if (!options.window && options.margin == 0)
-        return result.code;
-
-    // A window or a margin: the drawing is framed so, and the picture sized to the frame.
-    const double* window = options.window ? options.window->data() : nullptr;
-    int32_t code = vkxSetFrame(drawing_.get(), window, options.margin);
-    VkxDrawingInfo drawing{};
-    if (code == VK_SUCCESS)
-        code = vkxGetDrawingInfo(drawing_.get(), &drawing);
-    if (code != VK_SUCCESS)
-        return code;
-    std::optional<std::array<double, 4>> extents;
-    if (!drawing.empty)
-        extents = std::array<double, 4>{drawing.minX, drawing.minY, drawing.maxX, drawing.maxY};
-    const PictureSize size = framedSize(options, extents);
-    info_.width = size.width;
-    info_.height = size.height;
-    info_.imageSize = dgnhost::bytesPerLine(size.width) * static_cast<uint32_t>(size.height);
     return result.code;
 }
 

@@ -35,11 +35,6 @@ struct PictureOptions {
     int pngLevel = PngOptions{}.level;  // zlib's level for a PNG, 0 (fastest) to 9 (smallest)
 };
 
-// The picture's size for a window or a margin: the window (or the drawing's extents, `extents`
-// xMin, yMin, xMax, yMax; none for an empty drawing) fitted inside the size less the margins
-// as the module fits the extents, then the margins around it; the size itself when exact.
-PictureSize framedSize(const PictureOptions& options, std::optional<std::array<double, 4>> extents);
-
 class FileConversion {
 public:
     // Opens the file; throws std::runtime_error when it cannot be opened.

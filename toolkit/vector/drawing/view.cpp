@@ -1,4 +1,5 @@
 // The view state (rotation, translation, camera, view origin) and size fitting.
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/vector/drawing/drawing.h"
@@ -89,20 +90,30 @@ extern "C" int32_t vkFitSize(VectorHandle* handle, int32_t mode, int32_t* width,
         return VK_ERR_BAD_HANDLE;
     if (width == nullptr || height == nullptr || *width < 1 || *height < 1)
         return VK_ERR_BAD_RECORD;
-    auto extents = drawing->extents();
-    if (!extents)
+    const auto shown = drawing->shown();
+    if (!shown)
         return VK_SUCCESS;
-    double w = extents->width();
-    double h = extents->height();
+    double w = shown->width();
+    double h = shown->height();
     if (!(w > 0.0) && !(h > 0.0))
         return VK_SUCCESS;  // a single point has no shape to fit
+    // A host's frame keeps its margins free around what is fitted, when they leave room.
+    const int64_t margin = drawing->margin;
+    const int64_t insideWidth = *width - 2 * margin;
+    const int64_t insideHeight = *height - 2 * margin;
+    if (insideWidth < 1 || insideHeight < 1)
+        return VK_SUCCESS;
 
-    // Every mode fits the drawing inside the given box: the side that limits stays, the
-    // other follows the drawing's aspect ratio (at least one pixel for a flat drawing).
+    // Every mode fits what is shown inside the box: the side that limits stays, the other
+    // follows the shown part's aspect ratio (at least one pixel for a flat drawing).
     (void)mode;
-    if (w * *height >= h * *width)
-        *height = roundedSize(h / w * *width);
+    int32_t fitWidth = static_cast<int32_t>(insideWidth);
+    int32_t fitHeight = static_cast<int32_t>(insideHeight);
+    if (w * fitHeight >= h * fitWidth)
+        fitHeight = roundedSize(h / w * fitWidth);
     else
-        *width = roundedSize(w / h * *height);
+        fitWidth = roundedSize(w / h * fitHeight);
+    *width = static_cast<int32_t>(std::min<int64_t>(fitWidth + 2 * margin, INT32_MAX));
+    *height = static_cast<int32_t>(std::min<int64_t>(fitHeight + 2 * margin, INT32_MAX));
     return VK_SUCCESS;
 }
