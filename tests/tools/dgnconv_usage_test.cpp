@@ -23,7 +23,7 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
         std::string says;
     } cases[] = {
         {{}, "Usage: dgnconv"},
-        {{"convert", plan}, "'convert' is no command; the commands are info, dump and render"},
+        {{"convert", plan}, "'convert' is no command; the commands are info, dump, render and catalogue"},
         {{"render", plan}, "--output is required"},
         {{"render", "-o", out}, "files is required"},
         {{"render", plan, "-o", out, "--size", "0x100"}, "--size: expected WIDTHxHEIGHT"},

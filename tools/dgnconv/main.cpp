@@ -4,6 +4,7 @@
 //     dgnconv info FILE... [--json]          what the module reports, what the drawing holds
 //     dgnconv dump FILE... [--json]          the drawing's objects, one a line
 //     dgnconv render FILE... -o OUT          PNG, SVG or PDF pictures
+//     dgnconv catalogue INPUT... -o SITE     a web site of the designs: cards, deep zoom, search
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/dgnconv/catalogue_command.h"
 #include "tools/dgnconv/commands.h"
 #include "tools/dgnconv/module_path.h"
 #include "tools/dgnconv/report.h"
@@ -147,7 +149,7 @@ std::optional<std::string> unknownCommand(int argc, char** argv)
         }
         if (word.empty() || word.front() == '-')
             continue;
-        if (word == "info" || word == "dump" || word == "render")
+        if (word == "info" || word == "dump" || word == "render" || word == "catalogue")
             return std::nullopt;
         return word;
     }
@@ -169,6 +171,7 @@ int main(int argc, char** argv)
                "  dgnconv render plans/*.dgn -o pictures --background white -j 4\n"
                "  dgnconv info --json plans/*.dgn\n"
                "  dgnconv dump examples/site-plan.dgn\n"
+               "  dgnconv catalogue archive/ -o site    (then open site/index.html)\n"
                "  zcat plan.dgn.gz | dgnconv render /dev/stdin -o - > plan.png\n"
                "Run 'dgnconv COMMAND --help' for a command's options.\n"
                "A design that is not a regular file (a pipe, a device) is read whole into memory\n"
@@ -240,12 +243,59 @@ int main(int argc, char** argv)
     renderApp->footer("Files keep their names in a folder: plans/a.dgn -o out gives out/a.png.\n"
                       "PNG rows go from the module straight into the file; a failed file leaves no picture.");
 
+    CatalogueCommand catalogue;
+    catalogue.version = DGNCONV_VERSION;
+    std::string catalogueBackground;
+    CLI::App* catalogueApp = app.add_subcommand(
+        "catalogue", "make a web site of the designs: an index of cards, a deep-zoom view of "
+                     "each, a search of their texts");
+    catalogueApp->add_option("inputs", catalogue.inputs,
+                             "design files, and folders searched (with their subfolders) for *.dgn")
+        ->required()
+        ->type_name("INPUT");
+    catalogueApp->add_option("-o,--output", catalogue.site,
+                             "the site's folder: new, empty, or a catalogue made before (then "
+                             "brought up to date)")
+        ->required()
+        ->type_name("SITE");
+    catalogueApp->add_option("--tile-size", catalogue.tileSize,
+                             "the side of the deep-zoom tiles in pixels, even (default: 256)")
+        ->check(CLI::Range(64, 1024).description(""))
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return std::stoi(text) % 2 == 0 ? std::string()
+                                                : "expected an even number of pixels, not " + text;
+            },
+            ""))
+        ->type_name("PIXELS");
+    catalogueApp->add_option("--largest-side", catalogue.largestSide,
+                             "the deepest zoom level's longer side at most, in pixels: levels go "
+                             "down to where a design's finest detail shows, or to this "
+                             "(default: 16384)")
+        ->check(CLI::Range(64, 32768).description(""))
+        ->type_name("PIXELS");
+    catalogueApp->add_option("--background", catalogueBackground,
+                             "paint the designs on this colour instead of black")
+        ->check(kColourText)
+        ->type_name("COLOUR");
+    addBatchOptions(*catalogueApp, catalogue.batch, "no progress bar and no line per design made");
+    catalogueApp->footer(
+        "The site works opened straight from the disk (SITE/index.html) or served as it is by\n"
+        "any static web server; publish it by copying the folder. Run again with the same\n"
+        "SITE to bring it up to date: designs that did not change are kept, changed ones made\n"
+        "again, and those no longer among the inputs removed. A design that fails gets a card\n"
+        "saying why, and the rest of the site stands.\n"
+        "Examples:\n"
+        "  dgnconv catalogue archive/ -o site\n"
+        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 8192");
+
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
         return kExitUsage;
     }
     if (const auto word = unknownCommand(argc, argv)) {
-        std::fprintf(stderr, "dgnconv: '%s' is no command; the commands are info, dump and render\n"
+        std::fprintf(stderr, "dgnconv: '%s' is no command; the commands are info, dump, render and "
+                             "catalogue\n"
                              "Run with --help for more information.\n", word->c_str());
         return kExitUsage;
     }
@@ -267,6 +317,13 @@ int main(int argc, char** argv)
         render.picture.background = parseColour(background);
     if (!format.empty())
         render.format = formatNamed(format);
+    if (!catalogueBackground.empty())
+        catalogue.background = parseColour(catalogueBackground);
+    if (catalogue.largestSide < catalogue.tileSize) {
+        std::fprintf(stderr, "dgnconv: --largest-side %d is smaller than --tile-size %d\n",
+                     catalogue.largestSide, catalogue.tileSize);
+        return kExitUsage;
+    }
 
     try {
         const dgnhost::Module module(modulePath);
@@ -274,6 +331,8 @@ int main(int argc, char** argv)
             return runInfo(module, info);
         if (*dumpApp)
             return runDump(module, dump);
+        if (*catalogueApp)
+            return runCatalogue(module, catalogue);
         return runRender(module, render);
     } catch (const dgnhost::ModuleError& error) {
         std::fprintf(stderr, "dgnconv: %s\n", error.what());
