@@ -33,6 +33,12 @@ install(TARGETS dgnconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT to
 install(TARGETS dgntoolkit LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
         NAMELINK_COMPONENT development)
 install(TARGETS dgnfilter LIBRARY DESTINATION ${DGN_MODULE_INSTALL_DIR} COMPONENT tools)
+if(TARGET dgnpainter)
+  # The toolkit's painter, a private library of the toolkit's that it loads from the folder
+  # dgntoolkit/ beside itself on the first call that paints (as in the build tree).
+  install(TARGETS dgnpainter LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/dgntoolkit
+          COMPONENT library)
+endif()
 
 # What a host includes: the kernels' declarations and records, the module's interface (its
 # exports, host records and result codes), the platform types they use, and the toolkit's

@@ -8,6 +8,8 @@ void dgnStateInit(ConversionState* state)
     state->layerReady = 0;
     state->points = nullptr;
     state->pointCapacity = 0;
+    dgnSharedCellsInit(&state->sharedCells);
+    state->placement = nullptr;
 }
 
 void dgnStateFree(ConversionState* state)
@@ -15,5 +17,6 @@ void dgnStateFree(ConversionState* state)
     if (state->points != nullptr)
         ikFree(state->points);
     dgnReaderFree(&state->reader);
+    dgnSharedCellsFree(&state->sharedCells);
     dgnStateInit(state);
 }

@@ -6,6 +6,7 @@
 
 #include "dgn/colours.h"
 #include "dgn/reader.h"
+#include "dgn/shared_cells.h"
 #include "kernels/vector_kernel.h"
 
 struct ConversionState {
@@ -16,6 +17,9 @@ struct ConversionState {
     ColourTable colours;
     VectorPoint* points;     // the point buffer shared by the translators
     int32_t pointCapacity;
+    SharedCellTable sharedCells;
+    // While a placement draws its definition's elements: where it puts them. Null otherwise.
+    const DgnPlacement* placement;
 };
 
 // Prepares a state whose `checkSignature` and `drawing` the caller has set.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dgn/state.h"
+#include "elements/placement.h"
 #include "interface/results.h"
 #include "kernels/vector_kernel.h"
 #include "platform/platform.h"
@@ -30,20 +31,22 @@ int32_t dgnEnsureLayer(ConversionState* state)
     return FLT_SUCCESS;
 }
 
-int32_t dgnAddToLayer(ConversionState* state, const ObjectHeader* descriptor)
+int32_t dgnAddToLayer(ConversionState* state, ObjectHeader* descriptor)
 {
     const int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
+    dgnPlace(state, descriptor, 0.0);
     return vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, nullptr);
 }
 
-int32_t dgnAddTurned(ConversionState* state, const ObjectHeader* descriptor,
-                     const VectorPoint* centre, double angle)
+int32_t dgnAddTurned(ConversionState* state, ObjectHeader* descriptor, const VectorPoint* centre,
+                     double angle)
 {
     int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
+    angle = dgnPlace(state, descriptor, angle);
     VectorObjectRef added{};
     result = vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, &added);
     if (result != VK_SUCCESS)

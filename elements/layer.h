@@ -13,11 +13,12 @@ struct ConversionState;
 int32_t dgnEnsureLayer(ConversionState* state);
 
 // Makes sure of the layer, then adds the object the descriptor describes to the active layer
-// (vkAddObject with the descriptor's own type). The layer's failing code, or vkAddObject's.
-int32_t dgnAddToLayer(ConversionState* state, const ObjectHeader* descriptor);
+// (vkAddObject with the descriptor's own type), placed first by the shared-cell placement
+// being drawn, if any. The layer's failing code, or vkAddObject's.
+int32_t dgnAddToLayer(ConversionState* state, ObjectHeader* descriptor);
 
-// Adds the object as dgnAddToLayer does, then turns it about `centre` by the drawing's
-// rotation with `angle` degrees added to its third angle (vkGetRotation, vkRotateObject).
-// The first code that is not FLT_SUCCESS.
-int32_t dgnAddTurned(ConversionState* state, const ObjectHeader* descriptor,
-                     const VectorPoint* centre, double angle);
+// Adds the object as dgnAddToLayer does, then turns it about `centre` (a point of the
+// descriptor) by the drawing's rotation with `angle` degrees, as placed, added to its third
+// angle (vkGetRotation, vkRotateObject). The first code that is not FLT_SUCCESS.
+int32_t dgnAddTurned(ConversionState* state, ObjectHeader* descriptor, const VectorPoint* centre,
+                     double angle);

@@ -7,6 +7,7 @@
 #include "dgn/numbers.h"
 #include "dgn/state.h"
 #include "elements/layer.h"
+#include "elements/placement.h"
 #include "elements/points.h"
 #include "elements/steps.h"
 #include "elements/translators.h"
@@ -93,11 +94,12 @@ static double dgnDecodeText(uint8_t* element, bool is3d, TextDescriptor* text)
 // own angle. Kept: the rotation is asked for and applied whatever the addition gave, and the
 // three results are ORed, so that a failure of any shows as a negative code
 // (Texts.KernelResultsAreCombined).
-static int32_t dgnAddTurnedText(ConversionState* state, const TextDescriptor* text, double angle)
+static int32_t dgnAddTurnedText(ConversionState* state, TextDescriptor* text, double angle)
 {
     const int32_t layerResult = dgnEnsureLayer(state);
     if (layerResult != FLT_SUCCESS)
         return layerResult;
+    angle = dgnPlace(state, &text->header, angle);
 
     VectorObjectRef added{};
     const int32_t addResult =

@@ -6,10 +6,10 @@
 #include "dgn/colours.h"
 #include "dgn/element_types.h"
 #include "elements/translators.h"
+#include "filter/dispatch.h"
 #include "interface/results.h"
 
-// Sends the element in the reader's buffer to its translator. Types without one are skipped.
-static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
+int32_t dgnDispatchGraphic(ConversionState* state, uint16_t firstWord, int32_t depth)
 {
     const int32_t type = dgnTypeOf(firstWord);
     switch (type) {
@@ -20,17 +20,30 @@ static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
     case DGN_TYPE_CURVE:
     case DGN_TYPE_BSPLINE_POLES:
         return dgnAddLineString(state, type);
-    case DGN_TYPE_COLOUR_TABLE:
-        return dgnLevelOf(firstWord) == DGN_LEVEL_COLOUR_TABLE ? dgnLoadColourTable(state)
-                                                               : FLT_SUCCESS;
     case DGN_TYPE_ELLIPSE:
         return dgnAddEllipse(state);
     case DGN_TYPE_ARC:
         return dgnAddArc(state);
     case DGN_TYPE_TEXT:
         return dgnAddText(state);
+    case DGN_TYPE_SHARED_CELL:
+        return dgnPlaceSharedCell(state, depth);
     default:
         return FLT_SUCCESS;
+    }
+}
+
+// Sends the element in the reader's buffer to its handler. Types without one are skipped.
+static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
+{
+    switch (dgnTypeOf(firstWord)) {
+    case DGN_TYPE_COLOUR_TABLE:
+        return dgnLevelOf(firstWord) == DGN_LEVEL_COLOUR_TABLE ? dgnLoadColourTable(state)
+                                                               : FLT_SUCCESS;
+    case DGN_TYPE_SHARED_CELL_DEFINITION:
+        return dgnBeginDefinition(state);
+    default:
+        return dgnDispatchGraphic(state, firstWord, 0);
     }
 }
 
@@ -58,8 +71,13 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
         const uint8_t* element = state->reader.buffer;
         const uint16_t firstWord = dgnGetU16(element);
-        if (!dgnIsDeleted(firstWord))
+        // The elements of a shared-cell definition are kept for its placements, not drawn.
+        if (!dgnIsEndMarker(firstWord) && dgnKeepDefinitionElement(state, &status)) {
+            if (status != FLT_SUCCESS)
+                return status;
+        } else if (!dgnIsDeleted(firstWord)) {
             status = dgnDispatch(state, firstWord);
+        }
         if (status != FLT_SUCCESS)
             return status;
 

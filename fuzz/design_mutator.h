@@ -105,8 +105,8 @@ inline bool chance(Random& random, unsigned oneIn)
     return pick(random, oneIn) == 0;
 }
 
-// The element types the translators read, the colour table among them.
-inline constexpr uint8_t kKnownTypes[] = {3, 4, 5, 6, 9, 11, 15, 16, 17, 21};
+// The element types the translators read, the colour table and shared cells among them.
+inline constexpr uint8_t kKnownTypes[] = {3, 4, 5, 6, 9, 11, 15, 16, 17, 21, 34, 35};
 
 // Core lengths of the layouts the translators know (the text's without its characters).
 struct Layout {
@@ -115,8 +115,11 @@ struct Layout {
 };
 inline constexpr Layout kLayouts[] = {
     {3, 52, 60}, {4, 38, 38}, {6, 38, 38}, {11, 38, 38}, {21, 38, 38},
-    {15, 72, 92}, {16, 80, 100}, {17, 60, 76}, {5, 806, 806},
+    {15, 72, 92}, {16, 80, 100}, {17, 60, 76}, {5, 806, 806}, {34, 128, 180}, {35, 128, 180},
 };
+
+// A shared cell's name: a few short names, so that placements meet definitions.
+inline constexpr size_t kCellName2d = 112, kCellName3d = 164;
 
 inline uint8_t typeOf(const Bytes& element)
 {
@@ -174,6 +177,9 @@ inline const std::vector<Fields>& fieldTable()
         {16, {}, {}, {36, 40, 60}, {44, 52, 64, 72, 76, 84, 92}},
         {17, {36, 37, 58, 74}, {}, {38, 42, 46, 50, 54, 62, 66, 70}, {}},
         {5, {38, 39, 40, 41, 42, 43}, {}, {}, {}},
+        // Shared cells: the name's first bytes, the word count, the origin and the matrix.
+        {34, {112, 113, 164, 165}, {36}, {100, 104, 148, 152, 156}, {68, 76, 84, 92, 76, 108, 140}},
+        {35, {112, 113, 164, 165}, {36}, {100, 104, 148, 152, 156}, {68, 76, 84, 92, 76, 108, 140}},
     };
     return table;
 }
@@ -212,7 +218,39 @@ inline Bytes makeElement(Random& random, uint8_t type, bool threeD)
         for (size_t i = 0; i < characters; ++i)
             element[(threeD ? 76 : 60) + i] = static_cast<uint8_t>('A' + pick(random, 26));
     }
+    if (type == 34 || type == 35) {
+        const size_t name = threeD ? kCellName3d : kCellName2d;
+        std::memset(&element[name], 0, 16);
+        element[name] = static_cast<uint8_t>('A' + pick(random, 3));
+        putWord(element.data() + 36, static_cast<uint16_t>((core - 38) / 2 + pick(random, 200)));
+    }
     return element;
+}
+
+// Makes a run of `count` elements from `first` the elements of a new shared-cell definition,
+// inserted before them, and places it after them, or in place of one of them (a definition
+// that places itself). The definition's word count covers the run, or misses it by a little.
+inline void wrapInDefinition(Random& random, std::vector<Bytes>& elements, size_t first, size_t count)
+{
+    const bool threeD = pick(random, 2);
+    Bytes definition = makeElement(random, 34, threeD);
+    Bytes placement = makeElement(random, 35, threeD);
+    const size_t name = threeD ? kCellName3d : kCellName2d;
+    std::memcpy(&placement[name], &definition[name], 16);
+    if (count > 0 && chance(random, 4))
+        elements[first + pick(random, count)] = placement;
+    size_t words = (definition.size() - 38) / 2;
+    for (size_t i = first; i < first + count; ++i) {
+        if (elements[i].size() < 4)
+            continue;  // a marker stays as it is
+        elements[i][0] |= 0x80;
+        words += elements[i].size() / 2;
+    }
+    if (chance(random, 4))
+        words += pick(random, 5) - 2;
+    putWord(definition.data() + 36, static_cast<uint16_t>(words));
+    elements.insert(elements.begin() + static_cast<long>(first + count), placement);
+    elements.insert(elements.begin() + static_cast<long>(first), definition);
 }
 
 // The linkages that follow an element's core. A user linkage is (first byte x 2 + 2) bytes with
@@ -368,7 +406,12 @@ inline bool mutateDesign(Random& random, Design& design)
 {
     std::vector<Bytes>& elements = design.elements;
     const size_t n = elements.size();
-    switch (pick(random, 12)) {
+    switch (pick(random, 13)) {
+    case 11: {  // a run of elements made a shared-cell definition, and placed
+        const size_t from = pick(random, n + 1);
+        wrapInDefinition(random, elements, from, pick(random, std::min<size_t>(n - from, 6) + 1));
+        return true;
+    }
     case 0:  // delete
         if (n == 0)
             return false;

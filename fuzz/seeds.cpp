@@ -67,6 +67,28 @@ void writeSeeds(const std::filesystem::path& folder)
     fullText.signature().text({.characters = std::string(255, 'W')}).endOfDesign();
     save(folder, "text-255", fullText);
 
+    // Shared cells: a definition of every kind placed turned and scaled, one nested in another,
+    // one that places itself, and a placement of a name nobody defined.
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        Builder group(dimension);
+        for (const everykind::Kind& kind : everykind::kKinds)
+            if (std::string(kind.name) != "colour-table" && std::string(kind.name) != "shared-cell")
+                kind.write(group, everykind::styled(false, 3));
+        Builder inner(dimension);
+        inner.sharedCell({.name = "GROUP", .matrix = {0.5, 0, 0, 0, 0.5, 0, 0, 0, 0.5}})
+            .sharedCell({.name = "NEST"})
+            .line({0, 0}, {50, 50});
+        Builder cells(dimension);
+        cells.signature()
+            .sharedCellDefinition({.name = "GROUP"}, group)
+            .sharedCellDefinition({.name = "NEST"}, inner)
+            .sharedCell({.name = "GROUP", .matrix = {0, -3, 0, 3, 0, 0, 0, 0, 3}, .origin = {5000, 100}})
+            .sharedCell({.name = "NEST", .matrix = {-1, 0, 0, 0, 1, 0, 0, 0, 1}, .origin = {-2000, 0}})
+            .sharedCell({.name = "NOBODY"})
+            .endOfDesign();
+        save(folder, std::string("shared-cells-") + everykind::suffix(dimension, false), cells);
+    }
+
     save(folder, "site-plan", sitePlan());
 }
 

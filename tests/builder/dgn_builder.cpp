@@ -170,9 +170,10 @@ static Builder& appendElement(Builder& builder, Bytes& out, size_t& last, uint16
     return builder;
 }
 
-static uint16_t firstWordOf(int type, int level, bool deleted)
+static uint16_t firstWordOf(int type, int level, bool deleted, bool complex = false)
 {
-    return static_cast<uint16_t>((deleted ? 0x8000 : 0) | ((type & 0x7f) << 8) | (level & 0x3f));
+    return static_cast<uint16_t>((deleted ? 0x8000 : 0) | ((type & 0x7f) << 8) | (complex ? 0x80 : 0) |
+                                 (level & 0x3f));
 }
 
 Builder& Builder::use(Dimension dimension)
@@ -184,7 +185,7 @@ Builder& Builder::use(Dimension dimension)
 Builder& Builder::element(int type, const Bytes& body, Header header)
 {
     return appendElement(*this, bytes_, lastElement_,
-                         firstWordOf(type, header.level, header.deleted), body, header);
+                         firstWordOf(type, header.level, header.deleted, header.complex), body, header);
 }
 
 Builder& Builder::signature(size_t bodyBytes)
@@ -287,6 +288,59 @@ Builder& Builder::text(const Text& text, Header header)
     body.u8(text.count.value_or(static_cast<uint8_t>(text.characters.size()))).u8(0);
     body.bytes(Bytes(text.characters.begin(), text.characters.end()));
     return element(kText, body.data(), header);
+}
+
+// The body shared by definitions and placements: 3D 144 bytes (180 in all), 2D 92 (128).
+static Bytes sharedCellBody(const SharedCell& cell, Dimension dimension, uint16_t words)
+{
+    if (cell.name.size() > 16)
+        throw std::invalid_argument("a shared cell's name has at most 16 bytes");
+    const int n = dimension == Dimension::Three ? 3 : 2;
+    auto little = [](Body& body, int32_t value) {
+        const auto bits = static_cast<uint32_t>(value);
+        body.u8(static_cast<uint8_t>(bits)).u8(static_cast<uint8_t>(bits >> 8));
+        body.u8(static_cast<uint8_t>(bits >> 16)).u8(static_cast<uint8_t>(bits >> 24));
+    };
+    Body body;
+    body.word(words).zeros(4).word(1).zeros(8);
+    for (int k = 0; k < 2; ++k)
+        for (int axis = 0; axis < n; ++axis)
+            little(body, cell.range[3 * k + axis]);
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column)
+            body.dfloat(cell.matrix[3 * row + column]);
+    little(body, cell.origin.x);
+    little(body, cell.origin.y);
+    if (n == 3)
+        little(body, cell.origin.z);
+    little(body, static_cast<int32_t>(cell.number));
+    Bytes name(cell.name.begin(), cell.name.end());
+    name.resize(16, 0);
+    body.bytes(name);
+    return body.data();
+}
+
+Builder& Builder::sharedCellDefinition(const SharedCell& cell, const Builder& elements,
+                                       std::optional<uint16_t> words, Header header)
+{
+    Bytes parts = elements.bytes();
+    for (size_t at = 0; at + 4 <= parts.size();) {
+        parts[at] |= 0x80;
+        at += (parts[at + 2] | parts[at + 3] << 8) * 2u + 4u;
+    }
+    const Bytes body = sharedCellBody(cell, dimension_, 0);
+    const size_t counted = kHeaderBytes + body.size() + header.linkage.size() - 38 + parts.size();
+    const uint16_t total = words.value_or(static_cast<uint16_t>(counted / 2));
+    element(kSharedCellDefinition, sharedCellBody(cell, dimension_, total), header);
+    const size_t definition = lastElement_;
+    raw(parts);
+    lastElement_ = definition;
+    return *this;
+}
+
+Builder& Builder::sharedCell(const SharedCell& cell, Header header)
+{
+    return element(kSharedCell, sharedCellBody(cell, dimension_, 0), header);
 }
 
 Builder& Builder::zeroWords(int type, int level, bool deleted)

@@ -45,6 +45,7 @@ struct Symbology {
 struct Header {
     int level = 1;
     bool deleted = false;
+    bool complex = false;  // bit 7 of the first word: a part of a complex element or definition
     uint16_t graphicGroup = 0;
     uint16_t properties = 0;
     Symbology symbology{};
@@ -112,6 +113,16 @@ struct Text {
     std::optional<uint8_t> count{};           // replaces characters.size() in the count byte
 };
 
+// A shared-cell definition (type 34) or placement (type 35). `matrix` maps the group's points
+// to the design's, row by row (2 x 2 of it in 2D): design = origin + matrix x point.
+struct SharedCell {
+    std::string name{};                     // at most 16 bytes
+    std::array<double, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    IntPoint origin{};                      // a placement's
+    std::array<int32_t, 6> range{};         // the group's box, x y z low then high (2D: x y)
+    uint32_t number = 0;
+};
+
 // Element types the builder names.
 enum ElementType : int {
     kColourTable = 5,
@@ -124,6 +135,8 @@ enum ElementType : int {
     kArc = 16,
     kText = 17,
     kBsplinePoles = 21,
+    kSharedCellDefinition = 34,
+    kSharedCell = 35,
 };
 
 class Builder {
@@ -150,6 +163,12 @@ public:
     Builder& arc(const Arc& arc, Header header = {});
     // An odd character count gets one pad byte, so the element stays whole words.
     Builder& text(const Text& text, Header header = {});
+    // A shared-cell definition, then its elements: those of `elements` (their signature and end
+    // marker left out by not writing them), each marked complex. The definition's word count
+    // covers them all unless `words` replaces it.
+    Builder& sharedCellDefinition(const SharedCell& cell, const Builder& elements,
+                                  std::optional<uint16_t> words = {}, Header header = {});
+    Builder& sharedCell(const SharedCell& cell, Header header = {});
 
     // Any element: the 36-byte header, then `body` (padded to whole words), then the linkage.
     Builder& element(int type, const Bytes& body, Header header = {});

@@ -203,7 +203,7 @@ TEST_F(TranslatedObjects, TwoDimensionalDesignOfEveryKind)
         .line({-5, 70000}, {100, 200}, {.symbology = {.colour = 2}})
         .lineString(triangle, {.linkage = dgnbuild::Bytes(8, 0)})
         .shape({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {.properties = 0x8000})
-        .curve(triangle)
+        .curve({{-100, 0}, {0, 100}, {100, 0}, {200, 100}, {300, 0}, {400, 100}})
         .bsplinePoles(triangle)
         .ellipse({.primary = 30, .secondary = 20, .rotation = 4500000, .centre = {50.5, 60}})
         .arc({.start = 16380000, .sweep = 32400000, .primary = 10, .secondary = 4,
@@ -241,6 +241,14 @@ TEST_F(TranslatedObjects, TwoDimensionalDesignOfEveryKind)
     EXPECT_EQ(objects[1].points[2].y, 300.0);
     EXPECT_EQ(objects[2].pointCount, 4);
     EXPECT_EQ(objects[2].brush.style, VK_BRUSH_HOLLOW);
+
+    // The curve starts at its third vertex, ends at its last but two, smoothly between.
+    const VkxObjectInfo& curve = objects[3];
+    ASSERT_GT(curve.pointCount, 10);
+    EXPECT_EQ(curve.points[0].x, 100.0);
+    EXPECT_EQ(curve.points[0].y, 0.0);
+    EXPECT_EQ(curve.points[curve.pointCount - 1].x, 200.0);
+    EXPECT_EQ(curve.points[curve.pointCount - 1].y, 100.0);
 
     const VkxObjectInfo& ellipse = objects[5];
     EXPECT_EQ(ellipse.centre.x, 50.5);

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/vkx/object_kinds.h"
+
 namespace dgnconv {
 
-enum class ObjectKind { line, polyline, polygon, ellipse, arc, text };
-inline constexpr std::size_t kObjectKinds = 6;
-
-// "line", "polyline", "polygon", "ellipse", "arc", "text".
-const char* kindName(ObjectKind kind);
+using vk::ObjectKind;
 
 struct Point3 {
     double x = 0;
@@ -62,7 +60,8 @@ struct Extents {
     double yMax = 0;
 };
 
-// How many objects of each kind a drawing holds, indexed by ObjectKind.
-using KindCounts = std::array<std::size_t, kObjectKinds>;
+// How many objects of each kind a drawing holds, indexed by the kind's VK_OBJECT_* number as
+// VkxDrawingInfo::objectsOfKind is.
+using KindCounts = std::array<std::size_t, 16>;
 
 }  // namespace dgnconv

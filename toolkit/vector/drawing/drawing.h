@@ -23,17 +23,18 @@
 #include "toolkit/vector/drawing/bounds.h"
 #include "toolkit/vector/drawing/point_forms.h"
 #include "toolkit/vector/drawing/storage.h"
+#include "toolkit/vkx/object_kinds.h"
+
+// Marks what the painter reads of a drawing. Where the painter is a library of its own
+// (toolkit/painter_library), the toolkit's library exports these few for it; hosts read
+// drawings through the vkx calls only.
+#if defined(_WIN32)
+#define VK_PAINTER_READS
+#else
+#define VK_PAINTER_READS __attribute__((visibility("default")))
+#endif
 
 namespace vk {
-
-enum class ObjectKind : int32_t {
-    Line = VK_OBJECT_LINE,
-    Polyline = VK_OBJECT_POLYLINE,
-    Polygon = VK_OBJECT_POLYGON,
-    Ellipse = VK_OBJECT_ELLIPSE,
-    Arc = VK_OBJECT_ARC,
-    Text = VK_OBJECT_TEXT,
-};
 
 struct Layer {
     std::string name;
@@ -55,7 +56,7 @@ struct Layer {
 // about their centre or origin when painted. Lines, polylines and polygons need no angle:
 // their points carry all of it.
 struct Object {
-    ObjectKind kind = ObjectKind::Line;
+    ObjectKind kind = ObjectKind::line;
     uint32_t layer = 0;           // index into Drawing::layers()
     uint32_t index = 0;           // its place in the drawing, from 0
     uint32_t pointCount = 0;
@@ -120,13 +121,13 @@ public:
     // form are written into `scratch`, the span then pointing into it.
     const std::vector<Layer>& layers() const { return layers_; }
     uint32_t objectCount() const { return static_cast<uint32_t>(objects_.size()); }
-    Object object(uint32_t index) const;
+    VK_PAINTER_READS Object object(uint32_t index) const;
     VectorRotation rotationOf(uint32_t index) const;  // as object(index).rotation
-    std::span<const VectorPoint> pointsOf(const Object& object,
+    VK_PAINTER_READS std::span<const VectorPoint> pointsOf(const Object& object,
                                           std::vector<VectorPoint>& scratch) const;
     VectorPoint pointOf(const Object& object, uint32_t point) const;
-    std::string_view textOf(const Object& object) const;  // of a text: data() is NUL-terminated
-    const LOGFONTA& fontOf(const Object& object) const;
+    VK_PAINTER_READS std::string_view textOf(const Object& object) const;  // of a text: data() is NUL-terminated
+    VK_PAINTER_READS const LOGFONTA& fontOf(const Object& object) const;
     // Objects of each kind, by VK_OBJECT_* value.
     uint32_t countOf(ObjectKind kind) const;
 
@@ -137,7 +138,7 @@ public:
     // The union of the objects' bounds; empty for a drawing without objects. After an object
     // other than the last was turned, the first read makes the pass (reading a drawing from
     // several threads at once is safe once it has been read).
-    std::optional<Bounds> extents() const;
+    VK_PAINTER_READS std::optional<Bounds> extents() const;
 
     ViewState& view() { return view_; }
     const ViewState& view() const { return view_; }
@@ -261,7 +262,7 @@ Bounds boundsOf(const Drawing& drawing, const Object& object);
 // extreme points within its sweep (a sweep beyond a full turn is the whole circle); a sweep
 // of 0 gives its start point alone. Angles in degrees, counter-clockwise from +x; an angle
 // that is not finite gives the whole circle.
-Bounds arcBounds(const VectorPoint& centre, double radius, double startAngle, double sweepAngle);
+VK_PAINTER_READS Bounds arcBounds(const VectorPoint& centre, double radius, double startAngle, double sweepAngle);
 
 // The four corners (bottom left, bottom right, top right, top left) of a text's box as
 // estimated from its height, its character width (the height when the width is 0) times its
@@ -271,6 +272,6 @@ std::array<VectorPoint, 4> textBox(const Drawing& drawing, const Object& text);
 
 // The drawing behind a handle that vkInitHandle prepared and vkFreeHandle has not freed;
 // nullptr for any other handle. Safe on handles never initialised or already freed.
-Drawing* drawingOf(const VectorHandle* handle);
+VK_PAINTER_READS Drawing* drawingOf(const VectorHandle* handle);
 
 }  // namespace vk

@@ -1,0 +1,258 @@
+// Shared cells through whole conversions: definitions (type 34) make no objects of their own;
+// placements (type 35) draw their definition's elements moved, scaled and turned.
+#include <cmath>
+#include <numbers>
+
+#include "interface/results.h"
+#include "tests/unit/translator_fixture.h"
+
+using namespace translator_test;
+using dgnbuild::Builder;
+using dgnbuild::Dimension;
+using dgnbuild::SharedCell;
+using recording::callsNamed;
+using recording::countOf;
+
+namespace {
+
+// Turned by `degrees` and scaled by `scale`, seen from above; z kept.
+std::array<double, 9> turnAndScale(double degrees, double scale)
+{
+    const double a = degrees * std::numbers::pi / 180;
+    return {scale * std::cos(a), -scale * std::sin(a), 0, scale * std::sin(a), scale * std::cos(a), 0,
+            0, 0, scale};
+}
+
+class SharedCells : public TranslatorTest {
+protected:
+    // Converts the design and gives the objects added, in order.
+    std::vector<const Call*> run(const Builder& file)
+    {
+        EXPECT_EQ(convert(file), FLT_SUCCESS);
+        return objects();
+    }
+
+    // A group of a line along x, an arc, a text and an ellipse, in the given layout.
+    static Builder group(Dimension dimension)
+    {
+        Builder parts(dimension);
+        parts.line({0, 0}, {10, 0}, {.symbology = {.colour = 3}})
+            .arc({.start = 0, .sweep = 32400000, .primary = 5, .secondary = 5, .centre = {0, 0}})
+            .text({.lengthMultiplier = 1000, .heightMultiplier = 2000, .origin = {1, 1},
+                   .characters = "T"})
+            .ellipse({.primary = 4, .secondary = 2, .centre = {10, 0}});
+        return parts;
+    }
+};
+
+TEST_F(SharedCells, ADefinitionWithoutPlacementsDrawsNothing)
+{
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        restart();
+        Builder file(dimension);
+        file.signature()
+            .sharedCellDefinition({.name = "TREE"}, group(dimension))
+            .line({5, 5}, {6, 6})
+            .endOfDesign();
+        const auto drawn = run(file);
+        ASSERT_EQ(drawn.size(), 1u) << "only the line after the definition";
+        EXPECT_EQ(drawn[0]->arg(2), VK_OBJECT_LINE);
+        EXPECT_EQ(added<LineDescriptor>(drawn[0]).start.x, 5.0);
+    }
+}
+
+// Every element of the group lands where the placement's origin and matrix put it: points
+// mapped, sizes scaled, angles turned.
+TEST_F(SharedCells, APlacementDrawsItsDefinitionScaledAndTurned)
+{
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        restart();
+        Builder file(dimension);
+        file.signature()
+            .sharedCellDefinition({.name = "SYMBOL"}, group(dimension))
+            .sharedCell({.name = "SYMBOL", .matrix = turnAndScale(90, 3), .origin = {1000, 2000, 7}})
+            .endOfDesign();
+        const auto drawn = run(file);
+        ASSERT_EQ(drawn.size(), 4u);
+        const auto line = added<LineDescriptor>(drawn[0]);
+        EXPECT_DOUBLE_EQ(line.start.x, 1000.0);
+        EXPECT_DOUBLE_EQ(line.start.y, 2000.0);
+        EXPECT_NEAR(line.end.x, 1000.0, 1e-9);
+        EXPECT_DOUBLE_EQ(line.end.y, 2030.0);
+        EXPECT_EQ(line.start.z, dimension == Dimension::Three ? 7.0 : 0.0);
+        EXPECT_EQ(line.pen.colour, 0x0000FFu) << "its own symbology";
+
+        const auto arc = added<ArcDescriptor>(drawn[1]);
+        EXPECT_DOUBLE_EQ(arc.centre.x, 1000.0);
+        EXPECT_DOUBLE_EQ(arc.radius, 15.0);
+        EXPECT_DOUBLE_EQ(arc.startAngle, 90.0);
+        EXPECT_DOUBLE_EQ(arc.sweepAngle, 90.0);
+
+        const auto text = added<TextDescriptor>(drawn[2]);
+        EXPECT_DOUBLE_EQ(text.origin.x, 997.0);
+        EXPECT_DOUBLE_EQ(text.origin.y, 2003.0);
+        EXPECT_DOUBLE_EQ(text.height, 36.0);
+        EXPECT_DOUBLE_EQ(text.width, 18.0);
+
+        const auto ellipse = added<EllipseDescriptor>(drawn[3]);
+        EXPECT_NEAR(ellipse.centre.x, 1000.0, 1e-9);
+        EXPECT_DOUBLE_EQ(ellipse.centre.y, 2030.0);
+        EXPECT_DOUBLE_EQ(ellipse.primaryRadius, 12.0);
+        EXPECT_DOUBLE_EQ(ellipse.secondaryRadius, 6.0);
+
+        // The text and the ellipse are turned by the placement's quarter turn about their own
+        // placed points.
+        const auto turns = callsNamed("vkRotateObject");
+        ASSERT_EQ(turns.size(), 2u);
+        for (const Call* turn : turns)
+            EXPECT_DOUBLE_EQ(turn->recordAs<VectorRotation>(0).angles[2], 90.0);
+        EXPECT_DOUBLE_EQ(turns[0]->recordAs<VectorPoint>(2).x, 997.0);
+        EXPECT_DOUBLE_EQ(turns[1]->recordAs<VectorPoint>(2).y, 2030.0);
+    }
+}
+
+// A mirror reverses an arc: seen in the design it runs the other way from the mirrored start.
+TEST_F(SharedCells, AMirroringPlacementReversesArcs)
+{
+    Builder parts;
+    parts.arc({.start = 0, .sweep = 9000000, .primary = 5, .secondary = 5});
+    Builder file;
+    file.signature()
+        .sharedCellDefinition({.name = "M"}, parts)
+        .sharedCell({.name = "M", .matrix = {-1, 0, 0, 0, 1, 0, 0, 0, 1}})
+        .endOfDesign();
+    const auto drawn = run(file);
+    ASSERT_EQ(drawn.size(), 1u);
+    const auto arc = added<ArcDescriptor>(drawn[0]);
+    EXPECT_DOUBLE_EQ(arc.startAngle, 180.0);
+    EXPECT_DOUBLE_EQ(arc.sweepAngle, -25.0);
+}
+
+// What a placement cannot draw it leaves out, and the conversion goes on to the next element.
+TEST_F(SharedCells, PlacementsOfNoUsableDefinitionDrawNothing)
+{
+    Builder line;
+    line.line({0, 0}, {1, 1});
+    Builder lines;
+    lines.line({0, 0}, {1, 1}).line({2, 2}, {3, 3});
+    const SharedCell cell{.name = "CELL"};
+    const struct {
+        const char* name;
+        Builder file;
+    } cases[] = {
+        {"no definition of that name",
+         Builder().signature().sharedCellDefinition({.name = "OTHER"}, line).sharedCell(cell)},
+        {"a name differing in case",
+         Builder().signature().sharedCellDefinition({.name = "cell"}, line).sharedCell(cell)},
+        {"a definition whose count passes its elements",
+         Builder().signature().sharedCellDefinition(cell, line, 200).sharedCell(cell)},
+        {"a definition whose count ends inside an element",
+         Builder().signature().sharedCellDefinition(cell, lines, 45 + 26 + 2).sharedCell(cell)},
+        {"a definition too short for its name",
+         Builder().signature().element(dgnbuild::kSharedCellDefinition, Bytes(100, 0)).sharedCell(cell)},
+        {"a placement too short for its name",
+         Builder().signature().sharedCellDefinition(cell, line).element(dgnbuild::kSharedCell, Bytes(120, 0))},
+    };
+    for (const auto& c : cases) {
+        restart();
+        Builder file = c.file;
+        file.line({40, 40}, {41, 41}).endOfDesign();
+        const auto drawn = run(file);
+        ASSERT_EQ(drawn.size(), 1u) << c.name;
+        EXPECT_EQ(added<LineDescriptor>(drawn[0]).start.x, 40.0) << c.name;
+    }
+}
+
+// A definition's elements end at its count: the element after them is the design's own, and
+// one that is not complex ends a definition short (which then draws nothing).
+TEST_F(SharedCells, TheCountAndTheComplexBitBoundADefinition)
+{
+    Builder parts;
+    parts.line({0, 0}, {1, 1});
+    Builder file;
+    file.signature()
+        .sharedCellDefinition({.name = "A"}, parts)
+        .line({10, 10}, {11, 11}, {.complex = true})  // past the count: drawn where it is
+        .sharedCellDefinition({.name = "B"}, parts, 45 + 26 + 26)
+        .line({20, 20}, {21, 21})                     // not complex: ends B short, drawn
+        .sharedCell({.name = "A", .origin = {100, 100}})
+        .sharedCell({.name = "B", .origin = {200, 200}})
+        .endOfDesign();
+    const auto drawn = run(file);
+    std::vector<double> starts;
+    for (const Call* call : drawn)
+        starts.push_back(added<LineDescriptor>(call).start.x);
+    EXPECT_EQ(starts, (std::vector<double>{10, 20, 100}));
+}
+
+// Placements within definitions compose; one that names the definition it is in draws nothing,
+// and a chain deeper than the bound stops there.
+TEST_F(SharedCells, NestingComposesAndIsBounded)
+{
+    Builder inner;
+    inner.line({1, 0}, {2, 0});
+    Builder outer;
+    outer.sharedCell({.name = "INNER", .matrix = turnAndScale(0, 2), .origin = {10, 0}})
+        .sharedCell({.name = "OUTER"})  // itself
+        .line({0, 0}, {0, 1});
+    Builder file;
+    file.signature()
+        .sharedCellDefinition({.name = "INNER"}, inner)
+        .sharedCellDefinition({.name = "OUTER"}, outer)
+        .sharedCell({.name = "OUTER", .matrix = turnAndScale(0, 3), .origin = {1000, 0}})
+        .endOfDesign();
+    const auto drawn = run(file);
+    ASSERT_EQ(drawn.size(), 2u);
+    const auto nested = added<LineDescriptor>(drawn[0]);
+    EXPECT_DOUBLE_EQ(nested.start.x, 1000 + 3 * (10 + 2 * 1));
+    EXPECT_DOUBLE_EQ(nested.end.x, 1000 + 3 * (10 + 2 * 2));
+    EXPECT_DOUBLE_EQ(added<LineDescriptor>(drawn[1]).end.y, 3.0);
+
+    // C0 holds a line, each Ck a placement of Ck-1: placing C20 would nest 21 deep.
+    restart();
+    Builder chain;
+    chain.signature();
+    Builder base;
+    base.line({0, 0}, {1, 0});
+    chain.sharedCellDefinition({.name = "C0"}, base);
+    for (int k = 1; k <= 20; ++k) {
+        Builder link;
+        link.sharedCell({.name = "C" + std::to_string(k - 1)});
+        chain.sharedCellDefinition({.name = "C" + std::to_string(k)}, link);
+    }
+    chain.sharedCell({.name = "C20"}).sharedCell({.name = "C3"}).endOfDesign();
+    EXPECT_EQ(run(chain).size(), 1u) << "only the shallow chain reaches its line";
+}
+
+// Each placement draws anew: the definition's kept elements are not changed by drawing them.
+TEST_F(SharedCells, EveryPlacementDrawsTheSameElements)
+{
+    Builder file(Dimension::Three);
+    file.signature().sharedCellDefinition({.name = "G"}, group(Dimension::Three));
+    for (int k = 0; k < 3; ++k)
+        file.sharedCell({.name = "G", .origin = {100 * k, 0, 0}});
+    file.endOfDesign();
+    const auto drawn = run(file);
+    ASSERT_EQ(drawn.size(), 12u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(added<LineDescriptor>(drawn[4 * k]).end.x, 100.0 * k + 10) << k;
+        EXPECT_DOUBLE_EQ(added<TextDescriptor>(drawn[4 * k + 2]).height, 12.0) << k;
+    }
+    EXPECT_EQ(countOf("vkAddLayer"), 1u);
+}
+
+// A failure of the kernel while a placement draws ends the conversion with its code.
+TEST_F(SharedCells, KernelFailuresInsideAPlacementArePassedOn)
+{
+    recording::failCall("vkAddObject", -7, 2);
+    Builder file;
+    file.signature()
+        .sharedCellDefinition({.name = "G"}, group(Dimension::Two))
+        .sharedCell({.name = "G"})
+        .line({0, 0}, {1, 1})
+        .endOfDesign();
+    EXPECT_EQ(convert(file), -7);
+    EXPECT_EQ(countOf("vkAddObject"), 2u);
+}
+
+}  // namespace
