@@ -3,8 +3,10 @@
 #pragma once
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,6 +75,46 @@ inline ProgramRun dgnconvWithInput(const std::vector<std::string>& arguments,
                                    const std::filesystem::path& input)
 {
     return runProgram(DGNCONV_PROGRAM, arguments, input);
+}
+
+// Runs dgnconv as on a disk that fills up after `fileBytes` bytes of any one file: the system
+// refuses a write past that size ("File too large"; the limit's signal, which would kill the
+// program, is ignored as a full disk sends none), and its processes inherit the limit.
+inline ProgramRun dgnconvWithFilesUpTo(rlim_t fileBytes, const std::vector<std::string>& arguments)
+{
+    TempFolder capture;
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
+    std::vector<std::string> all{DGNCONV_PROGRAM};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    ProgramRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const rlimit limit{fileBytes, fileBytes};
+        if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||
+            dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+            signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    if (pid > 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    run.out = readWhole(outPath);
+    run.err = readWhole(errPath);
+    return run;
 }
 
 // The lines of a text, without their newlines.
