@@ -23,7 +23,7 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
         std::string says;
     } cases[] = {
         {{}, "Usage: dgnconv"},
-        {{"convert", plan}, "'convert' is no command; the commands are info, dump and render"},
+        {{"convert", plan}, "'convert' is no command; the commands are info, dump, render and catalogue"},
         {{"render", plan}, "--output is required"},
         {{"render", "-o", out}, "no design given: name files, folders with -r, or a list with --files-from"},
         {{"render", folder.path(), "-o", folder / "all"}, "a folder; give -r to convert the designs in it"},

@@ -66,6 +66,17 @@ int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
     return result.code;
 }
 
+int32_t FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
+{
+    const int32_t code = vkxSetFrame(drawing_.get(), window.data(), 0);
+    if (code != VK_SUCCESS)
+        return code;
+    info_.width = size.width;
+    info_.height = size.height;
+    info_.imageSize = dgnhost::bytesPerLine(size.width) * static_cast<uint32_t>(size.height);
+    return code;
+}
+
 std::optional<Failure> FileConversion::render(const fs::path& output, OutputFormat format,
                                               const PictureOptions& options)
 {

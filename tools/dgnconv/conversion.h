@@ -50,6 +50,11 @@ public:
     std::optional<Failure> render(const std::filesystem::path& output, OutputFormat format,
                                   const PictureOptions& options);
 
+    // After a successful examine(): the pictures rendered next show `window` (xMin, yMin,
+    // xMax, yMax in design units) at `size`, so that one reading of the design paints many
+    // parts of it (a catalogue's tiles). Returns the kernel's code.
+    int32_t frame(const std::array<double, 4>& window, PictureSize size);
+
     const FileInfo& info() const { return info_; }
     const VectorHandle* drawing() const { return drawing_.get(); }
     const std::filesystem::path& file() const { return file_; }

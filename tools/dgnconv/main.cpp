@@ -4,6 +4,7 @@
 //     dgnconv info FILE... [--json]          what the module reports, what the drawing holds
 //     dgnconv dump FILE... [--json]          the drawing's objects, one a line
 //     dgnconv render FILE... -o OUT          PNG, SVG or PDF pictures
+//     dgnconv catalogue INPUT... -o SITE     a web site of the designs: cards, deep zoom, search
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/dgnconv/catalogue_command.h"
 #include "tools/dgnconv/commands.h"
 #include "tools/dgnconv/module_path.h"
 #include "tools/dgnconv/report.h"
@@ -203,7 +205,7 @@ std::optional<std::string> unknownCommand(int argc, char** argv)
         }
         if (word.empty() || word.front() == '-')
             continue;
-        if (word == "info" || word == "dump" || word == "render")
+        if (word == "info" || word == "dump" || word == "render" || word == "catalogue")
             return std::nullopt;
         return word;
     }
@@ -225,6 +227,7 @@ int main(int argc, char** argv)
                "  dgnconv render plans/*.dgn -o pictures --background white -j 4\n"
                "  dgnconv info --json plans/*.dgn\n"
                "  dgnconv dump examples/site-plan.dgn\n"
+               "  dgnconv catalogue archive/ -o site    (then open site/index.html)\n"
                "  zcat plan.dgn.gz | dgnconv render - -o - > plan.png\n"
                "  dgnconv render -r archive -o pictures --skip-existing --report run.jsonl\n"
                "Run 'dgnconv COMMAND --help' for a command's options.\n"
@@ -306,6 +309,52 @@ int main(int argc, char** argv)
                       "file writes into DIR. PNG rows go from the module straight into the file; a\n"
                       "failed or stopped file leaves no picture.");
 
+    CatalogueCommand catalogue;
+    catalogue.version = DGNCONV_VERSION;
+    std::string catalogueBackground;
+    CLI::App* catalogueApp = app.add_subcommand(
+        "catalogue", "make a web site of the designs: an index of cards, a deep-zoom view of "
+                     "each, a search of their texts");
+    catalogueApp->add_option("inputs", catalogue.inputs,
+                             "design files, and folders searched (with their subfolders) for *.dgn")
+        ->required()
+        ->type_name("INPUT");
+    catalogueApp->add_option("-o,--output", catalogue.site,
+                             "the site's folder: new, empty, or a catalogue made before (then "
+                             "brought up to date)")
+        ->required()
+        ->type_name("SITE");
+    catalogueApp->add_option("--tile-size", catalogue.tileSize,
+                             "the side of the deep-zoom tiles in pixels, even (default: 256)")
+        ->check(CLI::Range(64, 1024).description(""))
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return std::stoi(text) % 2 == 0 ? std::string()
+                                                : "expected an even number of pixels, not " + text;
+            },
+            ""))
+        ->type_name("PIXELS");
+    catalogueApp->add_option("--largest-side", catalogue.largestSide,
+                             "the deepest zoom level's longer side at most, in pixels: levels go "
+                             "down to where a design's finest detail shows, or to this "
+                             "(default: 16384)")
+        ->check(CLI::Range(64, 32768).description(""))
+        ->type_name("PIXELS");
+    catalogueApp->add_option("--background", catalogueBackground,
+                             "paint the designs on this colour instead of black")
+        ->check(kColourText)
+        ->type_name("COLOUR");
+    addBatchOptions(*catalogueApp, catalogue.batch, "no progress bar and no line per design made");
+    catalogueApp->footer(
+        "The site works opened straight from the disk (SITE/index.html) or served as it is by\n"
+        "any static web server; publish it by copying the folder. Run again with the same\n"
+        "SITE to bring it up to date: designs that did not change are kept, changed ones made\n"
+        "again, and those no longer among the inputs removed. A design that fails gets a card\n"
+        "saying why, and the rest of the site stands.\n"
+        "Examples:\n"
+        "  dgnconv catalogue archive/ -o site\n"
+        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 8192");
+
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
         return kExitUsage;
@@ -313,12 +362,13 @@ int main(int argc, char** argv)
     if (const auto option = unknownLeadingOption(argc, argv)) {
         std::fprintf(stderr, "dgnconv: %s is no option of dgnconv itself; its options are --module,\n"
                              "--help and --version, and a command's own follow the command\n"
-                             "(info, dump or render): dgnconv COMMAND --help lists them.\n",
+                             "(info, dump, render or catalogue): dgnconv COMMAND --help lists them.\n",
                      option->c_str());
         return kExitUsage;
     }
     if (const auto word = unknownCommand(argc, argv)) {
-        std::fprintf(stderr, "dgnconv: '%s' is no command; the commands are info, dump and render\n"
+        std::fprintf(stderr, "dgnconv: '%s' is no command; the commands are info, dump, render and "
+                             "catalogue\n"
                              "Run with --help for more information.\n", word->c_str());
         return kExitUsage;
     }
@@ -327,7 +377,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ExtrasError& error) {
         // An option a command does not have: name the command whose options to look at.
         std::string command = "COMMAND";
-        for (const CLI::App* sub : {infoApp, dumpApp, renderApp})
+        for (const CLI::App* sub : {infoApp, dumpApp, renderApp, catalogueApp})
             if (sub->parsed())
                 command = sub->get_name();
         std::fprintf(stderr, "dgnconv: %s\nRun 'dgnconv %s --help' for its options.\n", error.what(),
@@ -355,6 +405,13 @@ int main(int argc, char** argv)
         render.picture.background = parseColour(background);
     if (!format.empty())
         render.format = formatNamed(format);
+    if (!catalogueBackground.empty())
+        catalogue.background = parseColour(catalogueBackground);
+    if (catalogue.largestSide < catalogue.tileSize) {
+        std::fprintf(stderr, "dgnconv: --largest-side %d is smaller than --tile-size %d\n",
+                     catalogue.largestSide, catalogue.tileSize);
+        return kExitUsage;
+    }
 
     try {
         const dgnhost::Module module(modulePath);
@@ -362,6 +419,8 @@ int main(int argc, char** argv)
             return runInfo(module, info);
         if (*dumpApp)
             return runDump(module, dump);
+        if (*catalogueApp)
+            return runCatalogue(module, catalogue);
         return runRender(module, render);
     } catch (const dgnhost::ModuleError& error) {
         std::fprintf(stderr, "dgnconv: %s\n", error.what());
