@@ -223,8 +223,8 @@ std::string windowWarning(const FileConversion& conversion, const PictureOptions
         return "";
     const Extents extents = frame.extents({false, drawing.minX, drawing.minY, drawing.maxX, drawing.maxY});
     return conversion.file().string() + ": warning: --window shows nothing of the drawing, "
-           "which lies within (" + numberText(extents.xMin) + ", " + numberText(extents.yMin) +
-           ") to (" + numberText(extents.xMax) + ", " + numberText(extents.yMax) + ") " +
+           "which lies within (" + numberText(extents.minX) + ", " + numberText(extents.minY) +
+           ") to (" + numberText(extents.maxX) + ", " + numberText(extents.maxY) + ") " +
            frame.label() + "\n";
 }
 
