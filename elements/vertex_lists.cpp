@@ -1,10 +1,11 @@
 // Line strings (type 4), shapes (6), curves (11) and B-spline pole elements (21): a plain list
-// of vertices drawn as straight segments in stored order. A shape becomes a polygon, the others
-// a polyline.
+// of vertices drawn as straight segments in stored order, but for a curve, drawn smoothly
+// through its vertices (curves.h). A shape becomes a polygon, the others a polyline.
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
 #include "dgn/element_types.h"
 #include "dgn/state.h"
+#include "elements/curves.h"
 #include "elements/layer.h"
 #include "elements/points.h"
 #include "elements/steps.h"
@@ -25,7 +26,9 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     uint8_t* element = reader->buffer;
 
     const int32_t count = dgnGetI16(element + DGN_VERTEX_COUNT);
-    if (count < 2)
+    // A curve of fewer vertices passes through fewer than two: GDAL's reading of one holds no
+    // point of it either.
+    if (count < (type == DGN_TYPE_CURVE ? DGN_CURVE_VERTICES_LEAST : 2))
         return FLT_SUCCESS;
     int32_t stride;
     if (core == DGN_VERTICES + 8 * count)
@@ -47,12 +50,20 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     if (type == DGN_TYPE_SHAPE)
         dgnMakeBrush(state, &brush);
 
-    int32_t result = dgnEnsurePoints(state, count);
-    if (result != FLT_SUCCESS)
-        return result;
+    int32_t pointCount = count;
+    int32_t result;
+    if (type == DGN_TYPE_CURVE) {
+        result = dgnCurvePoints(state, vertices, count, stride, is3d, &pointCount);
+        if (result != FLT_SUCCESS)
+            return result;
+    } else {
+        result = dgnEnsurePoints(state, count);
+        if (result != FLT_SUCCESS)
+            return result;
+        for (int32_t i = 0; i < count; ++i)
+            dgnGetPoint(vertices + stride * i, is3d, &state->points[i]);
+    }
     VectorPoint* points = state->points;
-    for (int32_t i = 0; i < count; ++i)
-        dgnGetPoint(vertices + stride * i, is3d, &points[i]);
 
     // Kept: here the layer comes before the descriptor is started, unlike the other
     // translators (VertexLists.CallOrderPutsTheLayerBeforeTheDescriptor).
@@ -73,7 +84,7 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     PolylineDescriptor polyline{};
     dgnStartDescriptor(&polyline.header, sizeof polyline, VK_OBJECT_POLYLINE);
     polyline.points = points;
-    polyline.pointCount = count;
+    polyline.pointCount = pointCount;
     polyline.pen = pen;
     return dgnAddToLayer(state, &polyline.header);
 }

@@ -70,7 +70,11 @@ Bytes sitePlan()
     // The road along the south edge and the driveway up to the house.
     plan.line({0, -400}, {6000, -400}, in(kRoad, 10));
     plan.line({0, -900}, {6000, -900}, in(kRoad, 10));
-    plan.curve({{4500, -400}, {4550, 200}, {4650, 900}, {4500, 1800}}, in(kRoad, 9));
+    // A curve runs through its vertices but the first two and the last two, which set its ends'
+    // directions.
+    plan.curve({{4500, -1600}, {4500, -1000}, {4500, -400}, {4700, 500}, {4400, 1200}, {4500, 1800},
+                {4500, 2400}, {4500, 3000}},
+               in(kRoad, 9));
     plan.lineString({{500, 1900}, {1500, 2100}, {2500, 1800}, {3600, 2000}}, in(kOutline, 0, 1));
     plan.bsplinePoles({{800, 600}, {1400, 1100}, {2200, 700}, {2900, 1200}}, in(kTree, 0, 4));
 
@@ -82,20 +86,21 @@ Bytes sitePlan()
                   .centre = tree},
                  in(kTree, 8));
 
-    // Labels in several justifications.
-    plan.text({.justification = 7, .lengthMultiplier = 3000, .heightMultiplier = 3000,
-               .origin = {4500, 3000}, .characters = "HOUSE"},
+    // Labels in several justifications. A text's origin is its lower-left corner whatever its
+    // justification; its size is six thousandths of its multipliers.
+    plan.text({.justification = 7, .lengthMultiplier = 25000, .heightMultiplier = 25000,
+               .origin = {4160, 2925}, .characters = "HOUSE"},
               in(kLabel));
-    plan.text({.justification = 2, .lengthMultiplier = 2000, .heightMultiplier = 2000,
-               .origin = {400, 3750}, .characters = "Lawn"},
+    plan.text({.justification = 2, .lengthMultiplier = 16000, .heightMultiplier = 16000,
+               .origin = {400, 3550}, .characters = "Lawn"},
               in(kLabel));
-    plan.text({.justification = 8, .lengthMultiplier = 2000, .heightMultiplier = 2000,
-               .origin = {1600, 2600}, .characters = "Pond"},
+    plan.text({.justification = 8, .lengthMultiplier = 16000, .heightMultiplier = 16000,
+               .origin = {1420, 2560}, .characters = "Pond"},
               in(kWater));
-    plan.text({.justification = 14, .lengthMultiplier = 2500, .heightMultiplier = 2500,
-               .origin = {5900, -700}, .characters = "Station Road"},
+    plan.text({.justification = 14, .lengthMultiplier = 20000, .heightMultiplier = 20000,
+               .origin = {4750, -710}, .characters = "Station Road"},
               in(kRoad));
-    plan.text({.justification = 1, .lengthMultiplier = 1500, .heightMultiplier = 1500,
+    plan.text({.justification = 1, .lengthMultiplier = 12000, .heightMultiplier = 12000,
                .rotation = angleUnits(90), .origin = {-150, 1000}, .characters = "Plot 17"},
               in(kBoundary));
 

@@ -41,6 +41,10 @@ inline Header styled(bool linked, int colour, uint16_t properties = 0)
 inline const std::vector<IntPoint> kSquare = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
 inline const std::vector<IntPoint> kZigzag = {
     {-500, 0, 10}, {0, 700, 20}, {500, -300, 30}, {900, 400, -40}};
+// A curve is drawn through its vertices but the first two and the last two.
+inline const std::vector<IntPoint> kCurve = {{-900, 300, 0},  {-500, 0, 10},  {0, 700, 20},
+                                             {500, -300, 30}, {900, 400, -40}, {1300, 0, -50},
+                                             {1600, 200, -60}};
 
 // One element kind, written in the builder's current dimension.
 struct Kind {
@@ -65,7 +69,7 @@ inline const Kind kKinds[] = {
          filled.linkage.insert(filled.linkage.end(), fill.begin(), fill.end());
          b.shape(kSquare, filled);
      }},
-    {"curve", [](Builder& b, const Header& h) { b.curve(kZigzag, h); }},
+    {"curve", [](Builder& b, const Header& h) { b.curve(kCurve, h); }},
     {"bspline-poles", [](Builder& b, const Header& h) { b.bsplinePoles(kZigzag, h); }},
     {"ellipse",
      [](Builder& b, const Header& h) {

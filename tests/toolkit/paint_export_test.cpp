@@ -95,5 +95,64 @@ TEST_F(PaintExport, RefusalsWriteNothing)
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
+// A page written through the host's write function: every byte reaches it, in order, and a
+// write that fails at any point (the first, one in the middle, the last: the document's end)
+// fails the export, after which nothing more is written.
+struct Recipient {
+    std::string bytes;
+    int64_t failAt = -1;  // the byte whose write fails; -1 for none
+    int callsAfterFailure = 0;
+    bool failed = false;
+
+    static int32_t KERNEL_CALL receive(void* closure, const unsigned char* data, uint32_t length)
+    {
+        Recipient& r = *static_cast<Recipient*>(closure);
+        if (r.failed) {
+            ++r.callsAfterFailure;
+            return 1;
+        }
+        if (r.failAt >= 0 && int64_t(r.bytes.size() + length) > r.failAt) {
+            r.failed = true;
+            return 1;
+        }
+        r.bytes.append(reinterpret_cast<const char*>(data), length);
+        return 0;
+    }
+};
+
+TEST_F(PaintExport, AFailedWriteAnywhereFailsThePage)
+{
+    using Writer = int32_t (*)(VectorHandle*, VkxWrite, void*, int32_t, int32_t);
+    const struct {
+        const char* name;
+        Writer write;
+        const char* start;
+    } formats[] = {{"svg", vkxWriteSvg, "<?xml"}, {"pdf", vkxWritePdf, "%PDF-"}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        Recipient whole;
+        ASSERT_EQ(format.write(drawing_.handle(), Recipient::receive, &whole, 200, 100), VK_SUCCESS);
+        EXPECT_EQ(whole.bytes.rfind(format.start, 0), 0u);
+        const int64_t size = int64_t(whole.bytes.size());
+        for (int64_t failAt : {int64_t{0}, size / 2, size - 1}) {
+            Recipient cut;
+            cut.failAt = failAt;
+            EXPECT_EQ(format.write(drawing_.handle(), Recipient::receive, &cut, 200, 100), VKX_ERR_WRITE)
+                << "failing at byte " << failAt << " of " << size;
+            EXPECT_TRUE(cut.failed);
+            EXPECT_EQ(cut.callsAfterFailure, 0);
+            EXPECT_LE(int64_t(cut.bytes.size()), failAt);
+        }
+        EXPECT_EQ(format.write(drawing_.handle(), nullptr, nullptr, 200, 100), VK_ERR_BAD_RECORD);
+    }
+}
+
+// A file whose writes are taken into a buffer and fail only when it is flushed or closed.
+TEST_F(PaintExport, AFileThatCannotBeWrittenToItsEndFailsThePage)
+{
+    EXPECT_EQ(vkxExportSvg(drawing_.handle(), "/dev/full", 200, 100), VKX_ERR_WRITE);
+    EXPECT_EQ(vkxExportPdf(drawing_.handle(), "/dev/full", 200, 100), VKX_ERR_WRITE);
+}
+
 }  // namespace
 }  // namespace paint_test

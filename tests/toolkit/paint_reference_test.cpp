@@ -53,6 +53,16 @@ const Picture kPictures[] = {
          d.ellipse(32, 40, 27, 35, pen(kWhite, 2), TestDrawing::solid(kRed));
          d.ellipse(88, 40, 27, 12, pen(kGreen, 3), TestDrawing::hollow());
      }},
+    // Ellipses turned about their centres: the primary axis leaves x by the angle, the fill
+    // and the outline turn together.
+    {"ellipse_turned",
+     [](TestDrawing& d) {
+         d.line(0, 0, 0, 0, pen(0x808080));
+         d.line(119, 79, 119, 79, pen(0x808080));
+         d.rotate(d.ellipse(32, 40, 28, 10, pen(kWhite, 2), TestDrawing::solid(kRed)), 32, 40, 60);
+         d.rotate(d.ellipse(88, 40, 28, 12, pen(kGreen, 3), TestDrawing::hollow()), 88, 40, -30);
+         d.rotate(d.ellipse(88, 40, 6, 3, pen(kYellow), TestDrawing::solid(kBlue)), 60, 40, 90);
+     }},
     {"arc",
      [](TestDrawing& d) {
          d.line(0, 0, 0, 0, pen(0x808080));

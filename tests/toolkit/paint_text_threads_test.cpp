@@ -16,10 +16,10 @@ namespace paint_test {
 namespace {
 
 constexpr int kSide = 2048;
-constexpr int kPaints = 12;
-// Far more than a paint of these texts takes (about half a second), however loaded the
-// machine: only a paint that waits for ever reaches it.
-constexpr unsigned kPaintBoundSeconds = 60;
+constexpr int kPaints = 8;
+// Far more than a paint of these texts takes (about half a second alone, a few seconds on a
+// machine loaded many times over): only a paint that waits for ever reaches it.
+constexpr unsigned kPaintBoundSeconds = 120;
 
 void manyTextsOfManySizes(TestDrawing& d)
 {

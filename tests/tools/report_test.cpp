@@ -112,7 +112,11 @@ TEST(InfoReport, JsonHoldsTheFileInfoTheCountsAndTheExtents)
     report.info.height = 512;
     report.info.bitsPerPixel = 24;
     report.info.imageSize = 1572864;
-    report.counts = {1, 5, 0, 1, 1, 3};
+    report.counts[VK_OBJECT_LINE] = 1;
+    report.counts[VK_OBJECT_POLYLINE] = 5;
+    report.counts[VK_OBJECT_ELLIPSE] = 1;
+    report.counts[VK_OBJECT_ARC] = 1;
+    report.counts[VK_OBJECT_TEXT] = 3;
     report.extents = {false, -1.5, 0, 2000, 1000.25};
 
     const json expected = {

@@ -66,7 +66,7 @@ TEST_F(PointBuffer, IsSharedByTheElementsOfARun)
     file.signature()
         .lineString(vertices(5))
         .shape(vertices(3))
-        .curve(vertices(7))
+        .bsplinePoles(vertices(7))
         .lineString(vertices(2))
         .endOfDesign();
     ASSERT_EQ(convert(file), FLT_SUCCESS);

@@ -19,6 +19,7 @@ using recording::countOf;
 namespace {
 
 const std::vector<IntPoint> kTriangle = {{0, 0, 7}, {100, 0, 8}, {50, -80, 9}};
+const std::vector<IntPoint> kWave = {{0, 0}, {10, 5}, {20, 0}, {30, 5}, {40, 0}, {50, 5}, {60, 0}};
 const std::vector<IntPoint> kPair = {{1, 2, 3}, {4, 5, 6}};
 
 class VertexLists : public TranslatorTest {
@@ -159,19 +160,18 @@ TEST_F(VertexLists, ShapeIsAPolygonFilledOrHollowWithTheSamePen)
     }
 }
 
-// Line strings, curves and pole elements with the same vertices give the same descriptor.
+// Line strings and pole elements with the same vertices give the same descriptor.
 TEST_F(VertexLists, OpenTypesGiveIdenticalPolylines)
 {
     const dgnbuild::Symbology symbology{.style = 2, .weight = 0, .colour = 2};
     Builder file;
     file.signature()
         .lineString(kTriangle, {.symbology = symbology})
-        .curve(kTriangle, {.symbology = symbology})
         .bsplinePoles(kTriangle, {.symbology = symbology})
         .endOfDesign();
     ASSERT_EQ(convert(file), FLT_SUCCESS);
     const auto added = objects();
-    ASSERT_EQ(added.size(), 3u);
+    ASSERT_EQ(added.size(), 2u);
     for (const Call* add : added) {
         EXPECT_EQ(add->arg(2), VK_OBJECT_POLYLINE);
         EXPECT_EQ(add->records.at(0), added[0]->records.at(0));
@@ -233,11 +233,92 @@ TEST_F(VertexLists, FailuresEndTheElement)
     for (const char* failing : {"vkAddLayer", "vkSetActiveLayer", "vkAddObject"}) {
         restart();
         recording::failCall(failing, -202);
-        hold(Builder().curve(kTriangle));
+        hold(Builder().curve(kWave));
         translate(11, -202);
         EXPECT_EQ(countOf("vkAddObject"), std::string(failing) == "vkAddObject" ? 1u : 0u)
             << failing;
     }
+}
+
+// The curve through points p1 and p2 whose tangents there are half the chords of their
+// neighbours, p0 to p2 and p1 to p3: the cubic Hermite form, at parameter t.
+double hermite(double p0, double p1, double p2, double p3, double t)
+{
+    const double m1 = (p2 - p0) / 2, m2 = (p3 - p1) / 2;
+    return (2 * t * t * t - 3 * t * t + 1) * p1 + (t * t * t - 2 * t * t + t) * m1 +
+           (-2 * t * t * t + 3 * t * t) * p2 + (t * t * t - t * t) * m2;
+}
+
+// A curve passes through its vertices but the first two and the last two, which only give its
+// end tangents: the polyline starts exactly at the third vertex, ends exactly at the last but
+// two, and follows the curve so closely that no chord would show were a span 4096 pixels wide.
+TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
+{
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        restart();
+        std::vector<dgnbuild::IntPoint> wave;
+        for (int i = 0; i < 9; ++i)
+            wave.push_back({1000 * i, i % 2 ? 1000 : -1000, 100 * i});
+        hold(Builder(dimension).curve(wave, {.symbology = {.colour = 3}}));
+        const Call* add = translate(11);
+        ASSERT_NE(add, nullptr);
+        const std::vector<VectorPoint>& points = add->points;
+        const auto descriptor = translator_test::added<PolylineDescriptor>(add);
+        EXPECT_EQ(descriptor.pointCount, static_cast<int32_t>(points.size()));
+        EXPECT_EQ(descriptor.pen.colour, 0x0000FFu);
+        EXPECT_EQ(points.front().x, 2000.0);
+        EXPECT_EQ(points.front().y, -1000.0);
+        EXPECT_EQ(points.back().x, 6000.0);
+        EXPECT_EQ(points.back().y, -1000.0);
+        EXPECT_EQ(points.back().z, dimension == Dimension::Three ? 600.0 : 0.0);
+
+        // Four spans alike, of equal pieces; each point on the curve, each piece's middle
+        // within a quarter of a pixel of the curve at 4096 pixels to the span.
+        ASSERT_EQ((points.size() - 1) % 4, 0u);
+        const size_t pieces = (points.size() - 1) / 4;
+        EXPECT_GT(pieces, 8u);
+        const double span = std::hypot(1000.0, 2000.0), pixel = span / 4096;
+        double worst = 0;
+        for (size_t k = 0; k + 1 < points.size(); ++k) {
+            const size_t i = 2 + k / pieces;  // the span from vertex i to vertex i + 1
+            const double t = static_cast<double>(k % pieces) / pieces, half = 0.5 / pieces;
+            auto at = [&](double u, bool y) {
+                auto c = [&](int j) { return static_cast<double>(y ? wave[j].y : wave[j].x); };
+                return hermite(c(i - 1), c(i), c(i + 1), c(i + 2), u);
+            };
+            EXPECT_NEAR(points[k].x, at(t, false), 1e-6) << k;
+            EXPECT_NEAR(points[k].y, at(t, true), 1e-6) << k;
+            const double mx = at(t + half, false), my = at(t + half, true);
+            const VectorPoint& a = points[k];
+            const VectorPoint& b = points[k + 1];
+            const double off = std::fabs((b.x - a.x) * (my - a.y) - (b.y - a.y) * (mx - a.x)) /
+                               std::hypot(b.x - a.x, b.y - a.y);
+            worst = std::max(worst, off);
+        }
+        EXPECT_LT(worst, pixel / 4);
+        // At a crest the tangent is level: the neighbours on either side stand level.
+        EXPECT_LT(std::fabs(points[1].y - points[0].y), 0.2 * (points[1].x - points[0].x));
+    }
+}
+
+// Fewer than six vertices pass through fewer than two: nothing is drawn and the point buffer
+// is left alone. A straight run of vertices stays one piece between each two.
+TEST_F(VertexLists, ShortAndStraightCurves)
+{
+    for (int n : {2, 3, 4, 5}) {
+        restart();
+        hold(Builder().curve(std::vector<dgnbuild::IntPoint>(kWave.begin(), kWave.begin() + n)));
+        EXPECT_EQ(translate(11), nullptr) << n;
+        EXPECT_EQ(recording::calls().size(), 0u) << n;
+    }
+    restart();
+    hold(Builder().curve({{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {60, 0}}));
+    const Call* add = translate(11);
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(add->points.size(), 3u);
+    EXPECT_EQ(add->points[0].x, 20.0);
+    EXPECT_EQ(add->points[1].x, 30.0);
+    EXPECT_EQ(add->points[2].x, 40.0);
 }
 
 }  // namespace

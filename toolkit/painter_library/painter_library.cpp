@@ -99,6 +99,22 @@ extern "C" int32_t vkxExportPdf(VectorHandle* handle, const char* path, int32_t 
     return painter != nullptr ? painter->exportPdf(handle, path, width, height) : VKX_ERR_WRITE;
 }
 
+extern "C" int32_t vkxWriteSvg(VectorHandle* handle, VkxWrite write, void* closure, int32_t width,
+                               int32_t height)
+{
+    const PainterLibrary* painter = painterLibrary();
+    return painter != nullptr ? painter->writeSvg(handle, write, closure, width, height)
+                              : VKX_ERR_WRITE;
+}
+
+extern "C" int32_t vkxWritePdf(VectorHandle* handle, VkxWrite write, void* closure, int32_t width,
+                               int32_t height)
+{
+    const PainterLibrary* painter = painterLibrary();
+    return painter != nullptr ? painter->writePdf(handle, write, closure, width, height)
+                              : VKX_ERR_WRITE;
+}
+
 extern "C" int32_t vkxSetPaintThreads(int32_t threads)
 {
     const PainterLibrary* painter = painterLibrary();

@@ -4,7 +4,7 @@
 // designs (dgnconv info and dump) maps none of cairo, pixman, FreeType or fontconfig.
 //
 // This record is all the two libraries exchange. The toolkit's calls that paint (vkPaint,
-// vkxExportSvg, vkxExportPdf, vkxSetPaintThreads, and inside the imaging kernel a bitmap's
+// vkxExportSvg, vkxExportPdf, vkxWriteSvg, vkxWritePdf, vkxSetPaintThreads, and inside the imaging kernel a bitmap's
 // storage and a device context) load the painter and go through it; the painter reads the
 // drawing through the few functions drawing.h marks for it.
 #pragma once
@@ -15,6 +15,7 @@
 #include "kernels/imaging_kernel.h"
 #include "kernels/vector_kernel.h"
 #include "toolkit/imaging/bitmap_storage.h"
+#include "toolkit/vkx/export.h"
 
 struct PainterLibrary {
     uint32_t size;  // sizeof(PainterLibrary) as the painter was built: a mismatch is refused
@@ -26,6 +27,10 @@ struct PainterLibrary {
     int32_t (*exportSvg)(VectorHandle* handle, const char* path, int32_t width, int32_t height);
     int32_t (*exportPdf)(VectorHandle* handle, const char* path, int32_t width, int32_t height);
     int32_t (*setPaintThreads)(int32_t threads);
+    int32_t (*writeSvg)(VectorHandle* handle, VkxWrite write, void* closure, int32_t width,
+                        int32_t height);
+    int32_t (*writePdf)(VectorHandle* handle, VkxWrite write, void* closure, int32_t width,
+                        int32_t height);
 };
 
 // The painter library's one exported name.

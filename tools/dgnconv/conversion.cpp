@@ -11,6 +11,7 @@
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/export.h"
 #include "toolkit/vkx/paint_options.h"
+#include "tools/dgnconv/checked_write.h"
 #include "tools/dgnconv/png_row_writer.h"
 #include "tools/dgnconv/temporary_output.h"
 
@@ -63,6 +64,17 @@ int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
         return result.code;
     info_ = result.info;
     return result.code;
+}
+
+int32_t FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
+{
+    const int32_t code = vkxSetFrame(drawing_.get(), window.data(), 0);
+    if (code != VK_SUCCESS)
+        return code;
+    info_.width = size.width;
+    info_.height = size.height;
+    info_.imageSize = dgnhost::bytesPerLine(size.width) * static_cast<uint32_t>(size.height);
+    return code;
 }
 
 std::optional<Failure> FileConversion::render(const fs::path& output, OutputFormat format,
@@ -135,17 +147,20 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
     if (code != FLT_SUCCESS)
         return Failure{code, describeCode(code)};
 
-    // Written under a temporary name first, as the PNG is, so that no half page is left.
-    const auto exportTo = [&](const std::string& path) {
+    // Written under a temporary name first, as the PNG is, so that no half page is left;
+    // every byte goes through a checked write, which knows why one failed.
+    const auto writePage = [&](CheckedWrite& out) {
         return format == OutputFormat::svg
-                   ? vkxExportSvg(drawing_.get(), path.c_str(), info_.width, info_.height)
-                   : vkxExportPdf(drawing_.get(), path.c_str(), info_.width, info_.height);
+                   ? vkxWriteSvg(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height)
+                   : vkxWritePdf(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height);
     };
     if (output == "-") {
-        std::fflush(stdout);
-        code = exportTo("/dev/stdout");
+        CheckedWrite out(stdout);
+        code = writePage(out);
+        if (code == VK_SUCCESS && !out.flush())
+            code = kErrWriteOutput;
         if (code != VK_SUCCESS)
-            return writeFailure(output, code, "");
+            return writeFailure(output, code == VKX_ERR_WRITE ? kErrWriteOutput : code, out.error());
         return std::nullopt;
     }
     std::optional<TemporaryOutput> temporary;
@@ -154,9 +169,10 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }
-    code = exportTo(temporary->openName());
+    CheckedWrite out(temporary->stream());
+    code = writePage(out);
     if (code != VK_SUCCESS)
-        return writeFailure(output, code, "");
+        return writeFailure(output, code == VKX_ERR_WRITE ? kErrWriteOutput : code, out.error());
     std::string reason;
     if (!temporary->commit(reason))
         return writeFailure(output, kErrWriteOutput, reason);

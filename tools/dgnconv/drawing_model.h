@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/vkx/object_kinds.h"
+
 namespace dgnconv {
 
-enum class ObjectKind { line, polyline, polygon, ellipse, arc, text };
-inline constexpr std::size_t kObjectKinds = 6;
-
-// "line", "polyline", "polygon", "ellipse", "arc", "text".
-const char* kindName(ObjectKind kind);
+using vk::ObjectKind;
 
 struct Point3 {
     double x = 0;
@@ -56,13 +54,14 @@ struct DrawingObject {
 // The bounding box of a drawing in design units; empty for a drawing without objects.
 struct Extents {
     bool empty = true;
-    double xMin = 0;
-    double yMin = 0;
-    double xMax = 0;
-    double yMax = 0;
+    double minX = 0;
+    double minY = 0;
+    double maxX = 0;
+    double maxY = 0;
 };
 
-// How many objects of each kind a drawing holds, indexed by ObjectKind.
-using KindCounts = std::array<std::size_t, kObjectKinds>;
+// How many objects of each kind a drawing holds, indexed by the kind's VK_OBJECT_* number as
+// VkxDrawingInfo::objectsOfKind is.
+using KindCounts = std::array<std::size_t, 16>;
 
 }  // namespace dgnconv

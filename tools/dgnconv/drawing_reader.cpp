@@ -10,26 +10,6 @@ namespace dgnconv {
 
 namespace {
 
-std::optional<ObjectKind> kindOf(int32_t type)
-{
-    switch (type) {
-    case VK_OBJECT_LINE:
-        return ObjectKind::line;
-    case VK_OBJECT_POLYLINE:
-        return ObjectKind::polyline;
-    case VK_OBJECT_POLYGON:
-        return ObjectKind::polygon;
-    case VK_OBJECT_ELLIPSE:
-        return ObjectKind::ellipse;
-    case VK_OBJECT_ARC:
-        return ObjectKind::arc;
-    case VK_OBJECT_TEXT:
-        return ObjectKind::text;
-    default:
-        return std::nullopt;
-    }
-}
-
 Point3 point(const VectorPoint& p)
 {
     return {p.x, p.y, p.z};
@@ -40,7 +20,7 @@ Point3 point(const VectorPoint& p)
 DrawingObject toDrawingObject(const VkxObjectInfo& info)
 {
     DrawingObject object;
-    object.kind = kindOf(info.kind).value_or(ObjectKind::line);
+    object.kind = vk::objectKindOf(info.kind).value_or(ObjectKind::line);
     object.layer = info.layerName;
     object.pen = {info.pen.style, info.pen.width, info.pen.colour};
     if (info.hasBrush)
@@ -85,7 +65,7 @@ int32_t forEachObject(const VectorHandle* drawing,
     for (int32_t i = 0; code == VK_SUCCESS && i < about.objectCount; ++i) {
         VkxObjectInfo info{};
         code = vkxGetObject(drawing, i, &info);
-        if (code == VK_SUCCESS && kindOf(info.kind))
+        if (code == VK_SUCCESS && vk::objectKindOf(info.kind))
             visit(toDrawingObject(info));
     }
     return code;
@@ -99,9 +79,8 @@ int32_t summarise(const VectorHandle* drawing, KindCounts& counts, Extents& exte
     if (code != VK_SUCCESS)
         return code;
     extents = about.empty ? Extents{} : Extents{false, about.minX, about.minY, about.maxX, about.maxY};
-    for (int32_t type = 0; type < static_cast<int32_t>(std::size(about.objectsOfKind)); ++type)
-        if (const auto kind = kindOf(type))
-            counts[static_cast<std::size_t>(*kind)] = about.objectsOfKind[type];
+    for (ObjectKind kind : vk::kObjectKinds)
+        counts[static_cast<std::size_t>(kind)] = about.objectsOfKind[static_cast<int32_t>(kind)];
     return code;
 }
 

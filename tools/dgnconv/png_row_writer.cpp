@@ -59,6 +59,7 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
         temporary_.emplace(path_);
         file_ = temporary_->stream();
     }
+    out_.emplace(file_);
     const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
     if (int64_t{width} * height < options.wholeBelowPixels) {
         // The header waits for the last row, which tells whether a palette holds the colours.
@@ -84,8 +85,8 @@ bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
     // The signature, the header (8 bits a sample; red-green-blue or a palette), the pixel
     // density when known, and the palette's red-green-blue triples.
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::fwrite(kSignature, 1, sizeof kSignature, file_) != sizeof kSignature)
-        return fail(std::strerror(errno));
+    if (!out_->write(kSignature, sizeof kSignature))
+        return fail(out_->error());
     uint8_t header[13] = {};
     bigEndian(static_cast<uint32_t>(width_), header);
     bigEndian(static_cast<uint32_t>(height_), header + 4);
@@ -223,10 +224,9 @@ bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
         crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     uint8_t tail[4];
     bigEndian(static_cast<uint32_t>(crc), tail);
-    if (std::fwrite(head, 1, sizeof head, file_) != sizeof head ||
-        (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size()) ||
-        std::fwrite(tail, 1, sizeof tail, file_) != sizeof tail)
-        return fail(std::strerror(errno));
+    if (!out_->write(head, sizeof head) || !out_->write(data.data(), data.size()) ||
+        !out_->write(tail, sizeof tail))
+        return fail(out_->error());
     return true;
 }
 
@@ -255,11 +255,10 @@ bool PngRowWriter::finish()
     }
     if (!writeChunk("IEND", {}))
         return false;
-    std::FILE* file = file_;
     file_ = nullptr;
     std::string error;
-    if (temporary_ ? !temporary_->commit(error) : std::fflush(file) != 0)
-        return fail(error.empty() ? std::strerror(errno) : error);
+    if (temporary_ ? !temporary_->commit(error) : !out_->flush())
+        return fail(temporary_ ? error : out_->error());
     finished_ = true;
     return true;
 }
@@ -288,6 +287,7 @@ void PngRowWriter::close() noexcept
     deflate_.reset();
     // The temporary output closes and, unless it was committed, removes its file.
     file_ = nullptr;
+    out_.reset();
     temporary_.reset();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "interface/host_records.h"
+#include "tools/dgnconv/checked_write.h"
 #include "tools/dgnconv/temporary_output.h"
 
 namespace dgnconv {
@@ -92,6 +93,7 @@ private:
     int32_t dotsPerInch_ = 0;
     bool finished_ = false;
     std::FILE* file_ = nullptr;
+    std::optional<CheckedWrite> out_;  // every byte of the file goes through it
     int level_ = 4;
     std::unique_ptr<StripDeflate> deflate_;  // none for a picture held whole
     // Rows as red, green, blue not yet compressed, each after its filter byte: a strip's, or

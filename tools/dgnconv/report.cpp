@@ -13,10 +13,6 @@ using json = Json;
 
 namespace {
 
-constexpr ObjectKind kKinds[kObjectKinds] = {ObjectKind::line,    ObjectKind::polyline,
-                                             ObjectKind::polygon, ObjectKind::ellipse,
-                                             ObjectKind::arc,     ObjectKind::text};
-
 json pointJson(const Point3& point)
 {
     return json::array({point.x, point.y, point.z});
@@ -79,13 +75,13 @@ std::string countsText(const KindCounts& counts)
 {
     std::size_t all = 0;
     std::string parts;
-    for (ObjectKind kind : kKinds) {
+    for (ObjectKind kind : vk::kObjectKinds) {
         const std::size_t count = counts[static_cast<std::size_t>(kind)];
         all += count;
         if (count == 0)
             continue;
         parts += parts.empty() ? ": " : ", ";
-        parts += std::to_string(count) + " " + kindName(kind) + (count == 1 ? "" : "s");
+        parts += std::to_string(count) + " " + vk::objectKindName(kind) + (count == 1 ? "" : "s");
     }
     return std::to_string(all) + parts;
 }
@@ -109,13 +105,13 @@ std::string jsonLine(const json& value)
 json infoJson(const FileReport& report)
 {
     json objects = json::object();
-    for (ObjectKind kind : kKinds)
-        objects[kindName(kind)] = report.counts[static_cast<std::size_t>(kind)];
+    for (ObjectKind kind : vk::kObjectKinds)
+        objects[vk::objectKindName(kind)] = report.counts[static_cast<std::size_t>(kind)];
     const auto box = [](const Extents& extents) -> json {
         if (extents.empty)
             return nullptr;
-        return json::array({json::array({extents.xMin, extents.yMin}),
-                            json::array({extents.xMax, extents.yMax})});
+        return json::array({json::array({extents.minX, extents.minY}),
+                            json::array({extents.maxX, extents.maxY})});
     };
     json out = {
         {"file", report.file.string()},
@@ -166,8 +162,8 @@ std::string infoText(const FileReport& report)
         text += "  extents     none (no objects)\n";
     else {
         const Extents extents = report.frame.extents(report.extents);
-        text += "  extents     (" + numberText(extents.xMin) + ", " + numberText(extents.yMin) +
-                ") to (" + numberText(extents.xMax) + ", " + numberText(extents.yMax) + ") " +
+        text += "  extents     (" + numberText(extents.minX) + ", " + numberText(extents.minY) +
+                ") to (" + numberText(extents.maxX) + ", " + numberText(extents.maxY) + ") " +
                 report.frame.label() + "\n";
     }
     if (report.header && report.header->units) {
@@ -185,7 +181,7 @@ std::string infoText(const FileReport& report)
 json objectJson(const DrawingObject& object)
 {
     json out = {
-        {"kind", kindName(object.kind)},
+        {"kind", vk::objectKindName(object.kind)},
         {"layer", object.layer},
         {"pen",
          {{"style", object.pen.style},
@@ -230,7 +226,7 @@ json objectJson(const DrawingObject& object)
 
 std::string objectLine(const DrawingObject& object)
 {
-    std::string line = std::string(kindName(object.kind)) + " layer=" + object.layer +
+    std::string line = std::string(vk::objectKindName(object.kind)) + " layer=" + object.layer +
                        " pen=" + colourText(object.pen.colour) + "," +
                        penStyleName(object.pen.style) + "," + std::to_string(object.pen.width);
     if (object.brush)

@@ -66,11 +66,6 @@ TemporaryOutput::~TemporaryOutput()
         unlink(path_.c_str());
 }
 
-std::string TemporaryOutput::openName() const
-{
-    return "/proc/self/fd/" + std::to_string(fileno(stream_));
-}
-
 bool TemporaryOutput::commit(std::string& error)
 {
     const bool flushed = std::fflush(stream_) == 0;

@@ -24,9 +24,6 @@ public:
 
     // The open file, for writing.
     std::FILE* stream() const { return stream_; }
-    // A name that opens this very file, whatever is done to its name in the folder meanwhile
-    // (for writers that take a file name).
-    std::string openName() const;
     const std::filesystem::path& path() const { return path_; }
 
     // Flushes and closes the file and gives it the target's name; false with the system's

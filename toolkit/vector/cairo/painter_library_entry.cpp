@@ -10,6 +10,7 @@ extern "C" __attribute__((visibility("default"))) const PainterLibrary* dgnPaint
     static const PainterLibrary painter = {
         sizeof(PainterLibrary), imaging::allocateStorage, imaging::openDrawingContext,
         imaging::closeDrawingContext, vkPaint, vkxExportSvg, vkxExportPdf, vkxSetPaintThreads,
+        vkxWriteSvg, vkxWritePdf,
     };
     return &painter;
 }

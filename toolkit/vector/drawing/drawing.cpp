@@ -130,23 +130,23 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     // one point.
     Bounds bounds = survey.box;
     switch (object.kind) {
-    case ObjectKind::Line:
-    case ObjectKind::Polyline:
+    case ObjectKind::line:
+    case ObjectKind::polyline:
         break;
-    case ObjectKind::Polygon:
+    case ObjectKind::polygon:
         record.detail = arena_.copy(PolygonDetail{brushes_.add(object.brush), object.closed});
         break;
-    case ObjectKind::Ellipse:
+    case ObjectKind::ellipse:
         record.detail = arena_.copy(
             EllipseDetail{brushes_.add(object.brush), {object.radii[0], object.radii[1]}});
         bounds = boundsOf(object, points);
         break;
-    case ObjectKind::Arc:
+    case ObjectKind::arc:
         record.detail = arena_.copy(ArcDetail{{object.radii[0], object.radii[1]},
                                               {object.angles[0], object.angles[1]}});
         bounds = boundsOf(object, points);
         break;
-    case ObjectKind::Text: {
+    case ObjectKind::text: {
         char* characters = arena_.allocate<char>(text.size() + 1);
         std::memcpy(characters, text.data(), text.size());
         characters[text.size()] = '\0';  // so that textOf(...).data() is a C string
@@ -174,8 +174,8 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
 void Drawing::prefetchStyles(const Object& object) const
 {
     pens_.prefetch(object.pen);
-    if (object.kind != ObjectKind::Line && object.kind != ObjectKind::Polyline &&
-        object.kind != ObjectKind::Arc)
+    if (object.kind != ObjectKind::line && object.kind != ObjectKind::polyline &&
+        object.kind != ObjectKind::arc)
         brushes_.prefetch(object.brush);
 }
 
@@ -196,28 +196,28 @@ Object Drawing::object(const Record& r) const
     if (r.rotation != nullptr)
         o.rotation = *r.rotation;
     switch (r.kind) {
-    case ObjectKind::Line:
-    case ObjectKind::Polyline:
+    case ObjectKind::line:
+    case ObjectKind::polyline:
         break;
-    case ObjectKind::Polygon: {
+    case ObjectKind::polygon: {
         const auto& d = *static_cast<const PolygonDetail*>(r.detail);
         o.brush = brushes_[d.brush];
         o.closed = d.closed;
         break;
     }
-    case ObjectKind::Ellipse: {
+    case ObjectKind::ellipse: {
         const auto& d = *static_cast<const EllipseDetail*>(r.detail);
         o.brush = brushes_[d.brush];
         o.radii = {d.radii[0], d.radii[1]};
         break;
     }
-    case ObjectKind::Arc: {
+    case ObjectKind::arc: {
         const auto& d = *static_cast<const ArcDetail*>(r.detail);
         o.radii = {d.radii[0], d.radii[1]};
         o.angles = {d.angles[0], d.angles[1]};
         break;
     }
-    case ObjectKind::Text: {
+    case ObjectKind::text: {
         const auto& d = *static_cast<const TextDetail*>(r.detail);
         o.textLength = d.length;
         o.brush = brushes_[d.brush];
@@ -247,7 +247,7 @@ std::span<const VectorPoint> Drawing::pointsOf(const Object& object,
                                                std::vector<VectorPoint>& scratch) const
 {
     const Record& r = objects_[object.index];
-    if (r.form == PointForm::Whole)
+    if (r.form == PointForm::whole)
         return {static_cast<const VectorPoint*>(r.points), r.pointCount};
     scratch.resize(r.pointCount);
     decodePoints(r.form, r.points, r.pointCount, scratch.data());
@@ -263,7 +263,7 @@ VectorPoint Drawing::pointOf(const Object& object, uint32_t point) const
 std::string_view Drawing::textOf(const Object& object) const
 {
     const Record& r = objects_[object.index];
-    if (r.kind != ObjectKind::Text)
+    if (r.kind != ObjectKind::text)
         return {};
     const auto& d = *static_cast<const TextDetail*>(r.detail);
     return {d.text, d.length};
@@ -273,7 +273,7 @@ const LOGFONTA& Drawing::fontOf(const Object& object) const
 {
     static const LOGFONTA none{};
     const Record& r = objects_[object.index];
-    if (r.kind != ObjectKind::Text)
+    if (r.kind != ObjectKind::text)
         return none;
     return fonts_[static_cast<const TextDetail*>(r.detail)->font];
 }

@@ -23,6 +23,7 @@
 #include "toolkit/vector/drawing/bounds.h"
 #include "toolkit/vector/drawing/point_forms.h"
 #include "toolkit/vector/drawing/storage.h"
+#include "toolkit/vkx/object_kinds.h"
 
 // Marks what the painter reads of a drawing. Where the painter is a library of its own
 // (toolkit/painter_library), the toolkit's library exports these few for it; hosts read
@@ -34,15 +35,6 @@
 #endif
 
 namespace vk {
-
-enum class ObjectKind : int32_t {
-    Line = VK_OBJECT_LINE,
-    Polyline = VK_OBJECT_POLYLINE,
-    Polygon = VK_OBJECT_POLYGON,
-    Ellipse = VK_OBJECT_ELLIPSE,
-    Arc = VK_OBJECT_ARC,
-    Text = VK_OBJECT_TEXT,
-};
 
 struct Layer {
     std::string name;
@@ -64,7 +56,7 @@ struct Layer {
 // about their centre or origin when painted. Lines, polylines and polygons need no angle:
 // their points carry all of it.
 struct Object {
-    ObjectKind kind = ObjectKind::Line;
+    ObjectKind kind = ObjectKind::line;
     uint32_t layer = 0;           // index into Drawing::layers()
     uint32_t index = 0;           // its place in the drawing, from 0
     uint32_t pointCount = 0;

@@ -57,8 +57,7 @@ extern "C" int32_t vkxGetDrawingInfo(const VectorHandle* handle, VkxDrawingInfo*
     info->hasCamera = view.camera.has_value();
     info->camera = view.camera.value_or(VectorCamera{});
     info->viewOrigin = view.viewOrigin;
-    for (ObjectKind kind : {ObjectKind::Line, ObjectKind::Polyline, ObjectKind::Polygon,
-                            ObjectKind::Ellipse, ObjectKind::Arc, ObjectKind::Text})
+    for (ObjectKind kind : vk::kObjectKinds)
         info->objectsOfKind[static_cast<int32_t>(kind)] =
             static_cast<int32_t>(drawing->countOf(kind));
     return VK_SUCCESS;
@@ -105,25 +104,25 @@ extern "C" int32_t vkxGetObject(const VectorHandle* handle, int32_t index, VkxOb
     info->rotation = o.rotation;
     info->pen = o.pen;
     switch (o.kind) {
-    case ObjectKind::Line:
-    case ObjectKind::Polyline:
+    case ObjectKind::line:
+    case ObjectKind::polyline:
         break;
-    case ObjectKind::Polygon:
+    case ObjectKind::polygon:
         info->closed = o.closed;
         info->hasBrush = 1;
         break;
-    case ObjectKind::Ellipse:
-    case ObjectKind::Arc:
+    case ObjectKind::ellipse:
+    case ObjectKind::arc:
         info->centre = points[0];
         info->radii[0] = o.radii[0];
         info->radii[1] = o.radii[1];
-        info->hasBrush = o.kind == ObjectKind::Ellipse;
-        if (o.kind == ObjectKind::Arc) {
+        info->hasBrush = o.kind == ObjectKind::ellipse;
+        if (o.kind == ObjectKind::arc) {
             info->angles[0] = o.angles[0];
             info->angles[1] = o.angles[1];
         }
         break;
-    case ObjectKind::Text: {
+    case ObjectKind::text: {
         std::string_view text = drawing->textOf(o);
         const LOGFONTA& font = drawing->fontOf(o);
         info->centre = points[0];

@@ -59,13 +59,13 @@ Bounds boundsOf(const Object& object, std::span<const VectorPoint> points)
 {
     Bounds bounds = around(points.front());
     switch (object.kind) {
-    case ObjectKind::Line:
-    case ObjectKind::Polyline:
-    case ObjectKind::Polygon:
+    case ObjectKind::line:
+    case ObjectKind::polyline:
+    case ObjectKind::polygon:
         for (const VectorPoint& point : points)
             bounds.include(point.x, point.y);
         break;
-    case ObjectKind::Ellipse: {
+    case ObjectKind::ellipse: {
         // The box of an ellipse with half-axes a (turned by the angle) and b.
         double angle = radians(object.rotation.angles[2]);
         double c = angle == 0.0 ? 1.0 : std::cos(angle);
@@ -77,11 +77,11 @@ Bounds boundsOf(const Object& object, std::span<const VectorPoint> points)
         bounds = Bounds{points[0].x - hx, points[0].y - hy, points[0].x + hx, points[0].y + hy};
         break;
     }
-    case ObjectKind::Arc:
+    case ObjectKind::arc:
         bounds = arcBounds(points[0], object.radii[0], object.angles[0] + object.rotation.angles[2],
                            object.angles[1]);
         break;
-    case ObjectKind::Text:
+    case ObjectKind::text:
         for (const VectorPoint& corner : textBox(object, points[0]))
             bounds.include(corner.x, corner.y);
         break;

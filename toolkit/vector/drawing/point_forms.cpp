@@ -29,14 +29,14 @@ bool isPositiveZero(double value)
 
 PointForm formOf(std::span<const VectorPoint> points)
 {
-    PointForm form = PointForm::Plan;
+    PointForm form = PointForm::plan;
     for (const VectorPoint& p : points) {
         if (!isInt32(p.x) || !isInt32(p.y))
-            return PointForm::Whole;
+            return PointForm::whole;
         if (!isPositiveZero(p.z)) {
             if (!isInt32(p.z))
-                return PointForm::Whole;
-            form = PointForm::Space;
+                return PointForm::whole;
+            form = PointForm::space;
         }
     }
     return form;
@@ -86,11 +86,11 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
             return std::nullopt;
     }
 
-    PointSurvey result{PointForm::Plan, {}};
+    PointSurvey result{PointForm::plan, {}};
     if (!whole)
-        result.form = PointForm::Whole;
+        result.form = PointForm::whole;
     else if (!flat)
-        result.form = wholeHeights ? PointForm::Space : PointForm::Whole;
+        result.form = wholeHeights ? PointForm::space : PointForm::whole;
     double corners[4];
     _mm_storeu_pd(corners, low);
     _mm_storeu_pd(corners + 2, high);
@@ -101,28 +101,28 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
     const auto withinSteps = [](double low, double high, double from) {
         return low - from >= INT16_MIN && high - from <= INT16_MAX;
     };
-    if (result.form == PointForm::Plan && points.size() > 1 &&
+    if (result.form == PointForm::plan && points.size() > 1 &&
         withinSteps(result.box.minX, result.box.maxX, first.x) &&
         withinSteps(result.box.minY, result.box.maxY, first.y))
-        result.form = PointForm::Near;
+        result.form = PointForm::offsets;
     return result;
 }
 
 size_t bytesOf(PointForm form, size_t count)
 {
     switch (form) {
-    case PointForm::Plan: return count * 2 * sizeof(int32_t);
-    case PointForm::Near:
+    case PointForm::plan: return count * 2 * sizeof(int32_t);
+    case PointForm::offsets:
         return count == 0 ? 0 : 2 * sizeof(int32_t) + (count - 1) * 2 * sizeof(int16_t);
-    case PointForm::Space: return count * 3 * sizeof(int32_t);
-    case PointForm::Whole: break;
+    case PointForm::space: return count * 3 * sizeof(int32_t);
+    case PointForm::whole: break;
     }
     return count * sizeof(VectorPoint);
 }
 
 void encodePoints(PointForm form, std::span<const VectorPoint> points, void* stored)
 {
-    if (form == PointForm::Whole) {
+    if (form == PointForm::whole) {
         auto* out = static_cast<std::byte*>(stored);
         for (VectorPoint p : points) {
             p.reserved = 0;
@@ -131,7 +131,7 @@ void encodePoints(PointForm form, std::span<const VectorPoint> points, void* sto
         }
         return;
     }
-    if (form == PointForm::Near) {
+    if (form == PointForm::offsets) {
         int32_t first[2];
         _mm_storel_epi64(reinterpret_cast<__m128i*>(first),
                          _mm_cvttpd_epi32(_mm_loadu_pd(&points.front().x)));
@@ -148,7 +148,7 @@ void encodePoints(PointForm form, std::span<const VectorPoint> points, void* sto
     const size_t stride = bytesOf(form, 1);
     for (const VectorPoint& p : points) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvttpd_epi32(_mm_loadu_pd(&p.x)));
-        if (form == PointForm::Space) {
+        if (form == PointForm::space) {
             const int32_t z = static_cast<int32_t>(p.z);
             std::memcpy(out + 2 * sizeof(int32_t), &z, sizeof z);
         }
@@ -159,22 +159,22 @@ void encodePoints(PointForm form, std::span<const VectorPoint> points, void* sto
 VectorPoint decodePoint(PointForm form, const void* stored, size_t index)
 {
     switch (form) {
-    case PointForm::Plan: {
+    case PointForm::plan: {
         const auto* in = static_cast<const int32_t*>(stored) + 2 * index;
         return VectorPoint{double(in[0]), double(in[1]), 0.0, 0};
     }
-    case PointForm::Near: {
+    case PointForm::offsets: {
         const auto* first = static_cast<const int32_t*>(stored);
         if (index == 0)
             return VectorPoint{double(first[0]), double(first[1]), 0.0, 0};
         const auto* step = reinterpret_cast<const int16_t*>(first + 2) + 2 * (index - 1);
         return VectorPoint{double(first[0] + step[0]), double(first[1] + step[1]), 0.0, 0};
     }
-    case PointForm::Space: {
+    case PointForm::space: {
         const auto* in = static_cast<const int32_t*>(stored) + 3 * index;
         return VectorPoint{double(in[0]), double(in[1]), double(in[2]), 0};
     }
-    case PointForm::Whole: break;
+    case PointForm::whole: break;
     }
     VectorPoint point;
     std::memcpy(&point, static_cast<const VectorPoint*>(stored) + index, sizeof point);
@@ -184,13 +184,13 @@ VectorPoint decodePoint(PointForm form, const void* stored, size_t index)
 void decodePoints(PointForm form, const void* stored, size_t count, VectorPoint* points)
 {
     switch (form) {
-    case PointForm::Plan: {
+    case PointForm::plan: {
         const auto* in = static_cast<const int32_t*>(stored);
         for (size_t i = 0; i < count; ++i, in += 2)
             points[i] = VectorPoint{double(in[0]), double(in[1]), 0.0, 0};
         return;
     }
-    case PointForm::Near: {
+    case PointForm::offsets: {
         const auto* first = static_cast<const int32_t*>(stored);
         if (count > 0)
             points[0] = VectorPoint{double(first[0]), double(first[1]), 0.0, 0};
@@ -200,8 +200,8 @@ void decodePoints(PointForm form, const void* stored, size_t count, VectorPoint*
                 VectorPoint{double(first[0] + step[0]), double(first[1] + step[1]), 0.0, 0};
         return;
     }
-    case PointForm::Space:
-    case PointForm::Whole:
+    case PointForm::space:
+    case PointForm::whole:
         for (size_t i = 0; i < count; ++i)
             points[i] = decodePoint(form, stored, i);
         return;

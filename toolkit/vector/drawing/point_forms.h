@@ -19,17 +19,17 @@
 namespace vk {
 
 enum class PointForm : uint8_t {
-    Plan,   // x, y as int32_t; z is +0.0
-    Near,   // plan, two or more points: the first's x, y as int32_t, then every other point's
-            // x and y less the first's, as int16_t
-    Space,  // x, y, z as int32_t
-    Whole,  // x, y, z as given
+    plan,     // x, y as int32_t; z is +0.0
+    offsets,  // plan, two or more points: the first's x, y as int32_t, then every other
+              // point's x and y less the first's, as int16_t
+    space,    // x, y, z as int32_t
+    whole,    // x, y, z as given
 };
 
-// A compact form that keeps every one of `points` exactly: Plan, Space or Whole.
+// A compact form that keeps every one of `points` exactly: plan, space or whole.
 PointForm formOf(std::span<const VectorPoint> points);
 
-// What one pass over an object's points tells: the most compact form that keeps them (Near
+// What one pass over an object's points tells: the most compact form that keeps them (offsets
 // where it can, else as formOf) and the box of their x and y, the first point's box widened by
 // every point in order (as boundsOf makes it).
 struct PointSurvey {

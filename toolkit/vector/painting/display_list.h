@@ -17,6 +17,8 @@
 #include "toolkit/vector/painting/painter.h"
 #include "toolkit/vector/painting/stroke_batches.h"
 
+// One of the painter's calls (not an object's kind: a line is painted as a polyline, an object
+// smaller than a pixel as a dot).
 enum class PaintOpKind : uint8_t { clip, clear, polyline, polygon, ellipse, arc, dot, text };
 
 struct PaintOp {

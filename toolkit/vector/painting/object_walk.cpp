@@ -27,27 +27,27 @@ void paintObject(ObjectPainter& painter, const vk::Drawing& drawing, const vk::O
     std::span<const VectorPoint> points = drawing.pointsOf(object, scratch);
     double turn = object.rotation.angles[2];
     switch (object.kind) {
-    case vk::ObjectKind::Line:
+    case vk::ObjectKind::line:
         if (points.size() >= 2)
             painter.line(points[0], points[1], object.pen);
         break;
-    case vk::ObjectKind::Polyline:
+    case vk::ObjectKind::polyline:
         painter.polyline(points, object.pen);
         break;
-    case vk::ObjectKind::Polygon:
+    case vk::ObjectKind::polygon:
         painter.polygon(points, object.pen, object.brush);
         break;
-    case vk::ObjectKind::Ellipse:
+    case vk::ObjectKind::ellipse:
         if (!points.empty())
             painter.ellipse(points[0], object.radii[0], object.radii[1], turn, object.pen,
                             object.brush);
         break;
-    case vk::ObjectKind::Arc:
+    case vk::ObjectKind::arc:
         if (!points.empty())
             painter.arc(points[0], object.radii[0], object.angles[0] + turn, object.angles[1],
                         object.pen);
         break;
-    case vk::ObjectKind::Text:
+    case vk::ObjectKind::text:
         if (!points.empty()) {
             const LOGFONTA& font = drawing.fontOf(object);
             std::string_view face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));

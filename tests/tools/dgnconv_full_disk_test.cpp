@@ -1,0 +1,74 @@
+// `dgnconv render` onto a disk that cannot take the whole picture: every format, one file and
+// a batch. The failure says why, in the system's words, exits 1 and leaves no file, not even a
+// temporary one; in a batch the pictures that fit are still written.
+#include <gtest/gtest.h>
+
+#include "tests/tools/designs.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Larger than the three blocks' picture in every format, smaller than the site plan's.
+constexpr rlim_t kFileBytes = 4096;
+
+const char* const kFormats[] = {"png", "svg", "pdf"};
+
+TEST(DgnconvFullDisk, APictureTheDiskCannotTakeFailsWithItsCauseAndLeavesNothing)
+{
+    for (const std::string format : kFormats) {
+        SCOPED_TRACE(format);
+        TempFolder folder;
+        const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
+        const auto out = folder / ("plan." + format);
+        const ProgramRun run = dgnconvWithFilesUpTo(kFileBytes, {"render", plan, "-o", out});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, plan.string() + ": cannot write " + out.string() + ": File too large (-300)\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"plan.dgn"});
+    }
+}
+
+TEST(DgnconvFullDisk, ABatchWritesThePicturesThatFitAndNamesTheOthersWithTheirCause)
+{
+    for (const std::string format : kFormats) {
+        SCOPED_TRACE(format);
+        TempFolder folder;
+        const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
+        const auto blocks = folder.write("blocks.dgn", designs::blocks());
+        const auto out = folder / "out";
+        for (const char* jobs : {"1", "2"}) {
+            fs::remove_all(out);
+            const ProgramRun run = dgnconvWithFilesUpTo(
+                kFileBytes, {"render", plan, blocks, "-o", out, "--format", format, "-j", jobs, "-q"});
+            EXPECT_EQ(run.status, 1) << jobs << " jobs";
+            EXPECT_EQ(withoutSummary(run.err), plan.string() + ": cannot write " +
+                                                   (out / ("plan." + format)).string() +
+                                                   ": File too large (-300)\n")
+                << jobs << " jobs";
+            std::vector<std::string> written;
+            for (const auto& entry : fs::directory_iterator(out))
+                written.push_back(entry.path().filename().string());
+            EXPECT_EQ(written, std::vector<std::string>{"blocks." + format}) << jobs << " jobs";
+        }
+    }
+}
+
+// Standard output that cannot take the picture fails the same way.
+TEST(DgnconvFullDisk, StandardOutputThatCannotTakeThePictureFails)
+{
+    for (const std::string format : kFormats) {
+        SCOPED_TRACE(format);
+        TempFolder folder;
+        const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
+        const ProgramRun run =
+            dgnconvWithFilesUpTo(kFileBytes, {"render", plan, "-o", "-", "--format", format});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, plan.string() + ": cannot write -: File too large (-300)\n");
+        EXPECT_EQ(run.out.size(), kFileBytes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "tools/dgnconv/catalogue/design_folder.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "interface/results.h"
+#include "tools/dgnconv/catalogue/script_data.h"
+#include "tools/dgnconv/catalogue/site_assets.h"
+#include "tools/dgnconv/catalogue/site_files.h"
+#include "tools/dgnconv/catalogue/survey.h"
+#include "tools/dgnconv/conversion.h"
+#include "tools/dgnconv/design_header.h"
+#include "tools/dgnconv/drawing_reader.h"
+#include "tools/dgnconv/input_file.h"
+#include "tools/dgnconv/master_units.h"
+
+namespace dgnconv::catalogue {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A design unit rounded to what a page needs (a millionth of the design's size): the data
+// files stay small.
+double rounded(double value, double step)
+{
+    return step > 0 ? std::round(value / step) * step : value;
+}
+
+Json boundsJson(const std::array<double, 4>& bounds, double step)
+{
+    return Json::array({rounded(bounds[0], step), rounded(bounds[1], step),
+                        rounded(bounds[2], step), rounded(bounds[3], step)});
+}
+
+// The window that makes the toolkit paint exactly the tile: the toolkit fits a window's edges
+// onto the centres of the outer pixels, the tile's window reaches to their outer edges, so it
+// goes in half a pixel smaller each side.
+std::array<double, 4> paintedWindow(const Tile& tile)
+{
+    const double halfX = (tile.window[2] - tile.window[0]) / tile.width / 2;
+    const double halfY = (tile.window[3] - tile.window[1]) / tile.height / 2;
+    return {tile.window[0] + halfX, tile.window[1] + halfY, tile.window[2] - halfX,
+            tile.window[3] - halfY};
+}
+
+std::optional<Failure> paintTiles(FileConversion& conversion, const PyramidPlan& plan,
+                                  const fs::path& folder, const DesignSettings& settings)
+{
+    PictureOptions picture;
+    picture.exact = true;
+    picture.background = settings.background;
+    picture.pngLevel = settings.pngLevel;
+    picture.threads = 1;  // a tile is small; the batch runs designs side by side
+    for (int32_t level = 0; level < plan.levels; ++level) {
+        fs::create_directories(folder / "tiles" / std::to_string(level));
+        for (int32_t row = 0; row < rows(plan, level); ++row)
+            for (int32_t column = 0; column < columns(plan, level); ++column) {
+                const Tile tile = tileAt(plan, level, column, row);
+                const int32_t code = conversion.frame(paintedWindow(tile), {tile.width, tile.height});
+                if (code != VK_SUCCESS)
+                    return Failure{code, describeCode(code)};
+                if (auto failure = conversion.render(folder / tilePath(level, column, row),
+                                                     OutputFormat::png, picture))
+                    return failure;
+            }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string tilePath(int32_t level, int32_t column, int32_t row)
+{
+    return "tiles/" + std::to_string(level) + "/" + std::to_string(column) + "_" +
+           std::to_string(row) + ".png";
+}
+
+Json cardOf(const DesignEntry& entry)
+{
+    const fs::path folder = entry.path.parent_path();
+    return {{"id", entry.id},
+            {"path", entry.path.string()},
+            {"name", entry.path.filename().string()},
+            {"folder", folder.empty() ? "." : folder.string()}};
+}
+
+Json failedCard(const DesignEntry& entry, const Failure& failure)
+{
+    Json card = cardOf(entry);
+    card["ok"] = false;
+    card["error"] = failure.cause;
+    card["code"] = failure.code;
+    return card;
+}
+
+std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
+                                             const DesignEntry& entry, const fs::path& folder,
+                                             const DesignSettings& settings)
+{
+    const InputFile input(entry.path);
+    if (input.failure())
+        return *input.failure();
+    std::error_code error;
+    if (fs::is_directory(input.readable(), error))
+        return explainFailure(input.readable(), FLT_ERR_FILE_OPEN);
+    std::unique_ptr<FileConversion> conversion;
+    try {
+        conversion = std::make_unique<FileConversion>(module, input.readable());
+    } catch (const std::runtime_error&) {
+        return explainFailure(input.readable(), FLT_ERR_FILE_OPEN);
+    }
+    int32_t code = conversion->examine({}, true);
+    if (code != FLT_SUCCESS)
+        return explainFailure(input.readable(), code);
+
+    KindCounts counts{};
+    Extents extents;
+    DrawingSurvey survey;
+    code = summarise(conversion->drawing(), counts, extents);
+    if (code == VK_SUCCESS)
+        code = surveyDrawing(conversion->drawing(), survey);
+    if (code != VK_SUCCESS)
+        return Failure{code, describeCode(code)};
+    const std::optional<DesignHeader> header = readDesignHeader(input.readable());
+
+    fs::create_directory(folder);
+    Json card = cardOf(entry);
+    card["ok"] = true;
+    const CoordinateFrame frame = CoordinateFrame::of(header, Units::master);
+    if (header) {
+        card["design"] = formatName(*header);
+        card["dimensions"] = header->threeD ? 3 : 2;
+        if (header->units)
+            card["units"] = {{"master", header->units->masterName},
+                             {"sub", header->units->subName},
+                             {"subPerMaster", header->units->subPerMaster},
+                             {"designPerSub", header->units->designPerSub}};
+    }
+    // What the page gives positions and lengths in, and how design units become that.
+    card["frame"] = {{"units", unitsName(frame.units())},
+                     {"label", frame.label()},
+                     {"designPerUnit", frame.designPerUnit()},
+                     {"origin", Json::array({frame.origin()[0], frame.origin()[1]})}};
+    Json objects = Json::object();
+    std::size_t total = 0;
+    for (ObjectKind kind : vk::kObjectKinds) {
+        objects[vk::objectKindName(kind)] = counts[static_cast<std::size_t>(kind)];
+        total += counts[static_cast<std::size_t>(kind)];
+    }
+    card["objects"] = objects;
+    card["objectCount"] = total;
+    card["texts"] = survey.texts.size();
+
+    Json page = {{"card", nullptr}};
+    Json texts = Json::array();
+    if (extents.empty) {
+        card["extents"] = nullptr;
+        card["levels"] = 0;
+        card["tiles"] = 0;
+        card["thumbnail"] = nullptr;
+        page["pyramid"] = nullptr;
+    } else {
+        const std::array<double, 4> box{extents.minX, extents.minY, extents.maxX, extents.maxY};
+        const PyramidPlan plan = planPyramid(box, survey.detailScale, settings.limits);
+        if (auto failure = paintTiles(*conversion, plan, folder, settings))
+            return *failure;
+        const Extents shown = frame.extents(extents);
+        card["extents"] = Json::array({Json::array({shown.minX, shown.minY}),
+                                       Json::array({shown.maxX, shown.maxY})});
+        card["designExtents"] = Json::array({Json::array({extents.minX, extents.minY}),
+                                             Json::array({extents.maxX, extents.maxY})});
+        card["levels"] = plan.levels;
+        card["tiles"] = tileCount(plan);
+        card["thumbnail"] = Json::array({levelWidth(plan, 0), levelHeight(plan, 0)});
+        page["pyramid"] = {{"width", plan.width},      {"height", plan.height},
+                           {"tileSize", plan.tileSize}, {"levels", plan.levels},
+                           {"originX", plan.originX},  {"originY", plan.originY},
+                           {"scale", plan.scale}};
+        const double step = std::max(box[2] - box[0], box[3] - box[1]) / 1e6;
+        for (const PlacedText& text : survey.texts)
+            texts.push_back(Json::array({text.text, boundsJson(text.bounds, step)}));
+    }
+    page["card"] = card;
+    page["texts"] = texts;
+
+    Json searchable = Json::array();
+    for (const PlacedText& text : survey.texts)
+        searchable.push_back(text.text);
+    writeWhole(folder / "data.js", scriptAssigning("DGN_DESIGN", page));
+    writeWhole(folder / "texts.json", safeJson(searchable));
+    writeWhole(folder / "card.json", safeJson(card));
+    writeWhole(folder / "index.html", siteAsset("design.html"));
+    return card;
+}
+
+}  // namespace dgnconv::catalogue

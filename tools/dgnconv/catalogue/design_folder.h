@@ -1,0 +1,51 @@
+// One design of a catalogue made into its folder: the tiles of its deep-zoom pyramid painted by
+// the toolkit, one window a tile, from a single reading of the design; its page; its data for
+// the page (data.js); and its card and texts for the index (card.json, texts.json).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "toolkit/host/module.h"
+#include "tools/dgnconv/catalogue/pyramid.h"
+#include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/report.h"
+
+namespace dgnconv::catalogue {
+
+// What shapes every design's pictures; a change to any of it remakes every design.
+struct DesignSettings {
+    PyramidLimits limits;
+    std::optional<uint32_t> background;  // 0x00BBGGRR; none for the module's black
+    int pngLevel = 6;
+};
+
+// A design's place in the catalogue.
+struct DesignEntry {
+    std::string id;              // its folder's name under designs/
+    std::filesystem::path path;  // as given
+};
+
+// The card that the index shows for a design: {"id", "path", "name", "folder", then either
+// "ok": true, "design", "dimensions" (2 or 3), "units" (when the header holds them), "frame"
+// {"units": "master" or "design", "label", "designPerUnit", "origin"}, "extents" in the
+// frame's units and "designExtents" (both null when empty), "objects" {kind: count}, "texts",
+// "levels", "tiles" and "thumbnail" [width, height] (null when empty), or "ok": false, "error"
+// in words and the "code".
+Json cardOf(const DesignEntry& entry);  // the common part
+Json failedCard(const DesignEntry& entry, const Failure& failure);
+
+// Makes `folder` (which must not exist) into the design's folder; the card on success, else
+// the failure. Runs in a worker.
+std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
+                                             const DesignEntry& entry,
+                                             const std::filesystem::path& folder,
+                                             const DesignSettings& settings);
+
+// The tile file of a pyramid, relative to the design's folder: "tiles/LEVEL/COLUMN_ROW.png".
+std::string tilePath(int32_t level, int32_t column, int32_t row);
+
+}  // namespace dgnconv::catalogue
