@@ -26,7 +26,7 @@ struct PictureOptions {
     std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
     bool antialias = true;
     int32_t dotsPerInch = 96;
-    // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
+    // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
@@ -50,8 +50,8 @@ public:
     std::optional<Failure> render(const std::filesystem::path& output, OutputFormat format,
                                   const PictureOptions& options);
 
-    // After a successful examine(): the pictures rendered next show `window` (xMin, yMin,
-    // xMax, yMax in design units) at `size`, so that one reading of the design paints many
+    // After a successful examine(): the pictures rendered next show `window` (minX, minY,
+    // maxX, maxY in design units) at `size`, so that one reading of the design paints many
     // parts of it (a catalogue's tiles). Returns the kernel's code.
     int32_t frame(const std::array<double, 4>& window, PictureSize size);
 

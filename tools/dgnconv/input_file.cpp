@@ -22,11 +22,12 @@ Failure cannotOpen(const std::string& reason)
 
 }  // namespace
 
-InputFile::InputFile(std::filesystem::path name) : name_(std::move(name)), readable_(name_)
+InputFile::InputFile(std::filesystem::path name)
+    : name_(std::move(name)), readable_(name_ == "-" ? "/dev/stdin" : name_)
 {
     struct stat status {};
     // A missing file, a folder and the like are told by the conversion's own open.
-    if (stat(name_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+    if (stat(readable_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
         return;
     readIntoMemory();
 }
@@ -40,7 +41,7 @@ InputFile::~InputFile()
 void InputFile::readIntoMemory()
 {
     // Not blocking: a named pipe opens even when no program has it open for writing.
-    const int source = open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int source = open(readable_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (source < 0) {
         failure_ = cannotOpen(std::strerror(errno));
         return;

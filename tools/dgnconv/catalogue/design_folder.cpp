@@ -163,15 +163,15 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         card["thumbnail"] = nullptr;
         page["pyramid"] = nullptr;
     } else {
-        const std::array<double, 4> box{extents.xMin, extents.yMin, extents.xMax, extents.yMax};
+        const std::array<double, 4> box{extents.minX, extents.minY, extents.maxX, extents.maxY};
         const PyramidPlan plan = planPyramid(box, survey.detailScale, settings.limits);
         if (auto failure = paintTiles(*conversion, plan, folder, settings))
             return *failure;
         const Extents shown = frame.extents(extents);
-        card["extents"] = Json::array({Json::array({shown.xMin, shown.yMin}),
-                                       Json::array({shown.xMax, shown.yMax})});
-        card["designExtents"] = Json::array({Json::array({extents.xMin, extents.yMin}),
-                                             Json::array({extents.xMax, extents.yMax})});
+        card["extents"] = Json::array({Json::array({shown.minX, shown.minY}),
+                                       Json::array({shown.maxX, shown.maxY})});
+        card["designExtents"] = Json::array({Json::array({extents.minX, extents.minY}),
+                                             Json::array({extents.maxX, extents.maxY})});
         card["levels"] = plan.levels;
         card["tiles"] = tileCount(plan);
         card["thumbnail"] = Json::array({levelWidth(plan, 0), levelHeight(plan, 0)});
