@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace dgnconv {
@@ -25,14 +27,28 @@ std::string describeCode(int32_t code);
 
 // The failure of `file` with `code`, looked at more closely where the code alone says too
 // little: a file that cannot be opened gets the system's reason, an empty file is called
-// empty, and a file refused as not a design that begins as an OLE compound document (as
-// version 8 design files do) is told apart. Reads at most the file's first bytes.
+// empty, a file refused as not a design that begins as an OLE compound document (as version
+// 8 design files do) is told apart, and a design that ended before its end is told as one
+// that is damaged where an element runs past the end of the file (framingBreak).
 Failure explainFailure(const std::filesystem::path& file, int32_t code);
+
+// Why a design read short ended where it did, from its element framing alone (the two header
+// words of each element; no element's contents): "damaged at byte N: ..." where an element's
+// length runs past the end of the file, or its header is cut by it; the module's words for a
+// file that ends after a whole element, before the end of the design; nothing when the
+// framing reaches the end of the design (the file could not be read for another reason).
+std::optional<std::string> framingBreak(const std::filesystem::path& file);
+
+// The failure for a file whose first bytes (`head`, as many as the file has up to 8) are no
+// DGN design's signature, or nothing when they are one. The signature is the first word:
+// 08 09 (2D) or C8 09 (3D).
+std::optional<Failure> signatureFailure(std::span<const unsigned char> head);
 
 // The one line a person reads: "site.dgn: not a DGN design file (-9)".
 std::string failureLine(const std::filesystem::path& file, const Failure& failure);
 
 // True when the file begins with the OLE compound document signature D0 CF 11 E0 A1 B1 1A E1.
 bool beginsAsCompoundDocument(const std::filesystem::path& file);
+bool beginsAsCompoundDocument(std::span<const unsigned char> head);
 
 }  // namespace dgnconv
