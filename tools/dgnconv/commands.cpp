@@ -47,31 +47,10 @@ FileOutcome failed(const fs::path& file, Failure failure, bool json)
     return outcome;
 }
 
-FileOutcome failed(const InputFile& input, int32_t code, bool json)
+// Why the input cannot be converted before anything is read of it, or nothing.
+const std::optional<Failure>& openFailure(const InputFile& input, const FileConversion& conversion)
 {
-    Failure failure = explainFailure(input.readable(), code);
-    return failed(input.name(), failure, json);
-}
-
-// Opens the input for a conversion; nothing when it cannot be opened. A folder opens on this
-// system but is no file to read.
-std::unique_ptr<FileConversion> open(const dgnhost::Module& module, const InputFile& input)
-{
-    std::error_code error;
-    if (input.failure() || fs::is_directory(input.readable(), error))
-        return nullptr;
-    try {
-        return std::make_unique<FileConversion>(module, input.readable());
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
-}
-
-FileOutcome cannotOpen(const InputFile& input, bool json)
-{
-    if (input.failure())
-        return failed(input.name(), *input.failure(), json);
-    return failed(input, FLT_ERR_FILE_OPEN, json);
+    return input.failure() ? input.failure() : conversion.failure();
 }
 
 // Why a worker ended without finishing its file, as the file's failure.
@@ -231,32 +210,30 @@ std::string windowWarning(const FileConversion& conversion, const PictureOptions
 FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const InfoCommand& command)
 {
     const InputFile input(file);
-    const auto conversion = open(module, input);
-    if (!conversion)
-        return cannotOpen(input, command.json);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(file, *failure, command.json);
     const auto header = readDesignHeader(input.readable());
     const CoordinateFrame frame = CoordinateFrame::of(header, command.units);
     const PictureOptions picture = inDesignUnits(command.picture, frame);
-    const int32_t code = conversion->examine(picture, false);
-    if (code != FLT_SUCCESS)
-        return failed(input, code, command.json);
+    if (const auto failure = conversion.examine(picture, false))
+        return failed(file, *failure, command.json);
     // The picture that render would make: one rule for both.
-    const FileInfo& info = conversion->info();
+    const FileInfo& info = conversion.info();
     if (!pictureFits(info.width, info.height))
-        return failed(input, IK_ERR_TOO_LARGE, command.json);
+        return failed(file, *kernelFailure(IK_ERR_TOO_LARGE), command.json);
 
     FileReport report;
     report.file = file;
     report.info = info;
     report.header = header;
     report.frame = frame;
-    const int32_t read = summarise(conversion->drawing(), report.counts, report.extents);
-    if (read != VK_SUCCESS)
-        return failed(input, read, command.json);
+    if (const auto failure = summarise(conversion.drawing(), report.counts, report.extents))
+        return failed(file, *failure, command.json);
     FileOutcome outcome = succeeded(command.json ? jsonLine(infoJson(report)) : infoText(report),
-                                    windowWarning(*conversion, picture, frame));
+                                    windowWarning(conversion, picture, frame));
     outcome.code = FLT_SUCCESS;
-    outcome.objects = objectsOf(*conversion);
+    outcome.objects = objectsOf(conversion);
     outcome.bytesWritten = static_cast<int64_t>(outcome.out.size());
     return outcome;
 }
@@ -265,26 +242,25 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
                      const RenderCommand& command)
 {
     const InputFile input(target.input);
-    const auto conversion = open(module, input);
-    if (!conversion)
-        return cannotOpen(input, false);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(target.input, *failure, false);
     const CoordinateFrame frame = CoordinateFrame::of(readDesignHeader(input.readable()), command.units);
     const PictureOptions picture = inDesignUnits(command.picture, frame);
-    const int32_t code = conversion->examine(picture, true);
-    if (code != FLT_SUCCESS)
-        return failed(input, code, false);
-    const std::string warning = windowWarning(*conversion, picture, frame);
-    if (const auto failure = conversion->render(target.output, target.format, picture))
+    if (const auto failure = conversion.examine(picture, true))
+        return failed(target.input, *failure, false);
+    const std::string warning = windowWarning(conversion, picture, frame);
+    if (const auto failure = conversion.render(target.output, target.format, picture))
         return failed(target.input, *failure, false);
 
-    const FileInfo& info = conversion->info();
+    const FileInfo& info = conversion.info();
     std::string said;
     if (!command.batch.quiet && target.output != "-")
         said = target.input.string() + " -> " + target.output.string() + " (" +
                std::to_string(info.width) + " x " + std::to_string(info.height) + ")\n";
     FileOutcome outcome = succeeded(said, warning);
     outcome.code = FLT_SUCCESS;
-    outcome.objects = objectsOf(*conversion);
+    outcome.objects = objectsOf(conversion);
     std::error_code error;
     if (target.output != "-")
         outcome.bytesWritten = static_cast<int64_t>(fs::file_size(target.output, error));
@@ -296,12 +272,12 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
                    bool several)
 {
     const InputFile input(file);
-    const auto conversion = open(module, input);
-    if (!conversion)
-        return cannotOpen(input, false);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(file, *failure, command.json);
     // A drawing keeps what was converted before a failure: that much is listed, then the
     // failure is told.
-    const int32_t code = conversion->examine({}, false);
+    const std::optional<Failure> examined = conversion.examine({}, false);
     const CoordinateFrame frame = CoordinateFrame::of(readDesignHeader(input.readable()), command.units);
 
     std::string lines;
@@ -315,7 +291,7 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
         written += static_cast<int64_t>(lines.size());
         lines.clear();
     };
-    const int32_t read = forEachObject(conversion->drawing(), [&](const DrawingObject& object) {
+    const std::optional<Failure> read = forEachObject(conversion.drawing(), [&](const DrawingObject& object) {
         const DrawingObject shown = frame.object(object);
         ++objects;
         lines += command.json ? jsonLine(objectJson(shown)) : mark + objectLine(shown) + "\n";
@@ -325,12 +301,12 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
     flush();
     std::fflush(stdout);
 
-    const int32_t result = code != FLT_SUCCESS ? code : read != VK_SUCCESS ? read : FLT_SUCCESS;
-    FileOutcome outcome = result == FLT_SUCCESS ? succeeded("") : failed(input, result, command.json);
-    if (result == FLT_SUCCESS)
+    const std::optional<Failure>& failure = examined ? examined : read;
+    FileOutcome outcome = failure ? failed(file, *failure, command.json) : succeeded("");
+    if (!failure)
         outcome.code = FLT_SUCCESS;
     // A failed file counts the objects listed before the failure, when there were any.
-    outcome.objects = result == FLT_SUCCESS || objects > 0 ? objects : -1;
+    outcome.objects = !failure || objects > 0 ? objects : -1;
     outcome.bytesWritten += written;
     return outcome;
 }

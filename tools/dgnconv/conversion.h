@@ -37,12 +37,15 @@ struct PictureOptions {
 
 class FileConversion {
 public:
-    // Opens the file; throws std::runtime_error when it cannot be opened.
+    // Opens the file; failure() tells why it could not be opened, and nothing else may be
+    // called then.
     FileConversion(const dgnhost::Module& module, std::filesystem::path file);
+    const std::optional<Failure>& failure() const { return failure_; }
 
     // fltInfo into this conversion's drawing. With `keepCache` the module leaves its cache for
-    // a load that follows. Returns the module's code.
-    int32_t examine(const PictureOptions& options, bool keepCache);
+    // a load that follows. Nothing on success, else the failure, looked at closely
+    // (explainFailure). A drawing keeps what was converted before a failure.
+    std::optional<Failure> examine(const PictureOptions& options, bool keepCache);
 
     // After a successful examine(): the picture streamed row by row into a PNG file, or the
     // drawing exported to SVG or PDF. Nothing on success, else the failure with its cause.
@@ -52,8 +55,8 @@ public:
 
     // After a successful examine(): the pictures rendered next show `window` (minX, minY,
     // maxX, maxY in design units) at `size`, so that one reading of the design paints many
-    // parts of it (a catalogue's tiles). Returns the kernel's code.
-    int32_t frame(const std::array<double, 4>& window, PictureSize size);
+    // parts of it (a catalogue's tiles).
+    std::optional<Failure> frame(const std::array<double, 4>& window, PictureSize size);
 
     const FileInfo& info() const { return info_; }
     const VectorHandle* drawing() const { return drawing_.get(); }
@@ -68,7 +71,8 @@ private:
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.
     HostDrawing drawing_;
-    dgnhost::Session session_;
+    std::optional<dgnhost::Session> session_;  // none when the file could not be opened
+    std::optional<Failure> failure_;
     FileInfo info_{};
 };
 

@@ -49,6 +49,20 @@ std::string describeCode(int32_t code)
     return words != nullptr ? words : "the module failed";
 }
 
+std::optional<Failure> moduleFailure(int32_t code)
+{
+    if (code == FLT_SUCCESS)
+        return std::nullopt;
+    return Failure{code, describeCode(code)};
+}
+
+std::optional<Failure> kernelFailure(int32_t code)
+{
+    if (code == VK_SUCCESS)
+        return std::nullopt;
+    return Failure{code, describeCode(code)};
+}
+
 bool beginsAsCompoundDocument(std::span<const unsigned char> head)
 {
     static constexpr std::array<unsigned char, 8> kSignature{0xD0, 0xCF, 0x11, 0xE0,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,10 +18,23 @@ inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it e
 
 // A failed conversion: the result code and the cause in words, with any detail (the system's
 // reason, the output's name) already folded in.
+//
+// dgnconv carries a failure one way: a step of a conversion that can fail returns
+// std::optional<Failure>, nothing when it went well (an object that may not be ready, as an
+// input or a conversion, says so by failure()). A result code of the module or a kernel
+// becomes a Failure where it is met (moduleFailure, kernelFailure), and what a library throws
+// is caught where it is called. Only a mistake on the command line, found before any file is
+// converted, is thrown (UsageError) for main to tell; the batch turns anything else that
+// escapes a conversion into its file's failure.
 struct Failure {
     int32_t code = 0;
     std::string cause;
 };
+
+// Nothing for FLT_SUCCESS, else the failure of the module's `code` in words.
+std::optional<Failure> moduleFailure(int32_t code);
+// Nothing for VK_SUCCESS, else the failure of a kernel's `code` in words.
+std::optional<Failure> kernelFailure(int32_t code);
 
 // The words for a result code of the module, the kernels or dgnconv.
 std::string describeCode(int32_t code);

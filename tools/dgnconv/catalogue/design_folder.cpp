@@ -59,9 +59,8 @@ std::optional<Failure> paintTiles(FileConversion& conversion, const PyramidPlan&
         for (int32_t row = 0; row < rows(plan, level); ++row)
             for (int32_t column = 0; column < columns(plan, level); ++column) {
                 const Tile tile = tileAt(plan, level, column, row);
-                const int32_t code = conversion.frame(paintedWindow(tile), {tile.width, tile.height});
-                if (code != VK_SUCCESS)
-                    return Failure{code, describeCode(code)};
+                if (auto failure = conversion.frame(paintedWindow(tile), {tile.width, tile.height}))
+                    return failure;
                 if (auto failure = conversion.render(folder / tilePath(level, column, row),
                                                      OutputFormat::png, picture))
                     return failure;
@@ -103,27 +102,19 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     const InputFile input(entry.path);
     if (input.failure())
         return *input.failure();
-    std::error_code error;
-    if (fs::is_directory(input.readable(), error))
-        return explainFailure(input.readable(), FLT_ERR_FILE_OPEN);
-    std::unique_ptr<FileConversion> conversion;
-    try {
-        conversion = std::make_unique<FileConversion>(module, input.readable());
-    } catch (const std::runtime_error&) {
-        return explainFailure(input.readable(), FLT_ERR_FILE_OPEN);
-    }
-    int32_t code = conversion->examine({}, true);
-    if (code != FLT_SUCCESS)
-        return explainFailure(input.readable(), code);
+    const auto conversion = std::make_unique<FileConversion>(module, input.readable());
+    if (conversion->failure())
+        return *conversion->failure();
+    if (auto failure = conversion->examine({}, true))
+        return *failure;
 
     KindCounts counts{};
     Extents extents;
     DrawingSurvey survey;
-    code = summarise(conversion->drawing(), counts, extents);
-    if (code == VK_SUCCESS)
-        code = surveyDrawing(conversion->drawing(), survey);
-    if (code != VK_SUCCESS)
-        return Failure{code, describeCode(code)};
+    if (auto failure = summarise(conversion->drawing(), counts, extents))
+        return *failure;
+    if (auto failure = kernelFailure(surveyDrawing(conversion->drawing(), survey)))
+        return *failure;
     const std::optional<DesignHeader> header = readDesignHeader(input.readable());
 
     fs::create_directory(folder);
