@@ -36,7 +36,17 @@ const CLI::Validator kSizeText(
 const CLI::Validator kColourText(
     [](std::string& text) {
         return parseColour(text) ? std::string()
-                                 : "expected #rrggbb, #rgb or a colour name, not " + text;
+                                 : "expected #rrggbb, #rgb or a colour name (" + colourNames() +
+                                       "), not " + text;
+    },
+    "");
+
+// --background of render also takes "none".
+const CLI::Validator kBackgroundText(
+    [](std::string& text) {
+        return text == "none" || parseColour(text)
+                   ? std::string()
+                   : "expected #rrggbb, #rgb, a colour name (" + colourNames() + ") or none, not " + text;
     },
     "");
 
@@ -289,9 +299,11 @@ int main(int argc, char** argv)
     addPictureOptions(*renderApp, renderSize, renderWindow, render.picture);
     addUnitsOption(*renderApp, render.units);
     renderApp->add_option("--background", background,
-                          "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
-        ->check(kColourText)
-        ->type_name("COLOUR");
+                          "paint the drawing on this colour instead of black: #rrggbb, #rgb or a "
+                          "name (" + colourNames() + "); none for no background at all (a PNG "
+                          "with transparency, SVG and PDF pages without one)")
+        ->check(kBackgroundText)
+        ->type_name("COLOUR|none");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
     renderApp->add_option("--png-level", render.picture.pngLevel,
                           "PNG compression, 0 (fastest) to 9 (smallest file); default 4")
@@ -401,7 +413,9 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     render.picture.antialias = !noAntialias;
-    if (!background.empty())
+    if (background == "none")
+        render.picture.transparent = true;
+    else if (!background.empty())
         render.picture.background = parseColour(background);
     if (!format.empty())
         render.format = formatNamed(format);
