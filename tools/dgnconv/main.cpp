@@ -161,7 +161,7 @@ void addInputOptions(CLI::App& command, std::vector<std::filesystem::path>& file
     command.add_option("--files-from", batch.inputs.filesFrom,
                        "read more names from this list, one a line or NUL-separated (- for "
                        "standard input)")
-        ->type_name("LIST");
+        ->type_name("FILE");
     command.add_option("--shard", shard,
                        "take only share K of N of the inputs, by a hash of each path: N runs "
                        "given the same list share the work, none twice, none left out")
@@ -303,7 +303,7 @@ int main(int argc, char** argv)
                           "name (" + colourNames() + "); none for no background at all (a PNG "
                           "with transparency, SVG and PDF pages without one)")
         ->check(kBackgroundText)
-        ->type_name("COLOUR|none");
+        ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
     renderApp->add_option("--png-level", render.picture.pngLevel,
                           "PNG compression, 0 (fastest) to 9 (smallest file); default 4")
