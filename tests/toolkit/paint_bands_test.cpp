@@ -132,8 +132,8 @@ void nearBandEdges(TestDrawing& d)
     const char* const words[] = {"Edge", "bands", "\xC9t\xE9", "Wg"};
     for (int i = 0; i < 6000; ++i) {
         const uint32_t colour = static_cast<uint32_t>(random()) & 0xFFFFFF;
-        // A dash pattern on a pen wider than a pixel paints the drawing as one band: every
-        // dashed pen here is thin, so that the picture is shared out.
+        // Dashed pens are thin here: a dash pattern on a wider pen may lose pieces at band
+        // edges (bands.h).
         const int32_t width = widths[pick(7)], style = styles[pick(7)];
         const VectorPen p = pen(colour, width, width > 1 ? VK_PEN_SOLID : style);
         const double x = uniform(0, kStressSide), y = nearEdge();

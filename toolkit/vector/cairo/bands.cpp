@@ -21,6 +21,7 @@ namespace {
 // that what reaches several bands (a long line, a large text) is not done over too often.
 constexpr int kLeastBandRows = 64;
 constexpr int kMostBandRows = 128;
+constexpr int kBandRowsPerDashWidth = 8;
 // The widest pen that draws a dash pattern, in pixels; 0 when no pen does.
 int widestDashedPen(const VectorHandle* handle)
 {
@@ -102,11 +103,12 @@ public:
     Bands(cairo_surface_t* target, double tolerance, bool antialias, int count, int dashWidth)
     {
         int height = cairo_image_surface_get_height(target);
-        // cairo's stroker, bounded by a band's rows, loses the phase of a dash pattern of a pen
-        // wider than a pixel along parts of the path outside them: such a drawing is one band.
-        int rows = count == 1 || dashWidth > 1
-                       ? height
-                       : std::clamp(height / (2 * count), kLeastBandRows, kMostBandRows);
+        // cairo's stroker, bounded by a band's rows, may lose pieces of a dash pattern of a pen
+        // wider than a pixel along parts of the path outside them (bands.h); bands high beside
+        // the pen's width lose fewer.
+        int rows = count == 1 ? height
+                              : std::max(std::clamp(height / (2 * count), kLeastBandRows, kMostBandRows),
+                                         kBandRowsPerDashWidth * dashWidth);
         count = std::max(1, (height + rows - 1) / rows);
         unsigned char* data = cairo_image_surface_get_data(target);
         int stride = cairo_image_surface_get_stride(target);

@@ -11,8 +11,11 @@
 // conversion by the band's clip, so on the few rows beside a band's edge a pixel may come out
 // one level off in a channel where a stroke's or a fill's edge crosses the band's edge (5
 // pixels of 1,048,576 in the 6,000-object test near band edges, all within 2 rows of an edge).
-// A drawing that has a dash pattern on a pen wider than a pixel is painted as one band: cairo's
-// bounded stroker loses such a pattern's phase outside the band.
+// Not held: a dash pattern on a pen wider than a pixel. Cairo's stroker, bounded by the band,
+// may leave out pieces of such a pattern where the path leaves the band and comes back (a
+// zig-zag of a 5-pixel dashed pen across a band edge lost 386 pixels of dashes at 8 threads);
+// bands at least 8 pen widths high make it rarer, not impossible. Painting such a drawing as
+// one band would hold it, at the cost of every other core. Dashed pens of 0 and 1 pixel hold.
 #pragma once
 
 #include <cairo.h>
