@@ -271,7 +271,7 @@ int main(int argc, char** argv)
     catalogueApp->add_option("--largest-side", catalogue.largestSide,
                              "the deepest zoom level's longer side at most, in pixels: levels go "
                              "down to where a design's finest detail shows, or to this "
-                             "(default: 16384)")
+                             "(default: 8192)")
         ->check(CLI::Range(64, 32768).description(""))
         ->type_name("PIXELS");
     catalogueApp->add_option("--background", catalogueBackground,
@@ -287,7 +287,7 @@ int main(int argc, char** argv)
         "saying why, and the rest of the site stands.\n"
         "Examples:\n"
         "  dgnconv catalogue archive/ -o site\n"
-        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 8192");
+        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 16384");
 
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
