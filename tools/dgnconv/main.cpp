@@ -161,7 +161,8 @@ std::optional<std::string> unknownCommand(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CLI::App app{"dgnconv converts DGN version 7 (IGDS) design files through the filter module:\n"
-                 "it reports what a file holds, lists its objects, and renders it to PNG, SVG or PDF."};
+                 "it reports what a file holds, lists its objects, renders it to PNG, SVG or PDF, and\n"
+                 "makes a web site of many designs to find and look at in a browser."};
     app.name("dgnconv");
     app.set_version_flag("--version", std::string("dgnconv ") + DGNCONV_VERSION);
     app.require_subcommand(1);
