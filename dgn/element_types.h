@@ -13,6 +13,8 @@
 #define DGN_TYPE_ARC 16
 #define DGN_TYPE_TEXT 17
 #define DGN_TYPE_BSPLINE_POLES 21
+#define DGN_TYPE_SHARED_CELL_DEFINITION 34
+#define DGN_TYPE_SHARED_CELL 35
 
 // The colour table is the type 5 element on this level; on any other it is something else.
 #define DGN_LEVEL_COLOUR_TABLE 1

@@ -81,8 +81,8 @@ int32_t dgnAddEllipse(ConversionState* state)
     if (is3d && state->placement == nullptr)
         return dgnAddToLayer(state, &ellipse.header);
     // The kernel keeps the primary axis along x; it turns the ellipse as it turns a text, by
-    // the drawing's rotation plus the element's own.
-    // A 3D ellipse is turned only by a placement it is drawn through.
+    // the drawing's rotation plus the element's own. A 3D ellipse, whose orientation is not
+    // read, is turned only by a placement it is drawn through.
     const double rotation =
         is3d ? 0.0 : dgnGetSwapped32(element + DGN_ELLIPSE_ROTATION_2D) / DGN_ANGLE_UNITS_PER_DEGREE;
     return dgnAddTurned(state, &ellipse.header, &ellipse.centre, rotation);

@@ -11,9 +11,10 @@
 //   reads; it never writes the header words (bytes 0 to 35), which the run reads afterwards.
 // - It makes its pen from the symbology word and a closed object's brush from the element's
 //   fill linkage (dgn/colours.h).
-// - It adds its object with dgnAddToLayer (layer.h); the text translator, which turns its
-//   object afterwards, takes the same two steps itself. It returns the first code that is
-//   not FLT_SUCCESS, a kernel's code unchanged.
+// - It adds its object with dgnAddToLayer, or dgnAddTurned for an object it turns afterwards
+//   (a 2D ellipse); the text translator takes the same steps itself. Each applies the
+//   shared-cell placement being drawn, if any (placement.h), before the object is added. It
+//   returns the first code that is not FLT_SUCCESS, a kernel's code unchanged.
 #pragma once
 
 #include <cstdint>

@@ -26,8 +26,8 @@ using Bytes = std::vector<uint8_t>;
 // Encodings of single values.
 std::array<uint8_t, 2> wordBytes(uint16_t value);
 std::array<uint8_t, 4> int32Bytes(int32_t value);  // high word first
-// A VAX D-float of `value`; exact for values of up to 24 significant bits (which is all a
-// reader of the first four bytes sees). Throws std::invalid_argument outside its range.
+// A VAX D-float of `value`, exact: its 55 fraction bits hold a double's 52. Throws
+// std::invalid_argument outside its range.
 std::array<uint8_t, 8> dfloatBytes(double value);
 // An angle in degrees as the format's 1/360000 degree units, rounded to the nearest unit.
 int32_t angleUnits(double degrees);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <filesystem>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "kernels/vector_kernel.h"
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
+#include "tests/builder/dgn_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +38,8 @@ struct Picture {
 
 // Converts the sample into a drawing of our own and paints it, anti-aliased or not, into a
 // black bitmap of kWidth x kHeight through a device context, as a raster load does.
-Picture paintSample(const char* name, bool antialias)
+Picture paintFile(const fs::path& path, bool antialias)
 {
-    fs::path path = fs::path(DGN_SAMPLES_DIR) / name;
     const dgnhost::Module module(DGN_MODULE_PATH);
     VectorHandle drawing;
     EXPECT_EQ(vkInitHandle(&drawing), VK_SUCCESS);
@@ -69,6 +71,11 @@ Picture paintSample(const char* name, bool antialias)
     ikFreeBitmap(&bitmap);
     vkFreeHandle(&drawing);
     return picture;
+}
+
+Picture paintSample(const char* name, bool antialias)
+{
+    return paintFile(fs::path(DGN_SAMPLES_DIR) / name, antialias);
 }
 
 class PaintSample : public testing::Test {
@@ -132,6 +139,60 @@ TEST_F(PaintSample, TheSolidsOfE4AreSeenFromAboveAsASquare)
     EXPECT_NEAR((left + right + 1) / 2.0, kWidth / 2.0, 1);
     // Hollow: the middle shows the black the bitmap started with.
     EXPECT_EQ(picture.at(kWidth / 2, kHeight / 2), 0u);
+}
+
+// What a user sees of three mends at once: a centred text stands in its box from the lower-left
+// corner its origin gives, a road arc of 0.4 degrees is drawn, and colour 0 has a colour of
+// its own (white in the standard table), not colour 1's blue.
+TEST(PaintDesign, ACentredTextInItsBoxANearlyStraightArcAndColourZero)
+{
+    dgnbuild::Builder file;
+    file.signature()
+        .shape({{0, 0}, {4000, 0}, {4000, 1000}, {0, 1000}, {0, 0}}, {.symbology = {.colour = 2}})
+        .text({.justification = 7, .lengthMultiplier = 100000, .heightMultiplier = 100000,
+               .origin = {200, 200}, .characters = "CELL"},
+              {.symbology = {.colour = 3}})
+        .arc({.start = dgnbuild::angleUnits(89.8), .sweep = dgnbuild::angleUnits(0.4),
+              .primary = 100000, .secondary = 100000, .centre = {2000, -98500}},
+             {.symbology = {.colour = 4}})
+        .line({0, -200}, {4000, -200}, {.symbology = {.colour = 0}})
+        .endOfDesign();
+    const fs::path path =
+        fs::temp_directory_path() / ("dgn-e2e-paint-" + std::to_string(getpid()) + ".dgn");
+    file.write(path);
+    const Picture picture = paintFile(path, false);
+    fs::remove(path);
+
+    // The box's pixels, and the text's.
+    int boxLeft = kWidth, boxRight = -1, boxTop = kHeight, boxBottom = -1;
+    int textLeft = kWidth, textRight = -1, textTop = kHeight, textBottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = picture.at(x, y);
+            if (p == 0x00FF00) {
+                boxLeft = std::min(boxLeft, x), boxRight = std::max(boxRight, x);
+                boxTop = std::min(boxTop, y), boxBottom = std::max(boxBottom, y);
+            } else if (p == 0x0000FF) {
+                textLeft = std::min(textLeft, x), textRight = std::max(textRight, x);
+                textTop = std::min(textTop, y), textBottom = std::max(textBottom, y);
+            }
+        }
+    ASSERT_LT(boxLeft, boxRight);
+    ASSERT_LT(textLeft, textRight) << "the text is painted";
+    EXPECT_GT(textLeft, boxLeft);
+    EXPECT_LT(textRight, boxRight);
+    EXPECT_GT(textTop, boxTop);
+    EXPECT_LT(textBottom, boxBottom);
+    // Its lower-left corner is at the origin, 200 units in from the box's: near the box's left
+    // and bottom, far from its right.
+    const double unit = (boxRight - boxLeft) / 4000.0;
+    EXPECT_NEAR(textLeft - boxLeft, 200 * unit, 100 * unit);
+    EXPECT_NEAR(boxBottom - textBottom, 200 * unit, 100 * unit);
+    EXPECT_GT(boxRight - textRight, 1000 * unit);
+
+    EXPECT_GT(picture.count(0x00FFFF), 3) << "the 0.4-degree arc is drawn";
+    EXPECT_GT(picture.count(0xFFFFFF), 50) << "the colour-0 line is white";
+    EXPECT_EQ(picture.count(0xFF0000), 0) << "nothing in colour 1's blue";
 }
 
 }  // namespace

@@ -189,9 +189,139 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
         EXPECT_GE(object.boundsMinY, border->boundsMinY);
         EXPECT_LE(object.boundsMaxY, border->boundsMaxY);
     }
+    // At their true size every text starts on the sheet, inside its border, and none reaches
+    // out of it by more than a fortieth of the sheet, as the kernel bounds a text (its
+    // character width times its characters, more than narrow glyphs cover). Three times too
+    // tall, the title ran off the sheet by a third of it.
+    const double widthOfSheet = border->boundsMaxX - border->boundsMinX;
+    const double slack = widthOfSheet / 40;
+    int texts = 0;
+    for (const VkxObjectInfo& object : objects) {
+        if (object.kind != VK_OBJECT_TEXT)
+            continue;
+        ++texts;
+        SCOPED_TRACE(std::string("text ") + object.text);
+        EXPECT_GE(object.centre.x, border->boundsMinX);
+        EXPECT_LE(object.centre.x, border->boundsMaxX);
+        EXPECT_GE(object.centre.y, border->boundsMinY);
+        EXPECT_LE(object.centre.y, border->boundsMaxY);
+        EXPECT_GE(object.boundsMinX, border->boundsMinX - slack);
+        EXPECT_LE(object.boundsMaxX, border->boundsMaxX + slack);
+        EXPECT_GE(object.boundsMinY, border->boundsMinY - slack);
+        EXPECT_LE(object.boundsMaxY, border->boundsMaxY + slack);
+    }
+    EXPECT_EQ(texts, 101);
+
     // Yellow, red, white, green and orange, as the design's table gives its colours.
     EXPECT_EQ(colours, (std::map<uint32_t, int>{{0x00FFFF, 535}, {0x0000FF, 209},
                                                 {0xFFFFFF, 59}, {0x00FF00, 14}, {0x007FFF, 2}}));
+}
+
+// The file's words, read here on their own: little-endian 16-bit words, and a placement's
+// stored range (six 32-bit integers high word first, each with its top bit flipped).
+uint16_t wordAt(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+double rangeAt(const std::vector<uint8_t>& b, size_t at)
+{
+    const uint32_t v = (static_cast<uint32_t>(wordAt(b, at)) << 16 | wordAt(b, at + 2)) ^ 0x80000000u;
+    return static_cast<double>(static_cast<int32_t>(v));
+}
+
+struct StoredElement {
+    int type;
+    bool deleted;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<StoredElement> elementsOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    std::vector<StoredElement> elements;
+    for (size_t at = 0; at + 4 <= file.size() && (wordAt(file, at) & 0x7F00) != 0x7F00;) {
+        const size_t length = wordAt(file, at + 2) * 2u + 4u;
+        elements.push_back({(wordAt(file, at) >> 8) & 0x7F, (wordAt(file, at) & 0x8000) != 0,
+                            std::vector<uint8_t>(file.begin() + static_cast<long>(at),
+                                                 file.begin() + static_cast<long>(at + length))});
+        at += length;
+    }
+    return elements;
+}
+
+// The real 3D map's 16 shared-cell definitions draw nothing where they are stored, and each of
+// its 485 placements draws its definition where the file's own range for the placement says it
+// lies: the box of every placement drawn of lines and circles is its stored range, to a unit.
+TEST_F(TranslatedObjects, Samp7DrawsEachSharedCellWhereItsPlacementsRangeSays)
+{
+    SampleDrawing drawing;
+    convert("samp7.dgn", drawing, kDesigns);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto objects = drawing.objects();
+    const auto elements = elementsOf(kDesigns / "samp7.dgn");
+
+    // Objects in file order: one for each graphic element (a curve of six vertices or more),
+    // a placement's from its definition's elements; a definition's own elements none.
+    auto drawn = [](const StoredElement& e) {
+        switch (e.type) {
+        case 3: case 4: case 6: case 15: case 16: case 17: case 21: return 1;
+        case 11: return static_cast<int16_t>(wordAt(e.bytes, 36)) >= 6 ? 1 : 0;
+        default: return 0;
+        }
+    };
+    std::map<std::string, int> definitions;  // objects each definition draws
+    size_t next = 0;
+    int placements = 0, checked = 0;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const StoredElement& e = elements[i];
+        if (e.deleted)
+            continue;
+        if (e.type == 34) {
+            const std::string name(reinterpret_cast<const char*>(&e.bytes[164]));
+            size_t words = (e.bytes.size() - 38) / 2;
+            int count = 0;
+            while (words < wordAt(e.bytes, 36)) {
+                const StoredElement& part = elements[++i];
+                words += part.bytes.size() / 2;
+                count += part.deleted ? 0 : drawn(part);
+            }
+            EXPECT_EQ(words, wordAt(e.bytes, 36)) << name;
+            definitions[name] = count;
+            continue;
+        }
+        if (e.type != 35) {
+            next += static_cast<size_t>(drawn(e));
+            continue;
+        }
+        ++placements;
+        const std::string name(reinterpret_cast<const char*>(&e.bytes[164]));
+        ASSERT_TRUE(definitions.count(name)) << name;
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        bool box = true;
+        for (int k = 0; k < definitions[name]; ++k, ++next) {
+            ASSERT_LT(next, objects.size());
+            const VkxObjectInfo& o = objects[next];
+            box = box && o.kind != VK_OBJECT_TEXT && o.kind != VK_OBJECT_ARC &&
+                  (o.kind != VK_OBJECT_ELLIPSE || o.radii[0] == o.radii[1]);
+            minX = std::min(minX, o.boundsMinX), maxX = std::max(maxX, o.boundsMaxX);
+            minY = std::min(minY, o.boundsMinY), maxY = std::max(maxY, o.boundsMaxY);
+        }
+        if (!box || definitions[name] == 0)
+            continue;
+        ++checked;
+        SCOPED_TRACE("placement of " + name + ", element " + std::to_string(i));
+        EXPECT_NEAR(minX, rangeAt(e.bytes, 4), 1.0);
+        EXPECT_NEAR(minY, rangeAt(e.bytes, 8), 1.0);
+        EXPECT_NEAR(maxX, rangeAt(e.bytes, 16), 1.0);
+        EXPECT_NEAR(maxY, rangeAt(e.bytes, 20), 1.0);
+    }
+    EXPECT_EQ(definitions.size(), 16u);
+    EXPECT_EQ(placements, 485);
+    EXPECT_EQ(next, objects.size()) << "every object accounted for";
+    EXPECT_EQ(checked, 347);
 }
 
 // The 2D layouts, which none of the real files holds, through the real kernel.

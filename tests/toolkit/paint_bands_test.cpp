@@ -5,7 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <utility>
+#include <random>
 
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
@@ -105,6 +109,107 @@ void longGathering(TestDrawing& d)
     }
     for (int i = 0; i < 12; ++i)
         d.line(10 + 50 * i, 40, 690 - 45 * i, 515, pen(kYellow));
+}
+
+// 6,000 random objects of every kind, pen and brush, each with a point or an edge within a
+// few pixels of a band's edge (the bands of 64 rows that 8 threads take; 3 threads take 128),
+// on a canvas of 1024 x 1024: where one band's picture meets the next.
+constexpr int kStressSide = 1024;
+
+void nearBandEdges(TestDrawing& d)
+{
+    d.line(0, 0, 1, 0, pen(kBlack));
+    d.line(kStressSide - 1, kStressSide - 1, kStressSide, kStressSide, pen(kBlack));
+    std::mt19937 random(20261225);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    auto nearEdge = [&] { return 64.0 * (1 + pick(15)) + uniform(-3, 3); };
+    const int32_t styles[] = {VK_PEN_SOLID, VK_PEN_SOLID, VK_PEN_SOLID, VK_PEN_DASH, VK_PEN_DOT,
+                              VK_PEN_DASHDOT, VK_PEN_DASHDOTDOT};
+    const int32_t widths[] = {0, 0, 1, 1, 2, 3, 5};
+    const char* const words[] = {"Edge", "bands", "\xC9t\xE9", "Wg"};
+    for (int i = 0; i < 6000; ++i) {
+        const uint32_t colour = static_cast<uint32_t>(random()) & 0xFFFFFF;
+        // Dashed pens are thin here: a dash pattern on a wider pen may lose pieces at band
+        // edges (bands.h).
+        const int32_t width = widths[pick(7)], style = styles[pick(7)];
+        const VectorPen p = pen(colour, width, width > 1 ? VK_PEN_SOLID : style);
+        const double x = uniform(0, kStressSide), y = nearEdge();
+        switch (pick(7)) {
+        case 0:
+            d.line(x, y, x + uniform(-300, 300), y + uniform(-4, 4), p);
+            break;
+        case 1:
+            d.line(x, y, x + uniform(-40, 40), y + uniform(-200, 200), p);
+            break;
+        case 2: {
+            std::vector<VectorPoint> points;
+            for (int k = 0, n = 2 + pick(6); k < n; ++k)
+                points.push_back({x + uniform(-60, 60), k % 2 ? nearEdge() : y + uniform(-5, 5), 0, 0});
+            d.polyline(points, p);
+            break;
+        }
+        case 3: {
+            std::vector<VectorPoint> points;
+            for (int k = 0, n = 3 + pick(4); k < n; ++k)
+                points.push_back({x + uniform(-50, 50), y + uniform(-50, 50), 0, 0});
+            d.polygon(points, p, pick(2) ? TestDrawing::solid(colour ^ 0x808080) : TestDrawing::hollow());
+            break;
+        }
+        case 4:
+            d.rotate(d.ellipse(x, y + uniform(-30, 30), uniform(1, 60), uniform(1, 40), p,
+                               pick(3) ? TestDrawing::hollow() : TestDrawing::solid(colour ^ 0x404040)),
+                     x, y, uniform(0, 180));
+            break;
+        case 5:
+            d.arc(x, y + uniform(-40, 40), uniform(2, 80), uniform(0, 360), uniform(-360, 360), p);
+            break;
+        default:
+            d.rotate(d.text(x, y, words[pick(4)], VK_ALIGN_LEFT | VK_ALIGN_BOTTOM, uniform(3, 30),
+                            uniform(2, 20), p),
+                     x, y, uniform(-90, 90));
+            break;
+        }
+    }
+}
+
+// Bands hold to one paint on every pixel but a few beside a band's edge, and those by one
+// level: what cairo does differently when its stroker and scan conversion are bounded by the
+// band's clip (cairo_bands.h). Any geometry lost or moved at an edge (a band given too few
+// rows, a coordinate of another origin, a dash phase lost) differs by far more, or far away.
+TEST(PaintInBandsStress, RandomObjectsNearBandEdgesGiveThePictureOfOneThread)
+{
+    TestDrawing drawing;
+    nearBandEdges(drawing);
+    Canvas one(kStressSide, kStressSide);
+    ASSERT_EQ(vkxSetPaintThreads(1), VK_SUCCESS);
+    drawing.paint(one);
+    EXPECT_GT(kStressSide * kStressSide - one.count(kBlack, 0, 0, -1, -1, 0), kStressSide * kStressSide / 10);
+    // 1024 rows on 3 threads are bands of 128 rows; on 8 and 16, of 64.
+    for (const auto [threads, rows] : {std::pair{3, 128}, {8, 64}, {16, 64}}) {
+        Canvas many(kStressSide, kStressSide);
+        ASSERT_EQ(vkxSetPaintThreads(threads), VK_SUCCESS);
+        drawing.paint(many);
+        int differing = 0;
+        for (int y = 0; y < kStressSide; ++y)
+            for (int x = 0; x < kStressSide; ++x) {
+                const uint32_t a = one.at(x, y), b = many.at(x, y);
+                if (a == b)
+                    continue;
+                ++differing;
+                int levels = 0;
+                for (int shift : {0, 8, 16})
+                    levels = std::max(levels, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+                const int fromEdge = std::min(y % rows, rows - y % rows);
+                EXPECT_TRUE(levels <= 1 && fromEdge <= 2)
+                    << threads << " threads: pixel " << x << "," << y << " is " << std::hex << b
+                    << ", one thread's " << a;
+            }
+        EXPECT_LE(differing, 20) << threads << " threads";
+    }
+    EXPECT_EQ(vkxSetPaintThreads(0), VK_SUCCESS);
 }
 
 struct Case {

@@ -3,6 +3,7 @@
 // before committing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -53,6 +54,16 @@ const Picture kPictures[] = {
          d.ellipse(32, 40, 27, 35, pen(kWhite, 2), TestDrawing::solid(kRed));
          d.ellipse(88, 40, 27, 12, pen(kGreen, 3), TestDrawing::hollow());
      }},
+    // Ellipses turned about their centres: the primary axis leaves x by the angle, the fill
+    // and the outline turn together.
+    {"ellipse_turned",
+     [](TestDrawing& d) {
+         d.line(0, 0, 0, 0, pen(0x808080));
+         d.line(119, 79, 119, 79, pen(0x808080));
+         d.rotate(d.ellipse(32, 40, 28, 10, pen(kWhite, 2), TestDrawing::solid(kRed)), 32, 40, 60);
+         d.rotate(d.ellipse(88, 40, 28, 12, pen(kGreen, 3), TestDrawing::hollow()), 88, 40, -30);
+         d.rotate(d.ellipse(88, 40, 6, 3, pen(kYellow), TestDrawing::solid(kBlue)), 60, 40, 90);
+     }},
     {"arc",
      [](TestDrawing& d) {
          d.line(0, 0, 0, 0, pen(0x808080));
@@ -99,17 +110,35 @@ TEST(PaintReference, EachKindAndPenStyleMatchesItsPicture)
     }
 }
 
-// The comparison forgives what anti-aliasing changes and nothing a fault would change.
+// A copy of `from` with the pixels right of column `left` moved one pixel to the right.
+void copyShiftedRightOf(const Canvas& from, Canvas& to, int left)
+{
+    cairo_surface_flush(from.surface());
+    cairo_surface_flush(to.surface());
+    const int stride = cairo_image_surface_get_stride(from.surface());
+    const unsigned char* source = cairo_image_surface_get_data(from.surface());
+    unsigned char* target = cairo_image_surface_get_data(to.surface());
+    for (int y = 0; y < from.height(); ++y)
+        for (int x = 0; x < from.width(); ++x) {
+            const int sourceX = x > left ? x - 1 : x;
+            std::memcpy(target + y * stride + x * 4, source + y * stride + sourceX * 4, 4);
+        }
+    cairo_surface_mark_dirty(to.surface());
+}
+
+// The comparison forgives what anti-aliasing changes (an edge softened differently, a shape
+// a fraction of a pixel over) and nothing a fault would change: a shape or a text a whole
+// pixel over, another size, colour, fill or alignment.
 TEST(PaintReference, ComparisonForgivesSofteningButNotFaults)
 {
     auto scene = [](double shift, uint32_t fill, double radius, int32_t alignment,
-                    uint32_t textColour) {
+                    uint32_t textColour, double textShift = 0) {
         return [=](TestDrawing& d) {
             d.line(0, 0, 0, 0, pen(0x808080));
             d.line(119, 79, 119, 79, pen(0x808080));
             d.ellipse(30 + shift, 40, radius, radius, pen(kRed, 2),
                       fill ? TestDrawing::solid(fill) : TestDrawing::hollow());
-            d.text(90, 40, "Ab", alignment, 12, 12, pen(textColour));
+            d.text(90 + textShift, 40, "Ab", alignment, 12, 12, pen(textColour));
         };
     };
     const int32_t centred = VK_ALIGN_CENTRE | VK_ALIGN_MIDDLE;
@@ -130,6 +159,10 @@ TEST(PaintReference, ComparisonForgivesSofteningButNotFaults)
     const Variant variants[] = {
         {"the same", scene(0, kBlue, 20, centred, kWhite), true},
         {"a third of a pixel to the right", scene(0.33, kBlue, 20, centred, kWhite), true},
+        // Glyph images land on whole pixels: a text a fraction of a pixel over is either where
+        // it was or a whole pixel over, and that is a fault.
+        {"the text one pixel to the right", scene(0, kBlue, 20, centred, kWhite, 1), false},
+        {"one pixel to the right", scene(1, kBlue, 20, centred, kWhite), false},
         {"three pixels to the right", scene(3, kBlue, 20, centred, kWhite), false},
         {"a fill of another colour", scene(0, kGreen, 20, centred, kWhite), false},
         {"not filled", scene(0, 0, 20, centred, kWhite), false},
@@ -143,6 +176,11 @@ TEST(PaintReference, ComparisonForgivesSofteningButNotFaults)
         paint(v.build, true, canvas);
         EXPECT_EQ(picturesMatch(canvas.surface(), original.surface()), v.matches);
     }
+
+    // The very pixels of the text, moved one pixel over as a fault in its placement would.
+    Canvas shifted(kWidth, kHeight);
+    copyShiftedRightOf(original, shifted, 60);
+    EXPECT_FALSE(picturesMatch(shifted.surface(), original.surface()));
 }
 
 }  // namespace

@@ -35,16 +35,19 @@ uint32_t pixelOf(cairo_surface_t* surface, int x, int y)
     return fromCairo(argb);
 }
 
-// Pixels of `a` with a channel outside the range that channel spans in `b` around the same
-// place (3 x 3 pixels), widened by a small tolerance. An edge that anti-aliasing softens or
-// moves by a fraction of a pixel stays within its neighbours' range.
+// Pixels of `a` with a channel that differs from `b`'s at the same place by more than a small
+// tolerance and half the range that channel spans in `b` around that place (3 x 3 pixels).
+// Anti-aliasing that softens an edge differently, or a shape a fraction of a pixel over,
+// changes an edge pixel by that fraction of the edge's contrast; a shape a whole pixel over
+// changes it by all of it, as it does in flat parts not at all.
 int strays(cairo_surface_t* a, cairo_surface_t* b, int width, int height)
 {
     constexpr int kTolerance = 24;
     int count = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            uint32_t colour = pixelOf(a, x, y);
+            const uint32_t colour = pixelOf(a, x, y);
+            const uint32_t there = pixelOf(b, x, y);
             bool stray = false;
             for (int shift = 0; shift < 24 && !stray; shift += 8) {
                 int low = 255, high = 0;
@@ -54,8 +57,9 @@ int strays(cairo_surface_t* a, cairo_surface_t* b, int width, int height)
                         low = std::min(low, value);
                         high = std::max(high, value);
                     }
-                int value = (colour >> shift) & 0xFF;
-                stray = value < low - kTolerance || value > high + kTolerance;
+                const int difference = std::abs(static_cast<int>((colour >> shift) & 0xFF) -
+                                                static_cast<int>((there >> shift) & 0xFF));
+                stray = difference > kTolerance + (high - low) / 2;
             }
             count += stray;
         }

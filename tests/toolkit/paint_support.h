@@ -92,10 +92,11 @@ private:
     VectorHandle handle_;
 };
 
-// Two pictures of one size match when every pixel of each lies, channel by channel, within
-// the range of the other's pixels around its place (give or take a little), apart from one
-// in a thousand: edges softened differently pass, a wrong colour, place, size, fill or
-// alignment does not.
+// Two pictures of one size match when every pixel of each differs, channel by channel, from
+// the other's at its place by no more than a little and half the contrast the other shows
+// around that place, apart from one pixel in a thousand: edges softened differently and
+// shapes a fraction of a pixel over pass; a wrong colour, size, fill or alignment, or a
+// shape or text a whole pixel over, does not.
 bool picturesMatch(cairo_surface_t* a, cairo_surface_t* b);
 
 // Compares with tests/toolkit/reference/<name>.png, or writes it there (and skips) when the

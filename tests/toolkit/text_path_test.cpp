@@ -116,6 +116,39 @@ TEST(TextPath, ABandsTextsGoThroughGlyphRunsOnlyWithTheirLibraries)
     EXPECT_EQ(aliased.throughGlyphRuns, 0u);
 }
 
+// Cairo stops drawing altogether after a text that is not UTF-8: the painter leaves such a text
+// out, on either path, and paints what follows.
+TEST(TextPath, TextThatIsNotUtf8IsLeftOutAndWhatFollowsIsPainted)
+{
+    for (const CairoTexts texts : {CairoTexts{}, CairoTexts{.directGlyphs = true}}) {
+        auto paint = [&](bool withBadText) {
+            Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight),
+                            cairo_surface_destroy);
+            cairo_t* cairo = cairo_create(surface.get());
+            {
+                CairoPainter painter(cairo, true, texts);
+                const TextStyle style{.face = "Arial", .colour = 0xffffff, .height = 20, .width = 20};
+                if (withBadText) {
+                    painter.text({20.5, 60}, style, "cut \xC3");
+                    painter.text({20.5, 90}, style, "\xF8\x88\x80\x80\x80");
+                }
+                painter.text({20.5, 150}, style, "After");
+                painter.finish();
+            }
+            cairo_destroy(cairo);
+            cairo_surface_flush(surface.get());
+            return surface;
+        };
+        const Surface bad = paint(true), good = paint(false);
+        EXPECT_EQ(differingPixels(bad.get(), good.get()), 0) << texts.directGlyphs;
+        int lit = 0;
+        const unsigned char* data = cairo_image_surface_get_data(good.get());
+        for (int i = 0; i < cairo_image_surface_get_stride(good.get()) * kHeight; i += 4)
+            lit += data[i] != 0;
+        EXPECT_GT(lit, 50) << texts.directGlyphs;
+    }
+}
+
 // Glyph runs serve with the versions they were made for alone: another version of any of the
 // three, in the headers built against or in the libraries loaded, and they step aside.
 TEST(TextPath, AnotherVersionOfAnyLibraryStepsGlyphRunsAside)

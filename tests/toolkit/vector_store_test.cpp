@@ -262,6 +262,32 @@ TEST(VectorStore, ExtentsFollowAddedAndTurnedObjectsAsAPassWould)
     EXPECT_EQ(drawing.info().maxX, 501);
 }
 
+// A turned ellipse is bounded by the box of its turned axes: 40 by 10 half-axes turned by a
+// quarter stand 10 wide and 40 tall; by 30 degrees the box is sqrt(a^2 c^2 + b^2 s^2) and
+// sqrt(a^2 s^2 + b^2 c^2) each side.
+TEST(VectorStore, ATurnedEllipseIsBoundedByItsTurnedAxes)
+{
+    const struct {
+        double degrees, halfWidth, halfHeight;
+    } cases[] = {{90, 10, 40}, {30, std::sqrt(1600 * 0.75 + 100 * 0.25), std::sqrt(1600 * 0.25 + 100 * 0.75)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        TestDrawing drawing;
+        drawing.addActiveLayer();
+        EllipseDescriptor e = ellipse(point(100, 200), 40, 10);
+        VectorObjectRef ref{};
+        ASSERT_EQ(drawing.add(VK_OBJECT_ELLIPSE, &e, &ref), VK_SUCCESS);
+        const VectorRotation turn = aboutZ(c.degrees);
+        ASSERT_EQ(vkRotateObject(drawing.get(), &turn, &ref, &e.centre, 0), VK_SUCCESS);
+        const VkxDrawingInfo info = drawing.info();
+        EXPECT_NEAR(info.minX, 100 - c.halfWidth, 1e-9);
+        EXPECT_NEAR(info.maxX, 100 + c.halfWidth, 1e-9);
+        EXPECT_NEAR(info.minY, 200 - c.halfHeight, 1e-9);
+        EXPECT_NEAR(info.maxY, 200 + c.halfHeight, 1e-9);
+        EXPECT_EQ(drawing.object(0).rotation.angles[2], c.degrees);
+    }
+}
+
 TEST(VectorStore, CountsOfEachKindAndLayerAreKeptAsObjectsCome)
 {
     TestDrawing drawing;

@@ -55,6 +55,7 @@ check "render -o out.png --background " ""  # a colour: nothing to offer
 check "render --size " ""
 check "--module " "OLD.DGN notes.txt plans site.dgn"   # a path: any file or folder
 check "render -o " "OLD.DGN notes.txt plans site.dgn"
+check "catalogue -o " "OLD.DGN notes.txt plans site.dgn"
 check "render --exact " "OLD.DGN plans site.dgn"       # a flag takes nothing: designs come next
 check "render s" "site.dgn"
 check "render --size 10x10 plans/" "plans/a.dgn"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <string>
 
 #include "tests/builder/dgn_builder.h"
 #include "tests/builder/site_plan.h"
@@ -43,6 +44,21 @@ inline dgnbuild::Bytes cutOff()
     dgnbuild::Bytes bytes = dgnbuild::sitePlan();
     bytes.resize(bytes.size() / 2);
     return bytes;
+}
+
+// What dgnconv says of cutOff(): where the element that the cut runs through begins and how
+// long it is (the site plan's elements, from its first, are whole up to that one).
+inline std::string cutOffCause()
+{
+    const dgnbuild::Bytes bytes = cutOff();
+    std::size_t at = 0, length = 0;
+    for (;; at += length) {
+        length = (bytes[at + 2] | bytes[at + 3] << 8) * 2 + 4;
+        if (at + length > bytes.size())
+            break;
+    }
+    return "damaged at byte " + std::to_string(at) + ": an element of " + std::to_string(length) +
+           " bytes begins there, but the file ends at byte " + std::to_string(bytes.size());
 }
 
 // The start of an OLE compound document, as a DGN version 8 file begins.

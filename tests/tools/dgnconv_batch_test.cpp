@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -49,12 +50,15 @@ struct RunningProgram {
     pid_t pid = -1;
     int status = 0;
 
-    explicit RunningProgram(const std::vector<std::string>& arguments)
+    // Standard error goes to `errors` when given.
+    explicit RunningProgram(const std::vector<std::string>& arguments, const fs::path& errors = {})
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO})
             posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.empty() ? "/dev/null" : errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -178,6 +182,155 @@ TEST(DgnconvBatch, AnInterruptedRunLeavesNoTemporaryOutput)
     }
 }
 
+// The lines of a report, each parsed.
+std::vector<nlohmann::json> reportOf(const fs::path& file)
+{
+    std::vector<nlohmann::json> records;
+    for (const std::string& line : linesOf(readWhole(file)))
+        records.push_back(nlohmann::json::parse(line));
+    return records;
+}
+
+TEST(DgnconvBatch, ABatchStoppedByCtrlCSaysSoAndResumesWhereItWas)
+{
+    // An archive folder: quick designs and, third in order, a slow one that is in hand when
+    // Ctrl-C comes.
+    TempFolder folder;
+    const auto archive = folder / "archive";
+    fs::create_directories(archive / "2019");
+    fs::create_directories(archive / "2020");
+    const std::vector<std::string> names{"2019/a.dgn", "2019/b.dgn", "2019/c-slow.dgn", "2020/a.dgn", "2020/d.dgn"};
+    for (const std::string& name : names)
+        folder.write("archive/" + name, name.find("slow") != std::string::npos ? designs::slow() : designs::blocks());
+    folder.write("archive/README.txt", std::string("not a design"));
+    const auto out = folder / "out";
+    const auto errors = folder / "errors.txt";
+    {
+        RunningProgram run({"render", "-r", archive, "-o", out, "-j", "1", "--size", "2048x2048",
+                            "--report", folder / "first.jsonl"},
+                           errors);
+        for (int i = 0; i < 400 && reportOf(folder / "first.jsonl").size() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_EQ(reportOf(folder / "first.jsonl").size(), 2u) << "two files done before the slow one";
+        kill(-run.pid, SIGINT);
+        run.wait();
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT);
+    }
+    EXPECT_NE(readWhole(errors).find("5 files: 2 converted, 0 failed, 3 not done (stopped by SIGINT), in "),
+              std::string::npos)
+        << readWhole(errors);
+    EXPECT_EQ(partsIn(out), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(out / "2019" / "b.png"));
+    EXPECT_FALSE(fs::exists(out / "2019" / "c-slow.png"));
+
+    // Resumed: what was done is kept, the rest converted; the two reports account for every
+    // file once among them.
+    const ProgramRun resumed = dgnconv({"render", "-r", archive, "-o", out, "--skip-existing", "--size", "256x256",
+                                        "--report", folder / "second.jsonl", "-q"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const auto second = reportOf(folder / "second.jsonl");
+    ASSERT_EQ(second.size(), names.size());
+    std::map<std::string, std::string> outcomes;
+    for (const auto& record : second) {
+        outcomes[record["input"]] = record["outcome"];
+        const std::string input = record["input"];
+        const std::string output = record["output"];
+        EXPECT_EQ(fs::path(output).lexically_relative(out).replace_extension(".dgn"),
+                  fs::path(input).lexically_relative(archive))
+            << "the output keeps the archive's tree";
+        if (record["outcome"] == "ok") {
+            EXPECT_EQ(record["code"], 1);
+            EXPECT_EQ(record["objects"], input.find("slow") != std::string::npos ? 1000 : 3);
+            EXPECT_EQ(record["bytes"], fs::file_size(output));
+            EXPECT_GT(record["seconds"].get<double>(), 0.0);
+        }
+    }
+    EXPECT_EQ(outcomes[archive / "2019/a.dgn"], "skipped");
+    EXPECT_EQ(outcomes[archive / "2019/b.dgn"], "skipped");
+    EXPECT_EQ(outcomes[archive / "2019/c-slow.dgn"], "ok");
+    EXPECT_EQ(outcomes[archive / "2020/a.dgn"], "ok");
+    EXPECT_EQ(outcomes[archive / "2020/d.dgn"], "ok");
+    // A design changed after its picture is converted again.
+    fs::last_write_time(archive / "2019/a.dgn", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    const ProgramRun third = dgnconv({"render", "-r", archive, "-o", out, "--skip-existing", "--size", "256x256"});
+    EXPECT_NE(third.err.find("5 files: 1 converted, 4 skipped (up to date), 0 failed, in "), std::string::npos)
+        << third.err;
+}
+
+TEST(DgnconvBatch, ReportsOfInfoAndDumpAndTheirFailuresAlike)
+{
+    TempFolder folder;
+    const auto good = folder.write("good.dgn", designs::blocks());
+    const auto bad = folder.write("bad.dgn", std::string("no design"));
+    for (const char* command : {"info", "dump"}) {
+        const auto report = folder / (std::string(command) + ".jsonl");
+        const ProgramRun run = dgnconv({command, "--json", good, bad, "--report", report});
+        EXPECT_EQ(run.status, 1) << command;
+        const auto records = reportOf(report);
+        ASSERT_EQ(records.size(), 2u) << command;
+        EXPECT_EQ(records[0]["input"], good.string());
+        EXPECT_TRUE(records[0]["output"].is_null());
+        EXPECT_EQ(records[0]["outcome"], "ok");
+        EXPECT_EQ(records[0]["objects"], 3);
+        EXPECT_GT(records[0]["bytes"].get<int>(), 0) << "what it wrote on standard output";
+        EXPECT_EQ(records[1], (nlohmann::json{{"input", bad.string()}, {"output", nullptr}, {"outcome", "failed"},
+                                              {"code", -9}, {"words", "not a DGN design file"},
+                                              {"seconds", records[1]["seconds"]}, {"objects", nullptr},
+                                              {"bytes", records[1]["bytes"]}}))
+            << command;
+        // The failure in the JSON on standard output too, the same record for both commands.
+        const auto lines = linesOf(run.out);
+        EXPECT_EQ(nlohmann::json::parse(lines.back()),
+                  (nlohmann::json{{"file", bad.string()}, {"result", -9}, {"error", "not a DGN design file"}}))
+            << command;
+    }
+}
+
+TEST(DgnconvBatch, ListsOfNamesStandardInputAndShares)
+{
+    TempFolder folder;
+    std::vector<std::string> designs;
+    for (int i = 0; i < 12; ++i)
+        designs.push_back(folder.write("d" + std::to_string(i) + ".dgn", designs::blocks()).string());
+    std::string newlines;
+    std::string nuls;
+    for (const std::string& design : designs) {
+        newlines += design + "\n";
+        nuls += design + '\0';
+    }
+    folder.write("lines.txt", newlines);
+    folder.write("nuls.txt", nuls);
+    for (const char* list : {"lines.txt", "nuls.txt"}) {
+        const ProgramRun run = dgnconv({"info", "--json", "--files-from", folder / list});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(linesOf(run.out).size(), designs.size()) << list;
+    }
+
+    // Three shares of one list: every design once among them.
+    std::map<std::string, int> seen;
+    for (const char* share : {"1/3", "2/3", "3/3"}) {
+        const ProgramRun run = dgnconv({"info", "--json", "--files-from", folder / "lines.txt", "--shard", share});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_LT(linesOf(run.out).size(), designs.size()) << share << " is a share, not all";
+        for (const std::string& line : linesOf(run.out))
+            ++seen[nlohmann::json::parse(line)["file"]];
+    }
+    EXPECT_EQ(seen.size(), designs.size());
+    for (const auto& [design, times] : seen)
+        EXPECT_EQ(times, 1) << design;
+
+    // - is standard input: a design, or the list.
+    const ProgramRun piped = dgnconvWithInput({"info", "--json", "-"}, designs[0]);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(nlohmann::json::parse(piped.out)["file"], "-");
+    EXPECT_EQ(nlohmann::json::parse(piped.out)["objects"]["polygon"], 3);
+    const ProgramRun listed = dgnconvWithInput({"info", "--json", "--files-from", "-"}, folder / "nuls.txt");
+    EXPECT_EQ(linesOf(listed.out).size(), designs.size());
+    const auto picture = folder / "piped.png";
+    EXPECT_EQ(dgnconvWithInput({"render", "-", "-o", picture}, designs[0]).status, 0);
+    EXPECT_GT(fs::file_size(picture), 0u);
+}
+
 TEST(DgnconvBatch, InputsThatAreNotFilesAreReadWholeOrSaidToBeEmpty)
 {
     TempFolder folder;
@@ -238,7 +391,7 @@ TEST(DgnconvBatch, ABatchEndsWithItsSummaryUnlessQuiet)
     const ProgramRun run = dgnconv({"info", a, b, c});
     const auto lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 2u) << run.err;
-    EXPECT_EQ(lines[1].rfind("3 files: 2 converted, 1 failed, in 0:0", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("3 files: 2 read, 1 failed, in 0:0", 0), 0u) << lines[1] << ": info converts nothing";
     EXPECT_EQ(dgnconv({"info", a, b, c, "-q"}).err, b.string() + ": not a DGN design file (-9)\n");
     EXPECT_EQ(dgnconv({"info", a}).err, "") << "one file is no batch";
 }

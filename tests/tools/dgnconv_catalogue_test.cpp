@@ -95,7 +95,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     const fs::path site = folder / "site";
     const ProgramRun run = dgnconv({"catalogue", folder / "plans", "-o", site, "-j", "2"});
     EXPECT_EQ(run.status, 1) << "a design failed: " << run.err;
-    EXPECT_NE(run.err.find("cut.dgn: cut off"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cut.dgn: " + designs::cutOffCause()), std::string::npos) << run.err;
 
     for (const char* shipped : {"index.html", "catalogue.js", "texts.js", "assets/catalogue.css",
                                 "assets/index-page.js", "assets/design-page.js", "assets/common.js",
@@ -132,7 +132,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
 
     const json cut = cardNamed(site, "cut.dgn");
     EXPECT_EQ(cut["ok"], false);
-    EXPECT_EQ(cut["error"], "cut off: the file ends before the end of the design");
+    EXPECT_EQ(cut["error"], designs::cutOffCause());
     EXPECT_FALSE(fs::exists(site / "designs" / cut["id"].get<std::string>()));
 
     const json texts = siteData(site / "texts.js");

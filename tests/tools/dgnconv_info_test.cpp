@@ -188,7 +188,7 @@ TEST(DgnconvDump, TextLinesAndWhatACutOffFileStillHolds)
     const auto cut = folder.write("cut.dgn", designs::cutOff());
     const ProgramRun partial = dgnconv({"dump", "--json", cut});
     EXPECT_EQ(partial.status, 1);
-    EXPECT_EQ(partial.err, cut.string() + ": cut off: the file ends before the end of the design (-7)\n");
+    EXPECT_EQ(partial.err, cut.string() + ": " + designs::cutOffCause() + " (-7)\n");
     const auto lines = linesOf(partial.out);
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(json::parse(lines.front())["kind"], "polygon");
@@ -202,7 +202,8 @@ TEST(DgnconvDump, ManyFilesEachLineNamingItsFile)
     const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
     const ProgramRun text = dgnconv({"dump", blocks, cut, plan});
     EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(text.err, cut.string() + ": cut off: the file ends before the end of the design (-7)\n");
+    EXPECT_EQ(withoutSummary(text.err), cut.string() + ": " + designs::cutOffCause() + " (-7)\n");
+    EXPECT_NE(text.err.find("3 files: 2 listed, 1 failed, in 0:0"), std::string::npos) << text.err;
     const std::string single = dgnconv({"dump", blocks}).out;
     std::map<std::string, std::size_t> linesOfFile;
     std::string lastFile;

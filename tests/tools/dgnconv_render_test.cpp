@@ -206,7 +206,7 @@ TEST(DgnconvRender, ABadFileIsNamedAndTheOthersAreStillConverted)
         const ProgramRun run = dgnconv({"render", first, notes, cut, missing, plan, last, "-o", out, "-j", jobs});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(withoutSummary(run.err), notes.string() + ": not a DGN design file (-9)\n" +
-                               cut.string() + ": cut off: the file ends before the end of the design (-7)\n" +
+                               cut.string() + ": " + designs::cutOffCause() + " (-7)\n" +
                                missing.string() + ": cannot be opened: No such file or directory (-14)\n" +
                                plan.string() + ": a DGN version 8 file, which this filter does not read (-9)\n")
             << jobs << " jobs";

@@ -6,6 +6,7 @@
 
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
+#include "tests/builder/dgn_builder.h"
 #include "tests/tools/temp_folder.h"
 #include "tools/dgnconv/failure.h"
 
@@ -55,7 +56,8 @@ TEST(FailureWords, ALookAtTheFileSharpensTheCause)
         {text, FLT_ERR_INVALID_FORMAT, "not a DGN design file"},
         {shortCompound, FLT_ERR_INVALID_FORMAT, "not a DGN design file"},
         {empty, FLT_ERR_FILE_READ, "an empty file"},
-        {cut, FLT_ERR_FILE_READ, "cut off: the file ends before the end of the design"},
+        {cut, FLT_ERR_FILE_READ,
+         "damaged at byte 0: an element of 1536 bytes begins there, but the file ends at byte 4"},
         {folder / "missing.dgn", FLT_ERR_FILE_OPEN, "cannot be opened: No such file or directory"},
         {folder.path(), FLT_ERR_FILE_OPEN, "cannot be opened: it is a folder"},
         // The code decides what is looked at: a version 8 file that ran out of memory did so.
@@ -65,5 +67,48 @@ TEST(FailureWords, ALookAtTheFileSharpensTheCause)
         const Failure failure = explainFailure(c.file, c.code);
         EXPECT_EQ(failure.code, c.code);
         EXPECT_EQ(failure.cause, c.cause) << c.file;
+    }
+}
+
+// A design that the module read short is told by its framing: one that simply ends after a
+// whole element is cut off; one whose element runs past the end of the file, or whose last
+// element's header is cut, is damaged there; one whose framing is whole failed otherwise.
+TEST(FailureWords, ADesignReadShortIsCutOffOrDamagedWhereItsFramingBreaks)
+{
+    dgnbuild::Builder lines;
+    lines.signature();
+    lines.line({0, 0}, {100, 100});
+    const std::size_t second = lines.bytes().size();  // where the second line begins
+    lines.line({0, 100}, {100, 0});
+    const dgnbuild::Bytes whole = lines.bytes();  // no end-of-design marker
+    auto with = [&](auto change) {
+        dgnbuild::Bytes bytes = whole;
+        change(bytes);
+        return bytes;
+    };
+    const auto at = [](std::size_t byte) { return "damaged at byte " + std::to_string(byte) + ": "; };
+    const struct {
+        const char* name;
+        dgnbuild::Bytes bytes;
+        std::string cause;
+    } cases[] = {
+        {"ends after a whole element", whole, "cut off: the file ends before the end of the design"},
+        {"the last element cut by one word", with([](auto& b) { b.resize(b.size() - 2); }),
+         at(second) + "an element of " + std::to_string(whole.size() - second) +
+             " bytes begins there, but the file ends at byte " + std::to_string(whole.size() - 2)},
+        {"words to follow past the file", with([&](auto& b) { b[second + 2] = b[second + 3] = 0xFF; }),
+         at(second) + "an element of 131074 bytes begins there, but the file ends at byte " +
+             std::to_string(whole.size())},
+        {"a byte after the last element", with([](auto& b) { b.push_back(0x00); }),
+         at(whole.size()) + "the file ends inside the header of the element there"},
+        {"a type word without its words to follow", with([](auto& b) { b.insert(b.end(), {0x00, 0x04, 0x10}); }),
+         at(whole.size()) + "the file ends inside the header of the element there"},
+        {"a whole design", with([](auto& b) { b.insert(b.end(), {0xFF, 0xFF}); }),
+         "cut off: the file ends before the end of the design"},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        const auto file = folder.write("design.dgn", c.bytes);
+        EXPECT_EQ(explainFailure(file, FLT_ERR_FILE_READ).cause, c.cause) << c.name;
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/temp_folder.h"
+#include "tools/dgnconv/inputs.h"
 #include "tools/dgnconv/output_plan.h"
 
 using namespace dgnconv;
@@ -45,6 +46,33 @@ TEST(OutputPlan, ManyFilesOrAFolderKeepEachNameWithTheNewExtension)
     EXPECT_EQ(one[0].format, OutputFormat::png);
 }
 
+TEST(OutputPlan, AFolderWalkedKeepsItsTreeAndNamesAlikeKeepTheirFolders)
+{
+    // -r plans: the tree below plans.
+    const std::vector<Input> walked{{"plans/a.dgn", "plans", true}, {"plans/x/y/b.dgn", "plans", true}};
+    const auto tree = planOutputs(walked, "out", std::nullopt);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].output, "out/a.png");
+    EXPECT_EQ(tree[1].output, "out/x/y/b.png");
+    // One design found by walking still goes into the folder.
+    EXPECT_EQ(planOutputs({{"plans/a.dgn", "plans", true}}, "out", std::nullopt)[0].output, "out/a.png");
+
+    // Two of one name: every output keeps its path below the folder that holds them all.
+    const auto alike = planOutputs({"x/plan.dgn", "y/plan.dgn", "y/other.dgn"}, "out", OutputFormat::svg);
+    ASSERT_EQ(alike.size(), 3u);
+    EXPECT_EQ(alike[0].output, "out/x/plan.svg");
+    EXPECT_EQ(alike[1].output, "out/y/plan.svg");
+    EXPECT_EQ(alike[2].output, "out/y/other.svg");
+    // Two folders walked with a design of one name in each.
+    const auto folders = planOutputs(
+        std::vector<Input>{{"2019/a.dgn", "2019", true}, {"2020/a.dgn", "2020", true}}, "out", std::nullopt);
+    EXPECT_EQ(folders[0].output, "out/2019/a.png");
+    EXPECT_EQ(folders[1].output, "out/2020/a.png");
+
+    // -o DIR/ with one file: into the folder, made when it is missing.
+    EXPECT_EQ(planOutputs({"plans/site.dgn"}, "new/", std::nullopt)[0].output, "new/site.png");
+}
+
 TEST(OutputPlan, MistakesAreFoundBeforeAnyFileIsConverted)
 {
     TempFolder folder;
@@ -60,7 +88,6 @@ TEST(OutputPlan, MistakesAreFoundBeforeAnyFileIsConverted)
         {{"a.dgn"}, "a.png", OutputFormat::svg, "a.png: the name says .png but --format says svg"},
         {{"a.dgn", "b.dgn"}, file, std::nullopt, file.string() + ": with several files the output must be a folder"},
         {{"a.dgn", "b.dgn"}, "all.png", std::nullopt, "all.png: with several files the output is a folder, not a picture's name"},
-        {{"x/plan.dgn", "y/plan.dgn"}, "out", std::nullopt, "x/plan.dgn and y/plan.dgn would both be written to out/plan.png"},
         {{"plan.dgn", "plan.DGN"}, "out", std::nullopt, "plan.dgn and plan.DGN would both be written to out/plan.png"},
     };
     for (const auto& c : cases) {

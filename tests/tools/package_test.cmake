@@ -1,6 +1,7 @@
 # Makes the Debian packages as `cpack` does and checks them as a packager would: the three
-# packages, each with its documents; installed together into a fresh root, dgnconv converts a
-# design, finding its toolkit and its module relative to itself; and lintian, when installed,
+# packages, each with its documents; installed together into a fresh root, dgnconv examines
+# and renders a design, finding its toolkit, the toolkit's painter and its module relative to
+# itself; and lintian, when installed,
 # finds no error and no warning but the one explained below.
 #   cmake -DBUILD=... -DOUTPUT=... -DVERSION=... -DDESIGN=... -P package_test.cmake
 file(REMOVE_RECURSE ${OUTPUT})
@@ -27,7 +28,7 @@ endif()
 
 # What each package holds, and what it must.
 set(must_hold
-  "libdgntoolkit0: ./usr/lib/i386-linux-gnu/libdgntoolkit.so.0.1.0 ./usr/lib/i386-linux-gnu/libdgntoolkit.so.0 ./usr/share/doc/libdgntoolkit0/copyright ./usr/share/doc/libdgntoolkit0/changelog.gz"
+  "libdgntoolkit0: ./usr/lib/i386-linux-gnu/libdgntoolkit.so.0.1.0 ./usr/lib/i386-linux-gnu/libdgntoolkit.so.0 ./usr/lib/i386-linux-gnu/dgntoolkit/libdgnpainter.so ./usr/share/doc/libdgntoolkit0/copyright ./usr/share/doc/libdgntoolkit0/changelog.gz"
   "dgnfilter: ./usr/bin/dgnconv ./usr/lib/i386-linux-gnu/dgnfilter/libdgnfilter.so ./usr/share/man/man1/dgnconv.1.gz ./usr/share/bash-completion/completions/dgnconv ./usr/share/doc/dgnfilter/copyright"
   "dgnfilter-dev: ./usr/lib/i386-linux-gnu/libdgntoolkit.so ./usr/lib/i386-linux-gnu/pkgconfig/dgnfilter.pc ./usr/include/dgnfilter/interface/exports.h ./usr/share/doc/dgnfilter-dev/copyright")
 foreach(rule IN LISTS must_hold)
@@ -54,6 +55,12 @@ endforeach()
 run(${OUTPUT}/root/usr/bin/dgnconv info ${DESIGN})
 if(NOT out MATCHES "format +DGN version 7")
   message(FATAL_ERROR "the packaged dgnconv's info:\n${out}")
+endif()
+# Painting loads the toolkit's painter from its folder beside the toolkit.
+run(${OUTPUT}/root/usr/bin/dgnconv render ${DESIGN} -o ${OUTPUT}/picture.png -q)
+file(READ ${OUTPUT}/picture.png head LIMIT 4 HEX)
+if(NOT head STREQUAL "89504e47")
+  message(FATAL_ERROR "the packaged dgnconv wrote no PNG")
 endif()
 run(gzip -dc ${OUTPUT}/root/usr/share/man/man1/dgnconv.1.gz)
 foreach(command info dump render)

@@ -1,6 +1,7 @@
 // The progress line of a batch.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -22,6 +23,10 @@ TEST(ProgressLine, ShowsDoneOfAllTheFileTheRateAndTheTimeLeft)
         {{300, 1000, "d.dgn", 10.0}, "[######..............]  300/1000  d.dgn  30 files/s  0:23 left"},
         {{4, 4, "d.dgn", 8.0}, "[####################]  4/4  d.dgn  0.5 files/s"},
         {{0, 0, "", 0.0}, "[####################]  0/0"},
+        // One slow file shows its time from its first second on.
+        {{0, 1, "slow.dgn", 0.9, 0.9}, "[....................]  0/1  slow.dgn"},
+        {{0, 1, "slow.dgn", 7.2, 7.2}, "[....................]  0/1  slow.dgn 0:07"},
+        {{3, 4, "last.dgn", 6.0, 65.0}, "[###############.....]  3/4  last.dgn 1:05  0.5 files/s  0:02 left"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatProgress(c.state, 80), c.line);
@@ -111,6 +116,20 @@ TEST(ProgressConsole, TheBarNamesAFileStillBeingConvertedAndItsTimeMovesOn)
 
 TEST(ProgressConsole, TheSummaryOfABatch)
 {
-    EXPECT_EQ(batchSummary(360, 2, 62), "360 files: 358 converted, 2 failed, in 1:02");
-    EXPECT_EQ(batchSummary(2, 0, 0.2), "2 files: 2 converted, 0 failed, in 0:00");
+    const struct {
+        BatchTally tally;
+        const char* done;
+        double seconds;
+        const char* line;
+    } cases[] = {
+        {{360, 360, 2, 0, 0}, "converted", 62, "360 files: 358 converted, 2 failed, in 1:02"},
+        {{2, 2, 0, 0, 0}, "converted", 0.2, "2 files: 2 converted, 0 failed, in 0:00"},
+        {{6, 6, 1, 0, 0}, "read", 1, "6 files: 5 read, 1 failed, in 0:01"},
+        {{40, 10, 0, 30, 0}, "converted", 4, "40 files: 10 converted, 30 skipped (up to date), 0 failed, in 0:04"},
+        {{360, 121, 1, 0, SIGINT}, "converted", 20,
+         "360 files: 120 converted, 1 failed, 239 not done (stopped by SIGINT), in 0:20"},
+        {{1, 0, 0, 0, SIGTERM}, "listed", 3, "1 file: 0 listed, 0 failed, 1 not done (stopped by SIGTERM), in 0:03"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batchSummary(c.tally, c.done, c.seconds), c.line);
 }

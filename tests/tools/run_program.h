@@ -31,15 +31,17 @@ inline std::string readWhole(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs `program` with `arguments`; `program` is also its first argument.
-inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments)
+// Runs `program` with `arguments`; `program` is also its first argument. Standard input is
+// the file `input`, or nothing.
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& input = "/dev/null")
 {
     TempFolder capture;
     const auto outPath = capture / "out";
     const auto errPath = capture / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
@@ -67,6 +69,12 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
 inline ProgramRun dgnconv(const std::vector<std::string>& arguments)
 {
     return runProgram(DGNCONV_PROGRAM, arguments);
+}
+
+inline ProgramRun dgnconvWithInput(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& input)
+{
+    return runProgram(DGNCONV_PROGRAM, arguments, input);
 }
 
 // Runs dgnconv as on a disk that fills up after `fileBytes` bytes of any one file: the system
@@ -122,13 +130,15 @@ inline std::vector<std::string> linesOf(const std::string& text)
 }
 
 // Standard error without the summary line that ends a batch ("3 files: 2 converted, 1 failed,
-// in 0:00"), whose time differs from run to run; the summary is checked on its own.
+// in 0:00", or "2 read", "5 listed"), whose time differs from run to run; the summary is
+// checked on its own.
 inline std::string withoutSummary(const std::string& err)
 {
     const std::size_t last = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
     const std::size_t start = last == std::string::npos ? 0 : last + 1;
     const std::string line = err.substr(start);
-    if (line.find(" files: ") != std::string::npos && line.find(" failed, in ") != std::string::npos)
+    if ((line.find(" files: ") != std::string::npos || line.find(" file: ") != std::string::npos) &&
+        line.find(", in ") != std::string::npos)
         return err.substr(0, start);
     return err;
 }

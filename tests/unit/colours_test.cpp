@@ -195,6 +195,8 @@ TEST_F(Colours, BrushFromTheShapeFillLinkage)
     const Bytes database = {0x00, 0x00, 7, 0, 0x65, 0, 0, 1};
     const Bytes database80 = {0x00, 0x80, 7, 0, 0x65, 0, 0, 1};
     const Bytes otherUser = {0x07, 0x10, 0x71, 0x19, 0x81, 0x0f, 0x07, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+    // A user linkage of another type with a colour of its own where a fill's colour would be.
+    const Bytes otherUserColour2 = {0x07, 0x10, 0x71, 0x19, 0x81, 0x0f, 0x07, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     const Bytes shortFill = {0x03, 0x10, 0x41, 0x00, 0, 0, 0, 0};  // ends before byte 8
     const Bytes notALinkage = {0x07, 0x00, 0x41, 0x00, 0, 0, 0, 0};
     auto join = [](std::initializer_list<Bytes> parts) {
@@ -223,10 +225,14 @@ TEST_F(Colours, BrushFromTheShapeFillLinkage)
          VK_BRUSH_SOLID, 0x0000FF},
         {"the first fill counts", 0x0000, join({fill3, dgnbuild::shapeFill(2)}), 0,
          VK_BRUSH_SOLID, 0x0000FF},
+        {"after a user linkage of another colour", 0x0000, join({otherUserColour2, fill3}), 0,
+         VK_BRUSH_SOLID, 0x0000FF},
+        {"only a user linkage of another type", 0x0000, otherUserColour2, 0, VK_BRUSH_HOLLOW, 0},
         {"after a word that ends the list", 0x0000, join({notALinkage, fill3}), 0,
          VK_BRUSH_HOLLOW, 0},
         {"a fill too short to hold its colour", 0x0000, shortFill, 0, VK_BRUSH_HOLLOW, 0},
         {"cut off by the element's end", 0x0000, fill3, 6, VK_BRUSH_HOLLOW, 0},
+        {"cut off by one word, its colour still inside", 0x0000, fill3, 2, VK_BRUSH_HOLLOW, 0},
         {"after a linkage cut off", 0x0000, join({fill3, database}), 2, VK_BRUSH_SOLID, 0x0000FF},
         {"cut off after a database linkage", 0x0000, join({database, fill3}), 4, VK_BRUSH_HOLLOW,
          0},

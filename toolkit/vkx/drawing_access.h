@@ -85,7 +85,7 @@ KERNEL_API int32_t KERNEL_CALL vkxGetObject(const VectorHandle* handle, int32_t 
 // A colour with a non-zero top byte is VK_ERR_BAD_RECORD.
 KERNEL_API int32_t KERNEL_CALL vkxSetBackground(VectorHandle* handle, const uint32_t* colour);
 
-// How painting and export frame the drawing. `window` (xMin, yMin, xMax, yMax in design units)
+// How painting and export frame the drawing. `window` (minX, minY, maxX, maxY in design units)
 // takes the place of the extents: that part of the design is fitted into the viewport and
 // nothing outside it is painted; null shows the extents. `margin` pixels inside each edge of
 // the viewport stay background (when the viewport leaves room for them). Null and 0, the

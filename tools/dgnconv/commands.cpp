@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +20,8 @@
 #include "tools/dgnconv/input_file.h"
 #include "tools/dgnconv/progress.h"
 #include "tools/dgnconv/report.h"
+#include "tools/dgnconv/run_report.h"
+#include "tools/dgnconv/batch_policy.h"
 
 namespace dgnconv {
 
@@ -28,6 +32,7 @@ namespace {
 FileOutcome failed(const fs::path& file, Failure failure, bool json)
 {
     FileOutcome outcome;
+    outcome.code = failure.code;
     // Every conversion has a process of its own, and one that ran out of memory after others
     // is tried again alone: this one did not fit even so.
     if (failure.code == FLT_ERR_NO_MEMORY) {
@@ -35,36 +40,17 @@ FileOutcome failed(const fs::path& file, Failure failure, bool json)
         failure.cause = "out of memory, even converted alone in a process of its own";
     }
     outcome.err = failureLine(file, failure) + "\n";
+    outcome.words = failure.cause;
     if (json)
         outcome.out = jsonLine(failureJson(file, failure));
+    outcome.bytesWritten = static_cast<int64_t>(outcome.out.size());
     return outcome;
 }
 
-FileOutcome failed(const InputFile& input, int32_t code, bool json)
+// Why the input cannot be converted before anything is read of it, or nothing.
+const std::optional<Failure>& openFailure(const InputFile& input, const FileConversion& conversion)
 {
-    Failure failure = explainFailure(input.readable(), code);
-    return failed(input.name(), failure, json);
-}
-
-// Opens the input for a conversion; nothing when it cannot be opened. A folder opens on this
-// system but is no file to read.
-std::unique_ptr<FileConversion> open(const dgnhost::Module& module, const InputFile& input)
-{
-    std::error_code error;
-    if (input.failure() || fs::is_directory(input.readable(), error))
-        return nullptr;
-    try {
-        return std::make_unique<FileConversion>(module, input.readable());
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
-}
-
-FileOutcome cannotOpen(const InputFile& input, bool json)
-{
-    if (input.failure())
-        return failed(input.name(), *input.failure(), json);
-    return failed(input, FLT_ERR_FILE_OPEN, json);
+    return input.failure() ? input.failure() : conversion.failure();
 }
 
 // Why a worker ended without finishing its file, as the file's failure.
@@ -80,33 +66,107 @@ Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
             "the conversion ended early (exit status " + std::to_string(loss.exitStatus) + ")"};
 }
 
-// Runs `convert` for every file's index in worker processes, printing each outcome in the
-// order of the files and, for a batch, a summary; returns the exit status.
-int runFiles(const std::vector<fs::path>& files, const BatchOptions& options, bool json,
-             bool summary, const std::function<FileOutcome(std::size_t index)>& convert)
+// A file of a batch: its input, its output (render only) and whether it is kept as it is.
+struct Job {
+    fs::path input;
+    std::optional<fs::path> output;
+    bool skip = false;
+};
+
+// The command's words for the summary.
+struct CommandWords {
+    const char* done;  // "converted", "read", "listed"
+};
+
+// This run's share of the jobs (all of them without --shard).
+std::vector<Job> shareOfJobs(std::vector<Job> jobs, const std::optional<Shard>& shard)
 {
-    Console console(wantsProgressBar(options.quiet), files.size());
+    if (!shard)
+        return jobs;
+    std::erase_if(jobs, [&](const Job& job) { return shareOf(job.input, shard->count) != shard->index; });
+    return jobs;
+}
+
+FileRecord recordOf(const Job& job, const FileOutcome& outcome, double seconds)
+{
+    FileRecord record;
+    record.input = job.input;
+    record.output = job.output;
+    record.outcome = outcome.ok ? RecordOutcome::ok : RecordOutcome::failed;
+    record.code = outcome.ok && outcome.code == 0 ? FLT_SUCCESS : outcome.code;
+    record.words = outcome.words;
+    record.seconds = seconds;
+    record.objects = outcome.objects;
+    record.bytes = outcome.bytesWritten;
+    return record;
+}
+
+// Runs `convert` for every job not skipped in worker processes, printing each outcome in
+// the order of the jobs, recording it in the report and, for a batch (or a stopped run), a
+// summary; returns the exit status.
+int runFiles(const std::vector<Job>& jobs, const BatchOptions& options, bool json,
+             CommandWords words, bool bar,
+             const std::function<FileOutcome(const Job& job)>& convert)
+{
+    std::optional<RunReport> report;
+    if (options.report)
+        report.emplace(*options.report);
+    std::vector<const Job*> toDo;
+    BatchTally tally;
+    tally.files = jobs.size();
+    for (const Job& job : jobs) {
+        if (!job.skip) {
+            toDo.push_back(&job);
+            continue;
+        }
+        ++tally.skipped;
+        if (report) {
+            FileRecord record{job.input, job.output, RecordOutcome::skipped, FLT_SUCCESS, "up to date"};
+            report->write(record);
+        }
+    }
+
+    Console console(bar && wantsProgressBar(options.quiet), toDo.size());
+    std::vector<BatchClock::time_point> startedAt(toDo.size());
+    std::vector<double> seconds(toDo.size());
     BatchHooks hooks;
-    hooks.started = [&](std::size_t index) { console.started(index, files[index].string()); };
-    hooks.finished = [&](std::size_t index) { console.finished(index); };
-    hooks.deliver = [&](std::size_t, const FileOutcome& outcome) {
+    hooks.started = [&](std::size_t index) {
+        startedAt[index] = BatchClock::now();
+        console.started(index, toDo[index]->input.string());
+    };
+    hooks.finished = [&](std::size_t index) {
+        seconds[index] = std::chrono::duration<double>(BatchClock::now() - startedAt[index]).count();
+        console.finished(index);
+    };
+    hooks.deliver = [&](std::size_t index, const FileOutcome& outcome) {
         console.write(outcome.out, outcome.err);
+        ++tally.done;
+        if (report)
+            report->write(recordOf(*toDo[index], outcome, seconds[index]));
     };
     hooks.lost = [&](std::size_t index, const WorkerLoss& loss) {
-        return failed(files[index], lossFailure(loss, options.timeoutSeconds), json);
+        return failed(toDo[index]->input, lossFailure(loss, options.timeoutSeconds), json);
     };
     hooks.tick = [&] { console.tick(); };
     BatchLimits limits;
     limits.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     limits.timeoutSeconds = options.timeoutSeconds;
-    const BatchResult result = runBatch(files.size(), limits, convert, hooks);
+    const BatchResult result = runBatch(
+        toDo.size(), limits, [&](std::size_t index) { return convert(*toDo[index]); }, hooks);
     console.close();
+    tally.failed = result.failed;
+    tally.signal = result.signal;
+    if (!options.quiet && (jobs.size() > 1 || result.signal != 0))
+        std::fprintf(stderr, "%s\n", batchSummary(tally, words.done, console.elapsedSeconds()).c_str());
+    bool reported = true;
+    if (report && !report->close()) {
+        std::fprintf(stderr, "dgnconv: --report %s: cannot be written: %s\n",
+                     report->path().c_str(), report->error().c_str());
+        reported = false;
+    }
     if (result.signal != 0)
         endBySignal(result.signal);
-    if (summary && files.size() > 1 && !options.quiet)
-        std::fprintf(stderr, "%s\n",
-                     batchSummary(files.size(), result.failed, console.elapsedSeconds()).c_str());
-    return result.failed == 0 ? kExitOk : kExitFailed;
+    return result.failed == 0 && reported ? kExitOk : kExitFailed;
 }
 
 // The picture options for one file: --window from the command's units into the file's
@@ -116,6 +176,15 @@ PictureOptions inDesignUnits(PictureOptions picture, const CoordinateFrame& fram
     if (picture.window)
         picture.window = frame.boxToDesign(*picture.window);
     return picture;
+}
+
+// The objects the drawing holds; -1 when the kernel cannot say.
+int64_t objectsOf(const FileConversion& conversion)
+{
+    VkxDrawingInfo drawing{};
+    if (vkxGetDrawingInfo(conversion.drawing(), &drawing) != VK_SUCCESS)
+        return -1;
+    return drawing.objectCount;
 }
 
 // A word when the window shows nothing of the drawing: the picture is blank.
@@ -133,62 +202,69 @@ std::string windowWarning(const FileConversion& conversion, const PictureOptions
         return "";
     const Extents extents = frame.extents({false, drawing.minX, drawing.minY, drawing.maxX, drawing.maxY});
     return conversion.file().string() + ": warning: --window shows nothing of the drawing, "
-           "which lies within (" + numberText(extents.xMin) + ", " + numberText(extents.yMin) +
-           ") to (" + numberText(extents.xMax) + ", " + numberText(extents.yMax) + ") " +
+           "which lies within (" + numberText(extents.minX) + ", " + numberText(extents.minY) +
+           ") to (" + numberText(extents.maxX) + ", " + numberText(extents.maxY) + ") " +
            frame.label() + "\n";
 }
 
 FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const InfoCommand& command)
 {
     const InputFile input(file);
-    const auto conversion = open(module, input);
-    if (!conversion)
-        return cannotOpen(input, command.json);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(file, *failure, command.json);
     const auto header = readDesignHeader(input.readable());
     const CoordinateFrame frame = CoordinateFrame::of(header, command.units);
     const PictureOptions picture = inDesignUnits(command.picture, frame);
-    const int32_t code = conversion->examine(picture, false);
-    if (code != FLT_SUCCESS)
-        return failed(input, code, command.json);
+    if (const auto failure = conversion.examine(picture, false))
+        return failed(file, *failure, command.json);
     // The picture that render would make: one rule for both.
-    const FileInfo& info = conversion->info();
+    const FileInfo& info = conversion.info();
     if (!pictureFits(info.width, info.height))
-        return failed(input, IK_ERR_TOO_LARGE, command.json);
+        return failed(file, *kernelFailure(IK_ERR_TOO_LARGE), command.json);
 
     FileReport report;
     report.file = file;
     report.info = info;
     report.header = header;
     report.frame = frame;
-    const int32_t read = summarise(conversion->drawing(), report.counts, report.extents);
-    if (read != VK_SUCCESS)
-        return failed(input, read, command.json);
-    return succeeded(command.json ? jsonLine(infoJson(report)) : infoText(report),
-                     windowWarning(*conversion, picture, frame));
+    if (const auto failure = summarise(conversion.drawing(), report.counts, report.extents))
+        return failed(file, *failure, command.json);
+    FileOutcome outcome = succeeded(command.json ? jsonLine(infoJson(report)) : infoText(report),
+                                    windowWarning(conversion, picture, frame));
+    outcome.code = FLT_SUCCESS;
+    outcome.objects = objectsOf(conversion);
+    outcome.bytesWritten = static_cast<int64_t>(outcome.out.size());
+    return outcome;
 }
 
 FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
                      const RenderCommand& command)
 {
     const InputFile input(target.input);
-    const auto conversion = open(module, input);
-    if (!conversion)
-        return cannotOpen(input, false);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(target.input, *failure, false);
     const CoordinateFrame frame = CoordinateFrame::of(readDesignHeader(input.readable()), command.units);
     const PictureOptions picture = inDesignUnits(command.picture, frame);
-    const int32_t code = conversion->examine(picture, true);
-    if (code != FLT_SUCCESS)
-        return failed(input, code, false);
-    const std::string warning = windowWarning(*conversion, picture, frame);
-    if (const auto failure = conversion->render(target.output, target.format, picture))
+    if (const auto failure = conversion.examine(picture, true))
+        return failed(target.input, *failure, false);
+    const std::string warning = windowWarning(conversion, picture, frame);
+    if (const auto failure = conversion.render(target.output, target.format, picture))
         return failed(target.input, *failure, false);
 
-    const FileInfo& info = conversion->info();
+    const FileInfo& info = conversion.info();
     std::string said;
     if (!command.batch.quiet && target.output != "-")
         said = target.input.string() + " -> " + target.output.string() + " (" +
                std::to_string(info.width) + " x " + std::to_string(info.height) + ")\n";
-    return succeeded(said, warning);
+    FileOutcome outcome = succeeded(said, warning);
+    outcome.code = FLT_SUCCESS;
+    outcome.objects = objectsOf(conversion);
+    std::error_code error;
+    if (target.output != "-")
+        outcome.bytesWritten = static_cast<int64_t>(fs::file_size(target.output, error));
+    return outcome;
 }
 
 // Lists one file's objects straight to standard output, each line marked by `mark`.
@@ -196,24 +272,28 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
                    bool several)
 {
     const InputFile input(file);
-    const auto conversion = open(module, input);
-    if (!conversion)
-        return cannotOpen(input, false);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(file, *failure, command.json);
     // A drawing keeps what was converted before a failure: that much is listed, then the
     // failure is told.
-    const int32_t code = conversion->examine({}, false);
+    const std::optional<Failure> examined = conversion.examine({}, false);
     const CoordinateFrame frame = CoordinateFrame::of(readDesignHeader(input.readable()), command.units);
 
     std::string lines;
+    int64_t written = 0;
+    int64_t objects = 0;
     if (several && command.json)
         lines = jsonLine(Json{{"file", file.string()}});
     const std::string mark = several && !command.json ? file.string() + ": " : "";
     const auto flush = [&] {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
+        written += static_cast<int64_t>(lines.size());
         lines.clear();
     };
-    const int32_t read = forEachObject(conversion->drawing(), [&](const DrawingObject& object) {
+    const std::optional<Failure> read = forEachObject(conversion.drawing(), [&](const DrawingObject& object) {
         const DrawingObject shown = frame.object(object);
+        ++objects;
         lines += command.json ? jsonLine(objectJson(shown)) : mark + objectLine(shown) + "\n";
         if (lines.size() > 1 << 16)
             flush();
@@ -221,10 +301,14 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
     flush();
     std::fflush(stdout);
 
-    const int32_t result = code != FLT_SUCCESS ? code : read != VK_SUCCESS ? read : FLT_SUCCESS;
-    if (result == FLT_SUCCESS)
-        return succeeded("");
-    return failed(input, result, false);
+    const std::optional<Failure>& failure = examined ? examined : read;
+    FileOutcome outcome = failure ? failed(file, *failure, command.json) : succeeded("");
+    if (!failure)
+        outcome.code = FLT_SUCCESS;
+    // A failed file counts the objects listed before the failure, when there were any.
+    outcome.objects = !failure || objects > 0 ? objects : -1;
+    outcome.bytesWritten += written;
+    return outcome;
 }
 
 // The most threads each conversion may use to paint and compress: the cores shared among the
@@ -241,38 +325,61 @@ int32_t threadsPerConversion(std::size_t files, unsigned jobs)
 
 }  // namespace
 
+namespace {
+
+std::vector<Job> jobsOf(const std::vector<fs::path>& files, const BatchOptions& options)
+{
+    std::vector<Job> jobs;
+    for (Input& input : gatherInputs(files, options.inputs))
+        jobs.push_back({std::move(input.path), std::nullopt, false});
+    return jobs;
+}
+
+}  // namespace
+
 int runInfo(const dgnhost::Module& module, const InfoCommand& command)
 {
-    return runFiles(command.files, command.batch, command.json, true,
-                    [&](std::size_t index) { return infoOf(module, command.files[index], command); });
+    const std::vector<Job> jobs = shareOfJobs(jobsOf(command.files, command.batch), command.batch.shard);
+    return runFiles(jobs, command.batch, command.json, {"read"}, true,
+                    [&](const Job& job) { return infoOf(module, job.input, command); });
 }
 
 int runDump(const dgnhost::Module& module, const DumpCommand& command)
 {
-    // One file at a time, its lines going out as they are made: no bar among them.
-    BatchOptions options;
+    // One file at a time, its lines going out as they are made: a bar only when they go
+    // elsewhere than the terminal.
+    BatchOptions options = command.batch;
     options.jobs = 1;
-    options.quiet = true;
-    options.timeoutSeconds = command.timeoutSeconds;
-    const bool several = command.files.size() > 1;
-    return runFiles(command.files, options, false, false, [&](std::size_t index) {
-        return dumpOf(module, command.files[index], command, several);
-    });
+    const std::vector<Job> all = jobsOf(command.files, options);
+    const bool several = all.size() > 1;
+    const std::vector<Job> jobs = shareOfJobs(all, options.shard);
+    return runFiles(jobs, options, command.json, {"listed"}, isatty(STDOUT_FILENO) != 1,
+                    [&](const Job& job) { return dumpOf(module, job.input, command, several); });
 }
 
 int runRender(const dgnhost::Module& module, const RenderCommand& command)
 {
     if (command.out == "-" && isatty(STDOUT_FILENO) == 1)
         throw UsageError("-o -: standard output is a terminal; send it to a file or a program");
-    const std::vector<RenderTarget> targets = planOutputs(command.files, command.out, command.format);
-    std::vector<fs::path> inputs;
-    for (const RenderTarget& target : targets)
-        inputs.push_back(target.input);
+    // Every output is planned from the whole list, so that each machine of a shared batch
+    // names its outputs as the others do.
+    const std::vector<RenderTarget> planned =
+        planOutputs(gatherInputs(command.files, command.batch.inputs), command.out, command.format);
+    std::vector<Job> all;
+    for (const RenderTarget& target : planned)
+        all.push_back({target.input, target.output, false});
+    std::vector<Job> jobs = shareOfJobs(std::move(all), command.batch.shard);
+    std::map<fs::path, RenderTarget> targets;
+    for (const RenderTarget& target : planned)
+        targets.emplace(target.output, target);
+    if (command.skipExisting)
+        for (Job& job : jobs)
+            job.skip = outputUpToDate(targets.at(*job.output));
     RenderCommand shared = command;
     if (shared.picture.threads == 0)
-        shared.picture.threads = threadsPerConversion(inputs.size(), command.batch.jobs);
-    return runFiles(inputs, command.batch, false, true,
-                    [&](std::size_t index) { return renderOf(module, targets[index], shared); });
+        shared.picture.threads = threadsPerConversion(jobs.size(), command.batch.jobs);
+    return runFiles(jobs, command.batch, false, {"converted"}, true,
+                    [&](const Job& job) { return renderOf(module, targets.at(*job.output), shared); });
 }
 
 }  // namespace dgnconv

@@ -7,6 +7,7 @@
 
 #include "toolkit/host/module.h"
 #include "tools/dgnconv/conversion.h"
+#include "tools/dgnconv/inputs.h"
 #include "tools/dgnconv/master_units.h"
 #include "tools/dgnconv/output_plan.h"
 
@@ -19,12 +20,15 @@ inline constexpr int kExitUsage = 2;   // the command line asks for something wr
 // A file's time bound when none is given, in seconds.
 inline constexpr double kDefaultTimeoutSeconds = 300;
 
-// What many files share: how many run at once, how long each may take and whether progress
-// is shown.
+// What many files share: where they come from, which share of them this run takes, how many
+// run at once, how long each may take, whether progress is shown and where the report goes.
 struct BatchOptions {
     unsigned jobs = 0;  // 0: one per core
     bool quiet = false;
     double timeoutSeconds = kDefaultTimeoutSeconds;  // 0: no bound
+    InputOptions inputs;
+    std::optional<Shard> shard;
+    std::optional<std::filesystem::path> report;
 };
 
 // A command's picture options hold --window in the command's `units`; each file's own frame
@@ -37,11 +41,12 @@ struct InfoCommand {
     BatchOptions batch;
 };
 
+// One file at a time, whatever `batch.jobs` says: each file's lines go out as they are made.
 struct DumpCommand {
     std::vector<std::filesystem::path> files;
     bool json = false;
     Units units = Units::master;
-    double timeoutSeconds = kDefaultTimeoutSeconds;
+    BatchOptions batch;
 };
 
 struct RenderCommand {
@@ -51,6 +56,7 @@ struct RenderCommand {
     Units units = Units::master;
     PictureOptions picture;
     BatchOptions batch;
+    bool skipExisting = false;  // an output no older than its input is kept and not made again
 };
 
 // Per file: the picture information of fltInfo, the object counts and the extents.

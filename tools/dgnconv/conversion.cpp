@@ -36,20 +36,29 @@ void makeParentFolder(const fs::path& output)
 
 }  // namespace
 
-FileConversion::FileConversion(const dgnhost::Module& module, fs::path file)
-    : file_(std::move(file)), session_(module, file_)
+FileConversion::FileConversion(const dgnhost::Module& module, fs::path file) : file_(std::move(file))
 {
+    // A folder opens on this system but is no file to read.
+    std::error_code error;
+    if (fs::is_directory(file_, error)) {
+        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+        return;
+    }
+    try {
+        session_.emplace(module, file_);
+    } catch (const std::runtime_error&) {
+        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+    }
 }
 
-int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
+std::optional<Failure> FileConversion::examine(const PictureOptions& options, bool keepCache)
 {
     // A window or a margin frames the drawing before fltInfo converts into it, so that the
     // module's fitting sizes the picture to the frame.
     if (options.window || options.margin != 0) {
         const double* window = options.window ? options.window->data() : nullptr;
-        const int32_t code = vkxSetFrame(drawing_.get(), window, options.margin);
-        if (code != VK_SUCCESS)
-            return code;
+        if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window, options.margin)))
+            return failure;
     }
     dgnhost::InfoOptions request;
     request.width = options.size.width;
@@ -59,33 +68,30 @@ int32_t FileConversion::examine(const PictureOptions& options, bool keepCache)
     request.xResolution = options.dotsPerInch;
     request.yResolution = options.dotsPerInch;
     request.keepCache = keepCache;
-    const dgnhost::InfoResult result = session_.info(request);
+    const dgnhost::InfoResult result = session_->info(request);
     if (!result.ok())
-        return result.code;
+        return explainFailure(file_, result.code);
     info_ = result.info;
-    return result.code;
+    return std::nullopt;
 }
 
-int32_t FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
+std::optional<Failure> FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
 {
-    const int32_t code = vkxSetFrame(drawing_.get(), window.data(), 0);
-    if (code != VK_SUCCESS)
-        return code;
+    if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window.data(), 0)))
+        return failure;
     info_.width = size.width;
     info_.height = size.height;
     info_.imageSize = dgnhost::bytesPerLine(size.width) * static_cast<uint32_t>(size.height);
-    return code;
+    return std::nullopt;
 }
 
 std::optional<Failure> FileConversion::render(const fs::path& output, OutputFormat format,
                                               const PictureOptions& options)
 {
     // The colour is the drawing's, painted before its objects, over the module's black.
-    if (options.background) {
-        const int32_t code = vkxSetBackground(drawing_.get(), &*options.background);
-        if (code != VK_SUCCESS)
-            return Failure{code, describeCode(code)};
-    }
+    if (options.background)
+        if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &*options.background)))
+            return failure;
     makeParentFolder(output);
     return format == OutputFormat::png ? renderPng(output, options) : exportPage(output, format);
 }
@@ -125,7 +131,7 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
     if (!options.antialias)
         drawing_.get()->paintFlag = 0;
 
-    const int32_t code = session_.load(request);
+    const int32_t code = session_->load(request);
     if (code != FLT_SUCCESS) {
         if (!writer->error().empty())
             return writeFailure(output, code, writer->error());
@@ -143,7 +149,7 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
     LoadRequest request = dgnhost::makeLoadRequest();
     request.mode = FLT_MODE_VECTOR;
     request.drawing = drawing_.get();
-    int32_t code = session_.load(request);
+    int32_t code = session_->load(request);
     if (code != FLT_SUCCESS)
         return Failure{code, describeCode(code)};
 

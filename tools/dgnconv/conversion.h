@@ -26,7 +26,7 @@ struct PictureOptions {
     std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
     bool antialias = true;
     int32_t dotsPerInch = 96;
-    // The part of the design shown, xMin, yMin, xMax, yMax in design units; none: all of it.
+    // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
@@ -37,12 +37,15 @@ struct PictureOptions {
 
 class FileConversion {
 public:
-    // Opens the file; throws std::runtime_error when it cannot be opened.
+    // Opens the file; failure() tells why it could not be opened, and nothing else may be
+    // called then.
     FileConversion(const dgnhost::Module& module, std::filesystem::path file);
+    const std::optional<Failure>& failure() const { return failure_; }
 
     // fltInfo into this conversion's drawing. With `keepCache` the module leaves its cache for
-    // a load that follows. Returns the module's code.
-    int32_t examine(const PictureOptions& options, bool keepCache);
+    // a load that follows. Nothing on success, else the failure, looked at closely
+    // (explainFailure). A drawing keeps what was converted before a failure.
+    std::optional<Failure> examine(const PictureOptions& options, bool keepCache);
 
     // After a successful examine(): the picture streamed row by row into a PNG file, or the
     // drawing exported to SVG or PDF. Nothing on success, else the failure with its cause.
@@ -50,10 +53,10 @@ public:
     std::optional<Failure> render(const std::filesystem::path& output, OutputFormat format,
                                   const PictureOptions& options);
 
-    // After a successful examine(): the pictures rendered next show `window` (xMin, yMin,
-    // xMax, yMax in design units) at `size`, so that one reading of the design paints many
-    // parts of it (a catalogue's tiles). Returns the kernel's code.
-    int32_t frame(const std::array<double, 4>& window, PictureSize size);
+    // After a successful examine(): the pictures rendered next show `window` (minX, minY,
+    // maxX, maxY in design units) at `size`, so that one reading of the design paints many
+    // parts of it (a catalogue's tiles).
+    std::optional<Failure> frame(const std::array<double, 4>& window, PictureSize size);
 
     const FileInfo& info() const { return info_; }
     const VectorHandle* drawing() const { return drawing_.get(); }
@@ -68,7 +71,8 @@ private:
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.
     HostDrawing drawing_;
-    dgnhost::Session session_;
+    std::optional<dgnhost::Session> session_;  // none when the file could not be opened
+    std::optional<Failure> failure_;
     FileInfo info_{};
 };
 

@@ -54,10 +54,10 @@ struct DrawingObject {
 // The bounding box of a drawing in design units; empty for a drawing without objects.
 struct Extents {
     bool empty = true;
-    double xMin = 0;
-    double yMin = 0;
-    double xMax = 0;
-    double yMax = 0;
+    double minX = 0;
+    double minY = 0;
+    double maxX = 0;
+    double maxY = 0;
 };
 
 // How many objects of each kind a drawing holds, indexed by the kind's VK_OBJECT_* number as

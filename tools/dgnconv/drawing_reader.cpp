@@ -57,8 +57,8 @@ DrawingObject toDrawingObject(const VkxObjectInfo& info)
     return object;
 }
 
-int32_t forEachObject(const VectorHandle* drawing,
-                      const std::function<void(const DrawingObject&)>& visit)
+std::optional<Failure> forEachObject(const VectorHandle* drawing,
+                                     const std::function<void(const DrawingObject&)>& visit)
 {
     VkxDrawingInfo about{};
     int32_t code = vkxGetDrawingInfo(drawing, &about);
@@ -68,20 +68,19 @@ int32_t forEachObject(const VectorHandle* drawing,
         if (code == VK_SUCCESS && vk::objectKindOf(info.kind))
             visit(toDrawingObject(info));
     }
-    return code;
+    return kernelFailure(code);
 }
 
-int32_t summarise(const VectorHandle* drawing, KindCounts& counts, Extents& extents)
+std::optional<Failure> summarise(const VectorHandle* drawing, KindCounts& counts, Extents& extents)
 {
     counts = {};
     VkxDrawingInfo about{};
-    int32_t code = vkxGetDrawingInfo(drawing, &about);
-    if (code != VK_SUCCESS)
-        return code;
+    if (auto failure = kernelFailure(vkxGetDrawingInfo(drawing, &about)))
+        return failure;
     extents = about.empty ? Extents{} : Extents{false, about.minX, about.minY, about.maxX, about.maxY};
     for (ObjectKind kind : vk::kObjectKinds)
         counts[static_cast<std::size_t>(kind)] = about.objectsOfKind[static_cast<int32_t>(kind)];
-    return code;
+    return std::nullopt;
 }
 
 }  // namespace dgnconv

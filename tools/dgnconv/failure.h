@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace dgnconv {
@@ -15,24 +18,51 @@ inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it e
 
 // A failed conversion: the result code and the cause in words, with any detail (the system's
 // reason, the output's name) already folded in.
+//
+// dgnconv carries a failure one way: a step of a conversion that can fail returns
+// std::optional<Failure>, nothing when it went well (an object that may not be ready, as an
+// input or a conversion, says so by failure()). A result code of the module or a kernel
+// becomes a Failure where it is met (moduleFailure, kernelFailure), and what a library throws
+// is caught where it is called. Only a mistake on the command line, found before any file is
+// converted, is thrown (UsageError) for main to tell; the batch turns anything else that
+// escapes a conversion into its file's failure.
 struct Failure {
     int32_t code = 0;
     std::string cause;
 };
+
+// Nothing for FLT_SUCCESS, else the failure of the module's `code` in words.
+std::optional<Failure> moduleFailure(int32_t code);
+// Nothing for VK_SUCCESS, else the failure of a kernel's `code` in words.
+std::optional<Failure> kernelFailure(int32_t code);
 
 // The words for a result code of the module, the kernels or dgnconv.
 std::string describeCode(int32_t code);
 
 // The failure of `file` with `code`, looked at more closely where the code alone says too
 // little: a file that cannot be opened gets the system's reason, an empty file is called
-// empty, and a file refused as not a design that begins as an OLE compound document (as
-// version 8 design files do) is told apart. Reads at most the file's first bytes.
+// empty, a file refused as not a design that begins as an OLE compound document (as version
+// 8 design files do) is told apart, and a design that ended before its end is told as one
+// that is damaged where an element runs past the end of the file (framingBreak).
 Failure explainFailure(const std::filesystem::path& file, int32_t code);
+
+// Why a design read short ended where it did, from its element framing alone (the two header
+// words of each element; no element's contents): "damaged at byte N: ..." where an element's
+// length runs past the end of the file, or its header is cut by it; the module's words for a
+// file that ends after a whole element, before the end of the design; nothing when the
+// framing reaches the end of the design (the file could not be read for another reason).
+std::optional<std::string> framingBreak(const std::filesystem::path& file);
+
+// The failure for a file whose first bytes (`head`, as many as the file has up to 8) are no
+// DGN design's signature, or nothing when they are one. The signature is the first word:
+// 08 09 (2D) or C8 09 (3D).
+std::optional<Failure> signatureFailure(std::span<const unsigned char> head);
 
 // The one line a person reads: "site.dgn: not a DGN design file (-9)".
 std::string failureLine(const std::filesystem::path& file, const Failure& failure);
 
 // True when the file begins with the OLE compound document signature D0 CF 11 E0 A1 B1 1A E1.
 bool beginsAsCompoundDocument(const std::filesystem::path& file);
+bool beginsAsCompoundDocument(std::span<const unsigned char> head);
 
 }  // namespace dgnconv

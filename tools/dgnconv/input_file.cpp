@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "interface/results.h"
 
@@ -22,11 +25,12 @@ Failure cannotOpen(const std::string& reason)
 
 }  // namespace
 
-InputFile::InputFile(std::filesystem::path name) : name_(std::move(name)), readable_(name_)
+InputFile::InputFile(std::filesystem::path name)
+    : name_(std::move(name)), readable_(name_ == "-" ? "/dev/stdin" : name_)
 {
     struct stat status {};
     // A missing file, a folder and the like are told by the conversion's own open.
-    if (stat(name_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+    if (stat(readable_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
         return;
     readIntoMemory();
 }
@@ -40,7 +44,7 @@ InputFile::~InputFile()
 void InputFile::readIntoMemory()
 {
     // Not blocking: a named pipe opens even when no program has it open for writing.
-    const int source = open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int source = open(readable_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (source < 0) {
         failure_ = cannotOpen(std::strerror(errno));
         return;
@@ -61,6 +65,16 @@ void InputFile::readIntoMemory()
     }
     std::size_t total = 0;
     char buffer[1 << 16];
+    // The signature is looked at in the first bytes, before anything more is read: a source
+    // that is no design (a device of endless bytes) is refused at once.
+    std::array<unsigned char, 8> head{};
+    bool headChecked = false;
+    auto checkHead = [&] {
+        headChecked = true;
+        if (auto refused = signatureFailure(std::span(head.data(), std::min(total, head.size()))))
+            failure_ = std::move(refused);
+        return !failure_;
+    };
     for (;;) {
         const ssize_t got = read(source, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -80,9 +94,16 @@ void InputFile::readIntoMemory()
             if (total == 0)
                 failure_ = {FLT_ERR_FILE_READ,
                             "nothing to read: no program wrote into it (it is not a regular file)"};
+            else if (!headChecked)
+                checkHead();
             break;
         }
+        if (total < head.size())
+            std::memcpy(head.data() + total, buffer,
+                        std::min(head.size() - total, static_cast<std::size_t>(got)));
         total += static_cast<std::size_t>(got);
+        if (!headChecked && total >= head.size() && !checkHead())
+            break;
         if (total > kMaxStreamedInput) {
             failure_ = {FLT_ERR_FILE_READ, "more than 1 GiB to read from something that is not a "
                                            "regular file"};

@@ -19,7 +19,7 @@ inline constexpr int kWriterWaitMilliseconds = 3000;
 
 class InputFile {
 public:
-    // Prepares `name` for reading; failure() tells why it cannot be read.
+    // Prepares `name` for reading ("-": standard input); failure() tells why it cannot be read.
     explicit InputFile(std::filesystem::path name);
     ~InputFile();
     InputFile(const InputFile&) = delete;

@@ -121,21 +121,77 @@ bool finishPicture(PictureOptions& picture, const std::string& size, const std::
     picture.size = *parseSize(size);
     if (!window.empty())
         picture.window = parseWindow(window);
-    if (2 * picture.margin + 2 > std::min(picture.size.width, picture.size.height)) {
-        reason = "--margin " + std::to_string(picture.margin) + " leaves no room in --size " + size;
+    // At least one pixel of the drawing inside the margins.
+    const int32_t side = std::min(picture.size.width, picture.size.height);
+    if (picture.margin > 0 && 2 * picture.margin >= side) {
+        reason = "--margin " + std::to_string(picture.margin) + " leaves no room in --size " + size +
+                 ": two margins take " + std::to_string(2 * picture.margin) + " of its " +
+                 std::to_string(side) + " pixels";
         return false;
     }
     return true;
 }
 
-void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet)
+const CLI::Validator kShardText(
+    [](std::string& text) {
+        return parseShard(text) ? std::string()
+                                : "expected K/N, this run's share K of N (1 <= K <= N), not " + text;
+    },
+    "");
+
+// Where the designs come from and which of them this run takes; `files` receives the names
+// given.
+void addInputOptions(CLI::App& command, std::vector<std::filesystem::path>& files,
+                     BatchOptions& batch, std::string& shard)
 {
-    command.add_option("-j,--jobs", batch.jobs,
-                       "files converted at once, each in a process of its own (default: one per core)")
-        ->check(kJobsText)
-        ->type_name("N");
+    command.add_option("files", files, "design files, folders with -r, - for standard input")
+        ->type_name("FILE");
+    command.add_flag("-r,--recursive", batch.inputs.recursive,
+                     "walk folders given as inputs for their designs (files ending in .dgn)");
+    command.add_option("--files-from", batch.inputs.filesFrom,
+                       "read more names from this list, one a line or NUL-separated (- for "
+                       "standard input)")
+        ->type_name("LIST");
+    command.add_option("--shard", shard,
+                       "take only share K of N of the inputs, by a hash of each path: N runs "
+                       "given the same list share the work, none twice, none left out")
+        ->check(kShardText)
+        ->type_name("K/N");
+    command.add_option("--report", batch.report,
+                       "write one JSON line a file: input, output, outcome, code, words, "
+                       "seconds, objects, bytes")
+        ->type_name("FILE");
+}
+
+void addBatchOptions(CLI::App& command, BatchOptions& batch, const char* quiet, bool jobs = true)
+{
+    if (jobs)
+        command.add_option("-j,--jobs", batch.jobs,
+                           "files converted at once, each in a process of its own (default: one "
+                           "per core)")
+            ->check(kJobsText)
+            ->type_name("N");
     addTimeoutOption(command, batch.timeoutSeconds);
     command.add_flag("-q,--quiet", batch.quiet, quiet);
+}
+
+// The first option before any command, when it is none of dgnconv's own; nothing otherwise.
+std::optional<std::string> unknownLeadingOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--module") {
+            ++i;
+            continue;
+        }
+        if (word.rfind("--module=", 0) == 0)
+            continue;
+        if (word.empty() || word.front() != '-' || word == "-")
+            return std::nullopt;
+        if (word != "-h" && word != "--help" && word != "-V" && word != "--version")
+            return word;
+    }
+    return std::nullopt;
 }
 
 // The first word that is not an option, when it names no command; nothing otherwise.
@@ -164,7 +220,7 @@ int main(int argc, char** argv)
                  "it reports what a file holds, lists its objects, renders it to PNG, SVG or PDF, and\n"
                  "makes a web site of many designs to find and look at in a browser."};
     app.name("dgnconv");
-    app.set_version_flag("--version", std::string("dgnconv ") + DGNCONV_VERSION);
+    app.set_version_flag("-V,--version", std::string("dgnconv ") + DGNCONV_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
     app.footer("Examples:\n"
@@ -173,7 +229,8 @@ int main(int argc, char** argv)
                "  dgnconv info --json plans/*.dgn\n"
                "  dgnconv dump examples/site-plan.dgn\n"
                "  dgnconv catalogue archive/ -o site    (then open site/index.html)\n"
-               "  zcat plan.dgn.gz | dgnconv render /dev/stdin -o - > plan.png\n"
+               "  zcat plan.dgn.gz | dgnconv render - -o - > plan.png\n"
+               "  dgnconv render -r archive -o pictures --skip-existing --report run.jsonl\n"
                "Run 'dgnconv COMMAND --help' for a command's options.\n"
                "A design that is not a regular file (a pipe, a device) is read whole into memory\n"
                "first. Each file is converted in a process of its own, and is stopped after\n"
@@ -190,20 +247,22 @@ int main(int argc, char** argv)
     std::string infoSize = "1024x1024";
     std::string infoWindow;
     CLI::App* infoApp = app.add_subcommand("info", "what each file holds: picture size, objects, extents");
-    infoApp->add_option("files", info.files, "design files")->required()->type_name("FILE");
+    std::string infoShard;
+    addInputOptions(*infoApp, info.files, info.batch, infoShard);
     infoApp->add_flag("--json", info.json, "one JSON object per file, one a line");
     addUnitsOption(*infoApp, info.units);
     addPictureOptions(*infoApp, infoSize, infoWindow, info.picture);
-    addBatchOptions(*infoApp, info.batch, "no progress bar");
+    addBatchOptions(*infoApp, info.batch, "no progress bar and no summary");
     infoApp->footer("A file that fails gets one line on standard error naming it and the cause;\n"
                     "the other files go on. With --json a failed file is {\"file\", \"result\", \"error\"}.");
 
     DumpCommand dump;
     CLI::App* dumpApp = app.add_subcommand("dump", "the drawing's objects in order, one a line");
-    dumpApp->add_option("files", dump.files, "design files")->required()->type_name("FILE");
+    std::string dumpShard;
+    addInputOptions(*dumpApp, dump.files, dump.batch, dumpShard);
     dumpApp->add_flag("--json", dump.json, "one JSON object per object");
     addUnitsOption(*dumpApp, dump.units);
-    addTimeoutOption(*dumpApp, dump.timeoutSeconds);
+    addBatchOptions(*dumpApp, dump.batch, "no progress bar and no summary", false);
     dumpApp->footer("Positions and lengths are master units (design units with --units design),\n"
                     "angles degrees, pen widths pixels; colours #rrggbb. A file cut off lists\n"
                     "the objects read before the cut, then tells the failure. With several files\n"
@@ -218,7 +277,11 @@ int main(int argc, char** argv)
     bool noAntialias = false;
     CLI::App* renderApp = app.add_subcommand(
         "render", "render each file to a PNG, an SVG or a PDF");
-    renderApp->add_option("files", render.files, "design files")->required()->type_name("FILE");
+    std::string renderShard;
+    addInputOptions(*renderApp, render.files, render.batch, renderShard);
+    renderApp->add_flag("--skip-existing", render.skipExisting,
+                        "keep an output that is newer than its input (counted as skipped), so "
+                        "that a stopped batch resumes where it was");
     renderApp->add_option("-o,--output", render.out,
                           "the picture (.png, .svg or .pdf); with several files, a folder; "
                           "- for standard output (one file)")
@@ -241,8 +304,11 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"png", "svg", "pdf"}).description(""))
         ->type_name("png|svg|pdf");
     addBatchOptions(*renderApp, render.batch, "no progress bar and no line per picture written");
-    renderApp->footer("Files keep their names in a folder: plans/a.dgn -o out gives out/a.png.\n"
-                      "PNG rows go from the module straight into the file; a failed file leaves no picture.");
+    renderApp->footer("Files keep their names in a folder: plans/a.dgn -o out gives out/a.png; a folder\n"
+                      "walked with -r keeps its tree below it (-r plans -o out: plans/x/a.dgn gives\n"
+                      "out/x/a.png), and inputs of the same name keep their folders. -o DIR/ with one\n"
+                      "file writes into DIR. PNG rows go from the module straight into the file; a\n"
+                      "failed or stopped file leaves no picture.");
 
     CatalogueCommand catalogue;
     catalogue.version = DGNCONV_VERSION;
@@ -294,6 +360,13 @@ int main(int argc, char** argv)
         std::fputs(app.help().c_str(), stdout);
         return kExitUsage;
     }
+    if (const auto option = unknownLeadingOption(argc, argv)) {
+        std::fprintf(stderr, "dgnconv: %s is no option of dgnconv itself; its options are --module,\n"
+                             "--help and --version, and a command's own follow the command\n"
+                             "(info, dump, render or catalogue): dgnconv COMMAND --help lists them.\n",
+                     option->c_str());
+        return kExitUsage;
+    }
     if (const auto word = unknownCommand(argc, argv)) {
         std::fprintf(stderr, "dgnconv: '%s' is no command; the commands are info, dump, render and "
                              "catalogue\n"
@@ -302,10 +375,25 @@ int main(int argc, char** argv)
     }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError& error) {
+        // An option a command does not have: name the command whose options to look at.
+        std::string command = "COMMAND";
+        for (const CLI::App* sub : {infoApp, dumpApp, renderApp, catalogueApp})
+            if (sub->parsed())
+                command = sub->get_name();
+        std::fprintf(stderr, "dgnconv: %s\nRun 'dgnconv %s --help' for its options.\n", error.what(),
+                     command.c_str());
+        return kExitUsage;
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == 0 ? kExitOk : kExitUsage;
     }
+    if (!renderShard.empty())
+        render.batch.shard = parseShard(renderShard);
+    if (!infoShard.empty())
+        info.batch.shard = parseShard(infoShard);
+    if (!dumpShard.empty())
+        dump.batch.shard = parseShard(dumpShard);
 
     std::string contradiction;
     if (!finishPicture(info.picture, infoSize, infoWindow, contradiction) ||

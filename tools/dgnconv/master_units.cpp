@@ -50,7 +50,7 @@ Extents CoordinateFrame::extents(const Extents& design) const
 {
     if (design.empty)
         return design;
-    return {false, x(design.xMin), y(design.yMin), x(design.xMax), y(design.yMax)};
+    return {false, x(design.minX), y(design.minY), x(design.maxX), y(design.maxY)};
 }
 
 DrawingObject CoordinateFrame::object(DrawingObject design) const

@@ -54,7 +54,7 @@ public:
     // Every position and length of an object; angles, pens and brushes stay as they are.
     DrawingObject object(DrawingObject design) const;
 
-    // A box xMin, yMin, xMax, yMax given in this frame's units, in design units.
+    // A box minX, minY, maxX, maxY given in this frame's units, in design units.
     std::array<double, 4> boxToDesign(const std::array<double, 4>& box) const;
 
 private:

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "tools/dgnconv/inputs.h"
+
 namespace dgnconv {
 
 namespace fs = std::filesystem;
@@ -64,20 +66,71 @@ std::vector<RenderTarget> checked(std::vector<RenderTarget> targets)
     return targets;
 }
 
+// The path of `input` below `root`, both made absolute and lexically normal.
+fs::path below(const fs::path& input, const fs::path& root)
+{
+    const fs::path whole = fs::absolute(input).lexically_normal();
+    const fs::path base = fs::absolute(root.empty() ? "." : root).lexically_normal();
+    const fs::path relative = whole.lexically_relative(base);
+    return relative.empty() ? input.filename() : relative;
+}
+
+// The deepest folder that holds every root.
+fs::path commonFolder(const std::vector<Input>& inputs)
+{
+    fs::path common;
+    for (const Input& input : inputs) {
+        const fs::path root = fs::absolute(input.root.empty() ? "." : input.root).lexically_normal();
+        if (common.empty()) {
+            common = root;
+            continue;
+        }
+        fs::path shared;
+        for (auto a = common.begin(), b = root.begin(); a != common.end() && b != root.end() && *a == *b; ++a, ++b)
+            shared /= *a;
+        common = shared;
+    }
+    return common;
+}
+
+// Each input's output in the folder `out`, keeping its path below `root` of each; nothing
+// when two would be the same, with the pair in `clash`.
+std::optional<std::vector<RenderTarget>> intoFolder(const std::vector<Input>& inputs, const fs::path& out,
+                                                    OutputFormat format, const fs::path* sharedRoot,
+                                                    std::string& clash)
+{
+    std::vector<RenderTarget> targets;
+    std::map<fs::path, fs::path> writers;  // output -> the input that writes it
+    for (const Input& input : inputs) {
+        fs::path output = out / below(input.path, sharedRoot ? *sharedRoot : input.root);
+        output.replace_extension(extensionOf(format));
+        output = output.lexically_normal();
+        const auto [place, fresh] = writers.emplace(output, input.path);
+        if (!fresh) {
+            clash = place->second.string() + " and " + input.path.string() +
+                    " would both be written to " + output.string();
+            return std::nullopt;
+        }
+        targets.push_back({input.path, output, format});
+    }
+    return targets;
+}
+
 }  // namespace
 
-std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const fs::path& out,
+std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs::path& out,
                                       std::optional<OutputFormat> format)
 {
     if (out == "-") {
         if (inputs.size() != 1)
             throw UsageError("-o - writes one picture to standard output: give one file");
-        return {{inputs.front(), out, format.value_or(OutputFormat::png)}};
+        return {{inputs.front().path, out, format.value_or(OutputFormat::png)}};
     }
     std::error_code error;
-    const bool outIsFolder = fs::is_directory(out, error);
+    const bool outIsFolder = fs::is_directory(out, error) || out.filename().empty();
+    const bool oneNamed = inputs.size() == 1 && !inputs.front().found;
 
-    if (inputs.size() == 1 && !outIsFolder) {
+    if (oneNamed && !outIsFolder) {
         const auto named = formatOfPath(out);
         if (!named)
             throw UsageError(out.string() +
@@ -85,7 +138,7 @@ std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const
         if (format && *format != *named)
             throw UsageError(out.string() + ": the name says " + extensionOf(*named) +
                              " but --format says " + (extensionOf(*format) + 1));
-        return checked({{inputs.front(), out, *named}});
+        return checked({{inputs.front().path, out, *named}});
     }
 
     if (!outIsFolder) {
@@ -95,19 +148,39 @@ std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const
             throw UsageError(out.string() +
                              ": with several files the output is a folder, not a picture's name");
     }
+    for (const Input& input : inputs)
+        if (input.path == kStandardInput)
+            throw UsageError("- (standard input) has no name to keep in the folder " + out.string() +
+                             ": give -o NAME.png");
     const OutputFormat chosen = format.value_or(OutputFormat::png);
-    std::vector<RenderTarget> targets;
-    std::map<fs::path, fs::path> writers;  // output -> the input that writes it
-    for (const fs::path& input : inputs) {
-        fs::path output = out / input.filename();
-        output.replace_extension(extensionOf(chosen));
-        const auto [place, fresh] = writers.emplace(output, input);
-        if (!fresh)
-            throw UsageError(place->second.string() + " and " + input.string() +
-                             " would both be written to " + output.string());
-        targets.push_back({input, output, chosen});
-    }
-    return checked(std::move(targets));
+    std::string clash;
+    if (auto targets = intoFolder(inputs, out, chosen, nullptr, clash))
+        return checked(std::move(*targets));
+    const fs::path shared = commonFolder(inputs);
+    if (auto targets = intoFolder(inputs, out, chosen, &shared, clash))
+        return checked(std::move(*targets));
+    throw UsageError(clash);
+}
+
+std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const fs::path& out,
+                                      std::optional<OutputFormat> format)
+{
+    std::vector<Input> named;
+    for (const fs::path& input : inputs)
+        named.push_back({input, input.parent_path()});
+    return planOutputs(named, out, format);
+}
+
+bool outputUpToDate(const RenderTarget& target)
+{
+    if (target.output == "-" || target.input == kStandardInput)
+        return false;
+    std::error_code error;
+    const auto written = fs::last_write_time(target.output, error);
+    if (error || !fs::is_regular_file(target.output, error))
+        return false;
+    const auto changed = fs::last_write_time(target.input, error);
+    return !error && written >= changed;
 }
 
 }  // namespace dgnconv

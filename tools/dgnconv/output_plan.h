@@ -30,15 +30,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One input and an `out` that is not a folder: `out` itself, in the format its extension
-// names. Otherwise `out` is a folder (made if need be) and each input keeps its name there
-// with the extension of `format` (PNG when not given). Throws UsageError for an unknown
-// extension, a format that contradicts the extension, an `out` that should be a folder but is
-// a file or looks like a picture's name, two inputs that would write the same output, and an
-// output that is an input itself. `out` "-" is standard output, for one input only, in
-// `format` (PNG when not given).
+struct Input;
+
+// One input named itself and an `out` that is neither a folder nor ends in "/": `out`
+// itself, in the format its extension names. Otherwise `out` is a folder (made if need be)
+// and each input keeps its path below its root there (a file named itself: its name; a file
+// found in a folder by -r: its path below that folder) with the extension of `format` (PNG
+// when not given). When two inputs would so write the same output, every input keeps its
+// path below the folder that holds all the roots instead (x/plan.dgn and y/plan.dgn give
+// out/x/plan.png and out/y/plan.png). Throws UsageError for an unknown extension, a format
+// that contradicts the extension, an `out` that should be a folder but is a file or looks
+// like a picture's name, two inputs that still write the same output, standard input into a
+// folder, and an output that is an input itself. `out` "-" is standard output, for one input
+// only, in `format` (PNG when not given).
+std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs,
+                                      const std::filesystem::path& out,
+                                      std::optional<OutputFormat> format);
+// The same for files each named itself.
 std::vector<RenderTarget> planOutputs(const std::vector<std::filesystem::path>& inputs,
                                       const std::filesystem::path& out,
                                       std::optional<OutputFormat> format);
+
+// --skip-existing: the output exists and was written no earlier than its input changed.
+bool outputUpToDate(const RenderTarget& target);
 
 }  // namespace dgnconv

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 
 namespace dgnconv {
@@ -30,6 +31,22 @@ std::string formatRate(double filesPerSecond)
 }
 
 }  // namespace
+
+std::string signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGPIPE:
+        return "SIGPIPE";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
 
 std::string formatDuration(double seconds)
 {
@@ -70,13 +87,15 @@ std::string formatProgress(const ProgressState& state, std::size_t columns)
 
     // The file name takes what room is left, shortened from the front to keep its end.
     constexpr std::size_t kShortestName = 8;
-    const std::size_t used = line.size() + rate.size() + left.size() + 2;
+    const std::string took =
+        state.currentSeconds >= 1 ? " " + formatDuration(state.currentSeconds) : "";
+    const std::size_t used = line.size() + rate.size() + left.size() + 2 + took.size();
     if (!state.current.empty() && columns >= used + kShortestName) {
         std::string name = state.current;
         const std::size_t room = columns - used;
         if (name.size() > room)
             name = "..." + name.substr(name.size() - (room - 3));
-        line += "  " + name;
+        line += "  " + name + took;
     }
     line += rate + left;
     if (line.size() > columns)
@@ -98,8 +117,7 @@ Console::~Console()
 void Console::started(std::size_t index, const std::string& file)
 {
     std::lock_guard lock(mutex_);
-    running_[index] = file;
-    state_.current = running_.begin()->second;
+    running_[index] = {file, std::chrono::steady_clock::now()};
     drawBar();
 }
 
@@ -108,8 +126,6 @@ void Console::finished(std::size_t index)
     std::lock_guard lock(mutex_);
     ++state_.done;
     running_.erase(index);
-    if (!running_.empty())
-        state_.current = running_.begin()->second;
     drawBar();
 }
 
@@ -161,6 +177,12 @@ void Console::drawBar()
     if (!showBar_)
         return;
     state_.elapsedSeconds = elapsedSeconds();
+    if (!running_.empty()) {
+        const Running& longest = running_.begin()->second;
+        state_.current = longest.name;
+        state_.currentSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - longest.since).count();
+    }
     // One column is kept free, so that the cursor never wraps to a new line.
     const std::string line = formatProgress(state_, terminalColumns() - 1);
     std::fprintf(errors_, "\r%s\033[K", line.c_str());
@@ -168,10 +190,18 @@ void Console::drawBar()
     barDrawn_ = true;
 }
 
-std::string batchSummary(std::size_t files, std::size_t failed, double seconds)
+std::string batchSummary(const BatchTally& tally, const char* done, double seconds)
 {
-    return std::to_string(files) + " files: " + std::to_string(files - failed) + " converted, " +
-           std::to_string(failed) + " failed, in " + formatDuration(seconds);
+    std::string line = std::to_string(tally.files) + (tally.files == 1 ? " file: " : " files: ") +
+                       std::to_string(tally.done - tally.failed) + " " + done + ", ";
+    if (tally.skipped > 0)
+        line += std::to_string(tally.skipped) + " skipped (up to date), ";
+    line += std::to_string(tally.failed) + " failed";
+    if (tally.signal != 0) {
+        const std::size_t left = tally.files - tally.done - tally.skipped;
+        line += ", " + std::to_string(left) + " not done (stopped by " + signalName(tally.signal) + ")";
+    }
+    return line + ", in " + formatDuration(seconds);
 }
 
 bool wantsProgressBar(bool quiet)

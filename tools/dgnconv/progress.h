@@ -16,11 +16,13 @@ struct ProgressState {
     std::size_t total = 0;
     std::string current;       // a file being converted: the one waited for longest
     double elapsedSeconds = 0;
+    double currentSeconds = 0; // since the current file started
 };
 
 // The progress line, at most `columns` characters wide, e.g.
-// "[#####...............]  12/40  plan-12.dgn  3.4 files/s  0:09 left". The rate and the time
-// left appear once a file is done; a long file name is shortened from the front.
+// "[#####...............]  12/40  plan-12.dgn 0:03  3.4 files/s  0:09 left". The rate and the
+// time left appear once a file is done; the current file's time once it has taken a second,
+// so that one slow file shows it is still going; a long file name is shortened from the front.
 std::string formatProgress(const ProgressState& state, std::size_t columns);
 
 // "0:09", "12:30", "1:02:03".
@@ -58,12 +60,31 @@ private:
     std::FILE* errors_;
     bool barDrawn_ = false;
     ProgressState state_;
-    std::map<std::size_t, std::string> running_;  // index -> name of the files in hand
+    struct Running {
+        std::string name;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::map<std::size_t, Running> running_;  // the files in hand, by index
     std::chrono::steady_clock::time_point start_;
 };
 
-// The line that ends a batch: "360 files: 358 converted, 2 failed, in 1:02".
-std::string batchSummary(std::size_t files, std::size_t failed, double seconds);
+// What became of a batch's files.
+struct BatchTally {
+    std::size_t files = 0;
+    std::size_t done = 0;     // with an outcome, failed ones included
+    std::size_t failed = 0;
+    std::size_t skipped = 0;  // up to date, not converted
+    int signal = 0;           // the signal that stopped the batch, 0 when it ran to its end
+};
+
+// The line that ends a batch, in the command's own word for a file done ("converted",
+// "read", "listed"): "360 files: 358 converted, 2 failed, in 1:02"; "40 files: 10 converted,
+// 30 skipped (up to date), 0 failed, in 0:04"; stopped, "360 files: 120 converted, 1 failed,
+// 239 not done (stopped by SIGINT), in 0:20".
+std::string batchSummary(const BatchTally& tally, const char* done, double seconds);
+
+// "SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE" or "signal N".
+std::string signalName(int signal);
 
 // A bar belongs on standard error when it is a terminal and the user did not ask for quiet.
 bool wantsProgressBar(bool quiet);

@@ -110,8 +110,8 @@ json infoJson(const FileReport& report)
     const auto box = [](const Extents& extents) -> json {
         if (extents.empty)
             return nullptr;
-        return json::array({json::array({extents.xMin, extents.yMin}),
-                            json::array({extents.xMax, extents.yMax})});
+        return json::array({json::array({extents.minX, extents.minY}),
+                            json::array({extents.maxX, extents.maxY})});
     };
     json out = {
         {"file", report.file.string()},
@@ -162,8 +162,8 @@ std::string infoText(const FileReport& report)
         text += "  extents     none (no objects)\n";
     else {
         const Extents extents = report.frame.extents(report.extents);
-        text += "  extents     (" + numberText(extents.xMin) + ", " + numberText(extents.yMin) +
-                ") to (" + numberText(extents.xMax) + ", " + numberText(extents.yMax) + ") " +
+        text += "  extents     (" + numberText(extents.minX) + ", " + numberText(extents.minY) +
+                ") to (" + numberText(extents.maxX) + ", " + numberText(extents.maxY) + ") " +
                 report.frame.label() + "\n";
     }
     if (report.header && report.header->units) {

@@ -21,11 +21,7 @@ namespace {
 // that what reaches several bands (a long line, a large text) is not done over too often.
 constexpr int kLeastBandRows = 64;
 constexpr int kMostBandRows = 128;
-// cairo's stroker, given a band's rows as its bounds, loses the phase of a dash pattern along
-// parts of a path that lie outside them when the band is low beside the pen's width; bands
-// at least this many pen widths high keep every dash where one paint puts it.
 constexpr int kBandRowsPerDashWidth = 8;
-
 // The widest pen that draws a dash pattern, in pixels; 0 when no pen does.
 int widestDashedPen(const VectorHandle* handle)
 {
@@ -107,6 +103,9 @@ public:
     Bands(cairo_surface_t* target, double tolerance, bool antialias, int count, int dashWidth)
     {
         int height = cairo_image_surface_get_height(target);
+        // cairo's stroker, bounded by a band's rows, may lose pieces of a dash pattern of a pen
+        // wider than a pixel along parts of the path outside them (bands.h); bands high beside
+        // the pen's width lose fewer.
         int rows = count == 1 ? height
                               : std::max(std::clamp(height / (2 * count), kLeastBandRows, kMostBandRows),
                                          kBandRowsPerDashWidth * dashWidth);
@@ -121,10 +120,7 @@ public:
             auto band = std::make_unique<Band>();
             band->top = i * rows;
             band->bottom = std::min(height, band->top + rows);
-            band->surface = cairo_image_surface_create_for_data(
-                data + static_cast<ptrdiff_t>(band->top) * stride, format, width,
-                band->bottom - band->top, stride);
-            cairo_surface_set_device_offset(band->surface, 0, -band->top);
+            band->surface = cairo_image_surface_create_for_data(data, format, width, height, stride);
             band->cairo = cairo_create(band->surface);
             cairo_set_tolerance(band->cairo, tolerance);
             if (cairo_status(band->cairo) != CAIRO_STATUS_SUCCESS) {
@@ -133,6 +129,7 @@ public:
             }
             band->painter.emplace(band->cairo, antialias,
                                    CairoTexts{.directGlyphs = true});
+            band->painter->clipTo({0, double(band->top), double(width), double(band->bottom)});
             bands_.push_back(std::move(band));
         }
     }
@@ -145,21 +142,9 @@ public:
     {
         const int count = static_cast<int>(bands_.size());
         starts_.assign(bands_.size() + 1, 0);
-        auto reach = [&](const PaintOp& op, int& first, int& last) {
-            if (op.top == INT_MIN) {
-                first = 0;
-                last = count - 1;
-                return;
-            }
-            first = std::max(0, op.top / rows_);
-            last = std::min(count - 1, (op.bottom - 1) / rows_);
-            if (op.bottom <= 0)
-                last = -1;
-        };
-        int first, last;
         for (const PaintOp& op : list.ops) {
-            reach(op, first, last);
-            for (int b = first; b <= last; ++b)
+            const BandReach reach = bandsReached(op, rows_, count);
+            for (int b = reach.first; b <= reach.last; ++b)
                 ++starts_[static_cast<size_t>(b) + 1];
         }
         for (size_t b = 1; b < starts_.size(); ++b)
@@ -167,8 +152,8 @@ public:
         entries_.resize(starts_.back());
         std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
         for (uint32_t i = 0; i < list.ops.size(); ++i) {
-            reach(list.ops[i], first, last);
-            for (int b = first; b <= last; ++b)
+            const BandReach reach = bandsReached(list.ops[i], rows_, count);
+            for (int b = reach.first; b <= reach.last; ++b)
                 entries_[next[static_cast<size_t>(b)]++] = i;
         }
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolkit/vector/cairo/own_face.h"
+#include "toolkit/vector/painting/utf8.h"
 
 // Every step below is cairo's, in cairo's order and arithmetic, so that the same doubles round
 // the same way: the face scaled as cairo's FreeType back end scales it, metrics measured at
@@ -88,17 +89,6 @@ bool intersect(Rect& dst, const Rect& src)
     }
     dst = {x1, y1, x2 - x1, y2 - y1};
     return true;
-}
-
-uint32_t nextCodePoint(std::string_view utf8, size_t& i)
-{
-    unsigned char c = utf8[i];
-    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-    uint32_t value = length == 1 ? c : c & (0x7f >> length);
-    for (int k = 1; k < length; ++k)
-        value = (value << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
-    i += length;
-    return value;
 }
 
 // A glyph's extents at the em size, in font space: what cairo keeps as its metrics.
@@ -219,7 +209,10 @@ struct GlyphRun::State {
     {
         glyphs.clear();
         for (size_t i = 0; i < utf8.size();) {
-            const unsigned long index = indexOf(nextCodePoint(utf8, i));
+            const std::optional<uint32_t> code = nextCodePoint(utf8, i);
+            if (!code)
+                return false;
+            const unsigned long index = indexOf(*code);
             const EmMetrics* m = metricsOf(index);
             if (m == nullptr)
                 return false;
@@ -533,7 +526,8 @@ double GlyphRun::advance(const cairo_matrix_t& font, double x, std::string_view 
     double first = x, last = x, lastAdvance = 0;
     bool any = false;
     for (size_t i = 0; i < utf8.size();) {
-        const EmMetrics* m = s.metricsOf(s.indexOf(nextCodePoint(utf8, i)));
+        const std::optional<uint32_t> code = nextCodePoint(utf8, i);
+        const EmMetrics* m = code ? s.metricsOf(s.indexOf(*code)) : nullptr;
         if (m == nullptr)
             return 0;
         double ax = m->xAdvance, ay = m->yAdvance;

@@ -54,7 +54,8 @@ public:
     static Lease lease(std::string_view family);
 
     // What cairo_text_extents gives as x_advance for `utf8` in a context whose font matrix is
-    // `font`, from the user point `x`: the sum of the glyphs' advances. `utf8` is valid UTF-8.
+    // `font`, from the user point `x`: the sum of the glyphs' advances; 0 for text that is
+    // not UTF-8.
     double advance(const cairo_matrix_t& font, double x, std::string_view utf8);
 
     // A context's clip that is a rectangle of whole device pixels.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "toolkit/vector/painting/utf8.h"
+
 namespace {
 
 // Ems in pixels beyond which text is filled as outlines.
@@ -21,22 +23,6 @@ bool finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 bool allFinite(std::span<const PixelPoint> points)
 {
     return std::all_of(points.begin(), points.end(), finite);
-}
-
-// cairo refuses (and then stops drawing altogether) on text that is not UTF-8.
-bool validUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = text[i];
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -332,9 +318,10 @@ bool CairoPainter::showDirectly(const TextStyle& style, const cairo_matrix_t& si
 
 void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_view text)
 {
+    // Cairo refuses (and then stops drawing altogether) text that is not UTF-8.
     if (text.empty() || !finite(origin) || !(style.height > 0) || !(style.width > 0) ||
         !std::isfinite(style.height) || !std::isfinite(style.width) ||
-        !std::isfinite(style.angle) || !validUtf8(text) || text.find('\0') != text.npos)
+        !std::isfinite(style.angle) || !isUtf8(text) || text.find('\0') != text.npos)
         return;
     strokePending();
     cairo_save(cairo_);

@@ -164,7 +164,7 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     if (std::memcmp(&object.rotation, &none, sizeof none) != 0)
         record.rotation = arena_.copy(object.rotation);
 
-    objects_.push_back(record, arena_);
+    objects_.append(record, arena_);
     ++layers_[record.layer].objectCount;
     ++kindCounts_[static_cast<size_t>(record.kind) % kindCounts_.size()];
     extend(bounds);

@@ -155,7 +155,7 @@ public:
 
     // Adds a copy of `value` at the end, in a new block from `arena` when the last is full;
     // throws std::bad_alloc, leaving the sequence as it was.
-    void push_back(const T& value, Arena& arena)
+    void append(const T& value, Arena& arena)
     {
         if ((size_ >> kBlockBits) == blocks_.size()) {
             blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot fail

@@ -63,27 +63,19 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     const InputFile input(entry.path);
     if (input.failure())
         return *input.failure();
-    std::error_code error;
-    if (fs::is_directory(input.readable(), error))
-        return explainFailure(input.readable(), FLT_ERR_FILE_OPEN);
-    std::unique_ptr<FileConversion> conversion;
-    try {
-        conversion = std::make_unique<FileConversion>(module, input.readable());
-    } catch (const std::runtime_error&) {
-        return explainFailure(input.readable(), FLT_ERR_FILE_OPEN);
-    }
-    int32_t code = conversion->examine({}, true);
-    if (code != FLT_SUCCESS)
-        return explainFailure(input.readable(), code);
+    const auto conversion = std::make_unique<FileConversion>(module, input.readable());
+    if (conversion->failure())
+        return *conversion->failure();
+    if (auto failure = conversion->examine({}, true))
+        return *failure;
 
     KindCounts counts{};
     Extents extents;
     DrawingSurvey survey;
-    code = summarise(conversion->drawing(), counts, extents);
-    if (code == VK_SUCCESS)
-        code = surveyDrawing(conversion->drawing(), survey);
-    if (code != VK_SUCCESS)
-        return Failure{code, describeCode(code)};
+    if (auto failure = summarise(conversion->drawing(), counts, extents))
+        return *failure;
+    if (auto failure = kernelFailure(surveyDrawing(conversion->drawing(), survey)))
+        return *failure;
     const std::optional<DesignHeader> header = readDesignHeader(input.readable());
 
     fs::create_directory(folder);
@@ -123,7 +115,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         card["thumbnail"] = nullptr;
         page["pyramid"] = nullptr;
     } else {
-        const std::array<double, 4> box{extents.xMin, extents.yMin, extents.xMax, extents.yMax};
+        const std::array<double, 4> box{extents.minX, extents.minY, extents.maxX, extents.maxY};
         const PyramidPlan plan = planPyramid(box, survey.detailScale, settings.limits);
         PictureOptions picture;
         picture.background = settings.background;
@@ -132,10 +124,10 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         if (auto failure = paintTiles(*conversion, plan, folder, picture, painted))
             return *failure;
         const Extents shown = frame.extents(extents);
-        card["extents"] = Json::array({Json::array({shown.xMin, shown.yMin}),
-                                       Json::array({shown.xMax, shown.yMax})});
-        card["designExtents"] = Json::array({Json::array({extents.xMin, extents.yMin}),
-                                             Json::array({extents.xMax, extents.yMax})});
+        card["extents"] = Json::array({Json::array({shown.minX, shown.minY}),
+                                       Json::array({shown.maxX, shown.maxY})});
+        card["designExtents"] = Json::array({Json::array({extents.minX, extents.minY}),
+                                             Json::array({extents.maxX, extents.maxY})});
         card["levels"] = plan.levels;
         card["tiles"] = painted.kept;
         card["blankTiles"] = painted.blank;

@@ -26,7 +26,7 @@ struct PyramidLimits {
     int32_t largestSide = 8192;   // the deepest level's longer side at most (at least a tile)
 };
 
-// The pyramid that shows the extents (xMin, yMin, xMax, yMax in design units, with a margin
+// The pyramid that shows the extents (minX, minY, maxX, maxY in design units, with a margin
 // of 1/64 of the larger side around them; a single point gets one design unit) at
 // `detailScale` pixels per design unit at its deepest level, within the limits.
 PyramidPlan planPyramid(const std::array<double, 4>& extents, double detailScale,
@@ -42,7 +42,7 @@ int32_t rows(const PyramidPlan& plan, int32_t level);
 struct Tile {
     int32_t width = 0;   // pixels: the tile size, less at the right and bottom edges
     int32_t height = 0;
-    // xMin, yMin, xMax, yMax in design units: the outer edges of the tile's outer pixels.
+    // minX, minY, maxX, maxY in design units: the outer edges of the tile's outer pixels.
     std::array<double, 4> window{};
 };
 

@@ -13,7 +13,7 @@ namespace dgnconv::catalogue {
 
 struct PlacedText {
     std::string text;                // UTF-8
-    std::array<double, 4> bounds{};  // xMin, yMin, xMax, yMax in design units
+    std::array<double, 4> bounds{};  // minX, minY, maxX, maxY in design units
 };
 
 struct DrawingSurvey {

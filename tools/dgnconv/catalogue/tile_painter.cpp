@@ -23,9 +23,8 @@ public:
     std::optional<Failure> paint(const std::array<double, 4>& window, PictureSize size,
                                  const fs::path& file)
     {
-        const int32_t code = conversion_.frame(window, size);
-        if (code != VK_SUCCESS)
-            return Failure{code, describeCode(code)};
+        if (auto failure = conversion_.frame(window, size))
+            return failure;
         return conversion_.render(file, OutputFormat::png, picture_);
     }
 
