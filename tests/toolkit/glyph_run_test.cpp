@@ -192,4 +192,85 @@ TEST(GlyphRun, AdvanceIsCairos)
         }
 }
 
+// Within a clip whose edges cut pixels (a window's), a text that the clip's whole pixels hold
+// is painted as cairo paints it through that clip; one that crosses its edge is left to cairo,
+// with nothing painted; one far outside it is nothing to paint.
+TEST(GlyphRun, AClipOfPartPixelsPaintsTheTextsItHoldsWholeAsCairoDoes)
+{
+    SKIP_WHERE_GLYPH_RUNS_STEP_ASIDE();
+    GlyphRun::Lease run = GlyphRun::lease(kFamily);
+    ASSERT_NE(run, nullptr);
+    // 20.5 to 200.25 across, 10.75 to 150.5 down: the whole pixels 21 to 200 and 11 to 150.
+    const double left = 20.5, top = 10.75, right = 200.25, bottom = 150.5;
+    const GlyphRun::Clip clip{21, 11, 179, 139, 1};
+    const struct {
+        const char* name;
+        double x, y, size, degrees;
+        bool painted;  // by the glyph run; otherwise left to cairo
+        bool visible;
+    } cases[] = {
+        {"inside", 40, 80, 18, 0, true, true},
+        {"inside, turned", 100, 120, 14, 30, true, true},
+        {"across the left edge", 12, 80, 18, 0, false, true},
+        {"across the bottom edge", 60, 152, 18, 0, false, true},
+        {"a pixel from the right edge", 190, 60, 16, 0, false, true},
+        {"far outside", 600, 400, 18, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Case text{c.name, "Wyg", c.size, c.size, c.degrees, c.x, c.y, 0, kWhole, 0xffffff};
+        const cairo_matrix_t font = fontMatrix(text);
+        auto clipped = [&](cairo_surface_t* surface) {
+            Context cr = textContext(surface, text);  // unclipped: kWhole
+            cairo_identity_matrix(cr.get());
+            cairo_rectangle(cr.get(), left, top, right - left, bottom - top);
+            cairo_clip(cr.get());
+            cairo_translate(cr.get(), c.x, c.y);
+            cairo_rotate(cr.get(), -c.degrees * std::numbers::pi / 180);
+            cairo_move_to(cr.get(), 0, 0);
+            return cr;
+        };
+        Surface byCairo = background(0);
+        {
+            Context cr = clipped(byCairo.get());
+            cairo_font_face_t* face = cairo_toy_font_face_create(kFamily, CAIRO_FONT_SLANT_NORMAL,
+                                                                 CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_face(cr.get(), face);
+            cairo_font_face_destroy(face);
+            cairo_set_font_matrix(cr.get(), &font);
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_show_text(cr.get(), "Wyg");
+        }
+        Surface direct = background(0);
+        bool shown;
+        {
+            Context cr = clipped(direct.get());
+            double x, y;
+            cairo_get_current_point(cr.get(), &x, &y);
+            cairo_matrix_t ctm;
+            cairo_get_matrix(cr.get(), &ctm);
+            shown = run->show(direct.get(), clip, ctm, font, x, y, "Wyg", 0xffffff);
+        }
+        cairo_surface_flush(byCairo.get());
+        cairo_surface_flush(direct.get());
+        Surface untouched = background(0);
+        const int stride = cairo_image_surface_get_stride(direct.get());
+        const unsigned char* a = cairo_image_surface_get_data(byCairo.get());
+        const unsigned char* b = cairo_image_surface_get_data(direct.get());
+        const unsigned char* o = cairo_image_surface_get_data(untouched.get());
+        int differing = 0, changed = 0, changedHere = 0;
+        for (int i = 0; i < stride * kHeight; i += 4) {
+            differing += std::memcmp(a + i, b + i, 3) != 0;
+            changed += std::memcmp(a + i, o + i, 3) != 0;
+            changedHere += std::memcmp(b + i, o + i, 3) != 0;
+        }
+        EXPECT_EQ(shown, c.painted);
+        EXPECT_EQ(changed > 0, c.visible) << changed << " pixels changed by cairo";
+        if (c.painted)
+            EXPECT_EQ(differing, 0) << "of " << changed << " pixels the text changed";
+        else
+            EXPECT_EQ(changedHere, 0) << "a text left to cairo is not painted at all";
+    }
+}
+
 }  // namespace

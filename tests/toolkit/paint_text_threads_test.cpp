@@ -1,8 +1,9 @@
 // Texts that cairo itself paints, on many threads at once, never hang a paint: many texts of
-// many sizes, through a window whose clip is not whole pixels (so glyph runs do not serve),
-// at a size that is painted in bands on 8 threads, anti-aliased and not, over and over. Each
-// paint runs under an alarm in a child process: a paint that hangs kills it, and the test
-// fails rather than waits.
+// many sizes (ems past those drawn as glyph images among them), through a window whose clip is
+// not whole pixels (glyph runs leave every text across its edge to cairo), at a size that is
+// painted in bands on 8 threads, anti-aliased and not (cairo paints every text then), over and
+// over. Each paint runs under an alarm in a child process: a paint that hangs kills it, and
+// the test fails rather than waits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ constexpr int kPaints = 8;
 // machine loaded many times over): only a paint that waits for ever reaches it.
 constexpr unsigned kPaintBoundSeconds = 120;
 
+// Faces of several families, each made, used and let go of by every band's painter.
+const char* const kFaces[] = {"Arial", "Times New Roman", "Courier New", "DejaVu Sans"};
+
 void manyTextsOfManySizes(TestDrawing& d)
 {
     d.line(0, 0, 1, 0, TestDrawing::pen(kBlack));
@@ -34,7 +38,7 @@ void manyTextsOfManySizes(TestDrawing& d)
         const double x = (i * 37) % kSide, y = (i * 53) % kSide;
         VectorObjectRef text = d.text(x, y, i % 2 ? "Ab\xE9g" : "Wxyz 12", alignments[i % 3],
                                       height, height * (0.6 + (i % 5) * 0.2),
-                                      TestDrawing::pen(kWhite - 0x10203 * (i % 7)));
+                                      TestDrawing::pen(kWhite - 0x10203 * (i % 7)), kFaces[i % 4]);
         if (i % 4 == 0)
             d.rotate(text, x, y, 7.5 * (i % 48));
     }

@@ -36,7 +36,17 @@ const CLI::Validator kSizeText(
 const CLI::Validator kColourText(
     [](std::string& text) {
         return parseColour(text) ? std::string()
-                                 : "expected #rrggbb, #rgb or a colour name, not " + text;
+                                 : "expected #rrggbb, #rgb or a colour name (" + colourNames() +
+                                       "), not " + text;
+    },
+    "");
+
+// --background of render also takes "none".
+const CLI::Validator kBackgroundText(
+    [](std::string& text) {
+        return text == "none" || parseColour(text)
+                   ? std::string()
+                   : "expected #rrggbb, #rgb, a colour name (" + colourNames() + ") or none, not " + text;
     },
     "");
 
@@ -151,7 +161,7 @@ void addInputOptions(CLI::App& command, std::vector<std::filesystem::path>& file
     command.add_option("--files-from", batch.inputs.filesFrom,
                        "read more names from this list, one a line or NUL-separated (- for "
                        "standard input)")
-        ->type_name("LIST");
+        ->type_name("FILE");
     command.add_option("--shard", shard,
                        "take only share K of N of the inputs, by a hash of each path: N runs "
                        "given the same list share the work, none twice, none left out")
@@ -290,8 +300,10 @@ int main(int argc, char** argv)
     addPictureOptions(*renderApp, renderSize, renderWindow, render.picture);
     addUnitsOption(*renderApp, render.units);
     renderApp->add_option("--background", background,
-                          "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
-        ->check(kColourText)
+                          "paint the drawing on this colour instead of black: #rrggbb, #rgb or a "
+                          "name (" + colourNames() + "); none for no background at all (a PNG "
+                          "with transparency, SVG and PDF pages without one)")
+        ->check(kBackgroundText)
         ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
     renderApp->add_option("--png-level", render.picture.pngLevel,
@@ -402,7 +414,9 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     render.picture.antialias = !noAntialias;
-    if (!background.empty())
+    if (background == "none")
+        render.picture.transparent = true;
+    else if (!background.empty())
         render.picture.background = parseColour(background);
     if (!format.empty())
         render.format = formatNamed(format);

@@ -568,8 +568,12 @@ bool GlyphRun::show(cairo_surface_t* surface, const Clip& clip, const cairo_matr
 
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
+    const Rect held{clip.x, clip.y, clip.width, clip.height};
+    if (clip.reach > 0 && (held.width <= 0 || held.height <= 0))
+        return false;
     Rect unbounded{0, 0, width, height};
-    if (!intersect(unbounded, {clip.x, clip.y, clip.width, clip.height}) ||
+    if (!intersect(unbounded, {held.x - clip.reach, held.y - clip.reach,
+                               held.width + 2 * clip.reach, held.height + 2 * clip.reach}) ||
         !s.toDevice(ctm, device, font, unbounded, 10 * maxScale))
         return true;
     bool overlap = false;
@@ -577,6 +581,17 @@ bool GlyphRun::show(cairo_surface_t* surface, const Clip& clip, const cairo_matr
     Rect bounded = unbounded;
     if (!intersect(bounded, mask))
         return true;
+    if (clip.reach > 0) {
+        // Within a clip whose edges cut pixels, only a text whose images (which may reach a
+        // pixel beyond its box) lie in whole pixels of it: the clip then changes nothing.
+        const bool inside = mask.x - 1 >= held.x && mask.y - 1 >= held.y &&
+                            mask.x + mask.width + 1 <= held.x + held.width &&
+                            mask.y + mask.height + 1 <= held.y + held.height;
+        if (!inside)
+            return false;
+        bounded = {0, 0, width, height};
+        intersect(bounded, mask);
+    }
     // Glyphs that the clip (or the surface) cuts are composited within what is left of their
     // box; others whole, though their images may reach a pixel beyond their box.
     const bool cut = (mask.width > bounded.width || mask.height > bounded.height) &&

@@ -58,15 +58,21 @@ public:
     // not UTF-8.
     double advance(const cairo_matrix_t& font, double x, std::string_view utf8);
 
-    // A context's clip that is a rectangle of whole device pixels.
+    // A context's clip, a rectangle in device pixels. With `reach` 0 it is whole pixels and
+    // cuts texts as cairo would. Otherwise the context's clip has edges inside pixels, which
+    // cairo covers in part: the rectangle is the whole pixels inside it, and the clip reaches
+    // no more than `reach` pixels beyond; a text is painted only when the rectangle holds it
+    // whole (cairo then paints it as if unclipped).
     struct Clip {
         int x, y, width, height;
+        int reach = 0;
     };
 
     // Paints `utf8` from the user point (x, y) as cairo_show_text would on `surface` (an image
     // surface, RGB24 or ARGB32) clipped to `clip`, for a context whose matrix is `ctm` and
     // font matrix `font`, in `colour` (0x00BBGGRR). False, with nothing painted, when it
-    // cannot: the caller then lets cairo paint it.
+    // cannot (a clip not of whole pixels that would cut the text is one such case): the
+    // caller then lets cairo paint it.
     bool show(cairo_surface_t* surface, const Clip& clip, const cairo_matrix_t& ctm,
               const cairo_matrix_t& font, double x, double y, std::string_view utf8,
               uint32_t colour);

@@ -89,7 +89,8 @@ void CairoPainter::clipTo(const PixelRect& rect)
     cairo_clip(cairo_);
 }
 
-// Glyphs are painted directly within a clip of whole device pixels only.
+// Glyphs are painted directly within a clip of whole device pixels; within one whose edges
+// cut pixels, only where its whole pixels hold them (GlyphRun::Clip).
 void CairoPainter::keepDirectGlyphsWithin(const PixelRect& rect)
 {
     if (!directGlyphs_)
@@ -100,17 +101,20 @@ void CairoPainter::keepDirectGlyphsWithin(const PixelRect& rect)
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
     const double edges[] = {rect.left + offsetX, rect.top + offsetY, rect.right + offsetX,
                             rect.bottom + offsetY};
-    auto whole = [](double e) {
-        return std::isfinite(e) && e == std::floor(e) && std::fabs(e) < INT_MAX / 4;
-    };
-    if (scaleX != 1 || scaleY != 1 || !std::all_of(std::begin(edges), std::end(edges), whole)) {
+    auto usable = [](double e) { return std::isfinite(e) && std::fabs(e) < INT_MAX / 4; };
+    if (scaleX != 1 || scaleY != 1 || !std::all_of(std::begin(edges), std::end(edges), usable)) {
         directGlyphs_ = false;
         return;
     }
-    int x1 = std::max(deviceClip_.x, int(edges[0])), y1 = std::max(deviceClip_.y, int(edges[1]));
-    int x2 = std::min(deviceClip_.x + deviceClip_.width, int(edges[2]));
-    int y2 = std::min(deviceClip_.y + deviceClip_.height, int(edges[3]));
-    deviceClip_ = {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+    // The whole pixels inside the rectangle.
+    const int left = int(std::ceil(edges[0])), top = int(std::ceil(edges[1]));
+    const int right = int(std::floor(edges[2])), bottom = int(std::floor(edges[3]));
+    const bool whole = left == edges[0] && top == edges[1] && right == edges[2] && bottom == edges[3];
+    int x1 = std::max(deviceClip_.x, left), y1 = std::max(deviceClip_.y, top);
+    int x2 = std::min(deviceClip_.x + deviceClip_.width, right);
+    int y2 = std::min(deviceClip_.y + deviceClip_.height, bottom);
+    deviceClip_ = {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1),
+                   whole ? deviceClip_.reach : 1};
 }
 
 void CairoPainter::clear(uint32_t colour)
