@@ -227,7 +227,8 @@ std::optional<std::string> unknownCommand(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CLI::App app{"dgnconv converts DGN version 7 (IGDS) design files through the filter module:\n"
-                 "it reports what a file holds, lists its objects, and renders it to PNG, SVG or PDF."};
+                 "it reports what a file holds, lists its objects, renders it to PNG, SVG or PDF, and\n"
+                 "makes a web site of many designs to find and look at in a browser."};
     app.name("dgnconv");
     app.set_version_flag("-V,--version", std::string("dgnconv ") + DGNCONV_VERSION);
     app.require_subcommand(1);
@@ -349,7 +350,7 @@ int main(int argc, char** argv)
     catalogueApp->add_option("--largest-side", catalogue.largestSide,
                              "the deepest zoom level's longer side at most, in pixels: levels go "
                              "down to where a design's finest detail shows, or to this "
-                             "(default: 16384)")
+                             "(default: 8192)")
         ->check(CLI::Range(64, 32768).description(""))
         ->type_name("PIXELS");
     catalogueApp->add_option("--background", catalogueBackground,
@@ -365,7 +366,7 @@ int main(int argc, char** argv)
         "saying why, and the rest of the site stands.\n"
         "Examples:\n"
         "  dgnconv catalogue archive/ -o site\n"
-        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 8192");
+        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 16384");
 
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
