@@ -13,6 +13,7 @@
 import { createRequire } from 'node:module';
 import { existsSync, readFileSync, cpSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
@@ -61,6 +62,7 @@ async function open(url, viewport = { width: 1280, height: 900 }) {
   page.on('dialog', (d) => { record.dialogs.push(d.message()); d.dismiss(); });
   page.on('requestfinished', (r) => record.loaded.push(decodeURIComponent(r.url())));
   page.on('requestfailed', (r) => record.errors.push('failed to load ' + r.url()));
+  page.on('response', (r) => { if (r.status() >= 400) record.errors.push(r.status() + ' for ' + r.url()); });
   await page.goto(url);
   return { page, record };
 }
@@ -198,6 +200,36 @@ const indexUrl = pathToFileURL(path.join(site, 'index.html')).href;
   } finally {
     rmSync(copy, { recursive: true, force: true });
   }
+}
+
+// The same site served by a plain static server, as it would be published.
+{
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                  '.png': 'image/png', '.svg': 'image/svg+xml', '.json': 'application/json', '.txt': 'text/plain' };
+  const root = path.resolve(site);
+  const server = createServer((request, response) => {
+    const file = path.join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!file.startsWith(root + path.sep) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = 'http://127.0.0.1:' + server.address().port + '/';
+  const { page, record } = await open(base + 'index.html');
+  await page.waitForSelector('.card img');
+  const decoded = await page.$$eval('.card img', (images) => Promise.all(images.map((img) =>
+    img.decode().then(() => img.naturalWidth > 0, () => false))));
+  check(decoded.length > 0 && decoded.every((ok) => ok), 'served: the thumbnails decode');
+  await Promise.all([page.waitForNavigation(), page.click('.card .name a')]);
+  await page.waitForFunction(() => window.dgnViewer && window.dgnViewer.world.getItemCount() === 1 &&
+                                   window.dgnViewer.world.getItemAt(0).getFullyLoaded());
+  check(record.loaded.some((u) => /\/tiles\/\d+\//.test(u)), 'served: a design page loads its tiles');
+  check(record.errors.length === 0, 'served: no console error', record.errors.join(' | '));
+  await page.close();
+  server.close();
 }
 
 await browser.close();

@@ -209,7 +209,8 @@ TEST(DgnconvBatch, ABatchStoppedByCtrlCSaysSoAndResumesWhereItWas)
         RunningProgram run({"render", "-r", archive, "-o", out, "-j", "1", "--size", "2048x2048",
                             "--report", folder / "first.jsonl"},
                            errors);
-        for (int i = 0; i < 400 && reportOf(folder / "first.jsonl").size() < 2; ++i)
+        // A minute at most, for a machine under load: the slow design takes longer still.
+        for (int i = 0; i < 2400 && reportOf(folder / "first.jsonl").size() < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         ASSERT_EQ(reportOf(folder / "first.jsonl").size(), 2u) << "two files done before the slow one";
         kill(-run.pid, SIGINT);

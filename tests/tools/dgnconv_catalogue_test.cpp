@@ -176,27 +176,44 @@ TEST(DgnconvCatalogue, EachTileIsExactlyItsPartOfTheDesign)
     const auto picture = readPng(whole);
     ASSERT_TRUE(picture);
 
+    // Tiles left out as empty, in row order.
+    std::set<int> blank;
+    const json runs = pyramid["blank"][level];
+    for (std::size_t i = 0; i + 1 < runs.size(); i += 2)
+        for (int k = 0; k < runs[i + 1].get<int>(); ++k)
+            blank.insert(runs[i].get<int>() + k);
+    EXPECT_EQ(readPng(tiles / "tiles/blank.png")->at(0, 0), Rgb{});
+
     std::size_t differing = 0;
     std::size_t drawn = 0;
     int largest = 0;
+    const int across = (width + 63) / 64;
     for (int row = 0; row * 64 < height; ++row)
         for (int column = 0; column * 64 < width; ++column) {
-            const auto tile = readPng(tiles / "tiles" / std::to_string(level) /
-                                      (std::to_string(column) + "_" + std::to_string(row) + ".png"));
-            ASSERT_TRUE(tile) << column << "_" << row;
-            ASSERT_EQ(tile->width, static_cast<uint32_t>(std::min(64, width - column * 64)));
-            ASSERT_EQ(tile->height, static_cast<uint32_t>(std::min(64, height - row * 64)));
-            for (uint32_t y = 0; y < tile->height; ++y)
-                for (uint32_t x = 0; x < tile->width; ++x) {
+            const fs::path file = tiles / "tiles" / std::to_string(level) /
+                                  (std::to_string(column) + "_" + std::to_string(row) + ".png");
+            const bool empty = blank.contains(row * across + column);
+            ASSERT_EQ(fs::exists(file), !empty) << file;
+            const auto tile = empty ? std::nullopt : readPng(file);
+            const uint32_t tileWidth = std::min(64, width - column * 64);
+            const uint32_t tileHeight = std::min(64, height - row * 64);
+            if (!empty) {
+                ASSERT_TRUE(tile) << file;
+                ASSERT_EQ(tile->width, tileWidth);
+                ASSERT_EQ(tile->height, tileHeight);
+            }
+            for (uint32_t y = 0; y < tileHeight; ++y)
+                for (uint32_t x = 0; x < tileWidth; ++x) {
                     const Rgb expected = picture->at(column * 64 + x, row * 64 + y);
                     drawn += expected == Rgb{} ? 0 : 1;
-                    const Rgb got = tile->at(x, y);
+                    const Rgb got = empty ? Rgb{} : tile->at(x, y);
                     differing += got == expected ? 0 : 1;
                     largest = std::max({largest, std::abs(got.red - expected.red),
                                         std::abs(got.green - expected.green),
                                         std::abs(got.blue - expected.blue)});
                 }
         }
+    EXPECT_FALSE(blank.empty()) << "the site plan has empty corners";
     EXPECT_GT(drawn, std::size_t(width) * height / 20) << "the level shows the design";
     // The same pixels but for the rounding of a few anti-aliased edges: a tile off by half a
     // pixel differs along every edge, by up to the whole colour.

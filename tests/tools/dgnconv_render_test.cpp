@@ -376,3 +376,64 @@ TEST(DgnconvRender, APngLevelTradesTheFilesSizeForTimeAndKeepsThePixels)
     EXPECT_LT(sizes[1] * 10, sizes[0]) << "level 9 compresses, level 0 stores";
     EXPECT_EQ(dgnconv({"render", plan, "-o", folder / "x.png", "--png-level", "10"}).status, 2);
 }
+
+TEST(DgnconvRender, NoBackgroundGivesATransparentPngAndBarePages)
+{
+    TempFolder folder;
+    const auto plan = folder.write("site-plan.dgn", dgnbuild::sitePlan());
+    const auto clear = folder / "clear.png";
+    const auto onBlack = folder / "black.png";
+    const auto onWhite = folder / "white.png";
+    ASSERT_EQ(dgnconv({"render", plan, "-o", clear, "--size", "400x400", "--background", "none"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", plan, "-o", onBlack, "--size", "400x400"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", plan, "-o", onWhite, "--size", "400x400", "--background", "white"}).status, 0);
+    const auto alpha = readPngRgba(clear);
+    const auto black = readPng(onBlack);
+    const auto white = readPng(onWhite);
+    ASSERT_TRUE(alpha && black && white);
+    EXPECT_TRUE(alpha->hasAlpha);
+    ASSERT_EQ(alpha->width, black->width);
+    ASSERT_EQ(alpha->height, black->height);
+
+    // Laid over black or over white, the transparent picture is the picture painted on it.
+    int worst = 0;
+    std::size_t clearPixels = 0;
+    std::size_t solidPixels = 0;
+    for (uint32_t y = 0; y < alpha->height; ++y)
+        for (uint32_t x = 0; x < alpha->width; ++x) {
+            const uint8_t* p = &alpha->bytes[4 * (std::size_t(y) * alpha->width + x)];
+            const int a = p[3];
+            clearPixels += a == 0;
+            solidPixels += a == 255;
+            const Rgb b = black->at(x, y);
+            const Rgb w = white->at(x, y);
+            const uint8_t bs[3] = {b.red, b.green, b.blue};
+            const uint8_t ws[3] = {w.red, w.green, w.blue};
+            for (int c = 0; c < 3; ++c) {
+                const int overBlack = (p[c] * a + 127) / 255;
+                const int overWhite = (p[c] * a + 255 * (255 - a) + 127) / 255;
+                worst = std::max({worst, std::abs(overBlack - bs[c]), std::abs(overWhite - ws[c])});
+            }
+        }
+    EXPECT_LE(worst, 2) << "off by rounding at most";
+    EXPECT_GT(clearPixels, alpha->bytes.size() / 4 / 10) << "the background is clear";
+    EXPECT_GT(solidPixels, alpha->bytes.size() / 4 / 10) << "the filled shapes are not";
+
+    // Pages: no page-wide black rectangle under the drawing.
+    const auto bare = folder / "bare.svg";
+    const auto dark = folder / "dark.svg";
+    ASSERT_EQ(dgnconv({"render", plan, "-o", bare, "--size", "400x400", "--background", "none"}).status, 0);
+    ASSERT_EQ(dgnconv({"render", plan, "-o", dark, "--size", "400x400"}).status, 0);
+    const std::string pageRect = "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(alpha->width) +
+                                 "\" height=\"" + std::to_string(alpha->height) + "\"";
+    EXPECT_NE(readWhole(dark).find(pageRect), std::string::npos);
+    EXPECT_EQ(readWhole(bare).find(pageRect), std::string::npos);
+    if (toolAvailable("pdftoppm")) {
+        const auto pdf = folder / "bare.pdf";
+        ASSERT_EQ(dgnconv({"render", plan, "-o", pdf, "--size", "400x400", "--background", "none"}).status, 0);
+        ASSERT_EQ(runProgram("/usr/bin/env", {"pdftoppm", "-png", "-singlefile", pdf, folder / "paper"}).status, 0);
+        const auto paper = readPng(folder / "paper.png");
+        ASSERT_TRUE(paper);
+        EXPECT_EQ(paper->at(0, 0), (Rgb{255, 255, 255})) << "the paper shows through the corner";
+    }
+}

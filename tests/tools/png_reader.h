@@ -23,6 +23,38 @@ struct PngImage {
     Rgb at(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The pixels as red, green, blue, alpha, top row first; with whether the file itself holds an
+// alpha channel. Nothing when the file is missing or is not a PNG that libpng reads.
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool hasAlpha = false;
+    std::vector<uint8_t> bytes;
+};
+inline std::optional<RgbaImage> readPngRgba(const std::filesystem::path& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return std::nullopt;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::optional<RgbaImage> result;
+    if (png_image_begin_read_from_stdio(&image, file) != 0) {
+        RgbaImage read;
+        read.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+        image.format = PNG_FORMAT_RGBA;
+        read.bytes.resize(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, read.bytes.data(), 0, nullptr) != 0) {
+            read.width = image.width;
+            read.height = image.height;
+            result = std::move(read);
+        }
+    }
+    png_image_free(&image);
+    std::fclose(file);
+    return result;
+}
+
 // Nothing when the file is missing or is not a PNG that libpng reads.
 inline std::optional<PngImage> readPng(const std::filesystem::path& path)
 {

@@ -82,7 +82,10 @@ KERNEL_API int32_t KERNEL_CALL vkxGetLayer(const VectorHandle* handle, int32_t i
 KERNEL_API int32_t KERNEL_CALL vkxGetObject(const VectorHandle* handle, int32_t index,
                                             VkxObjectInfo* info);
 // A colour 0x00BBGGRR painted over the whole viewport before any object; null removes it.
-// A colour with a non-zero top byte is VK_ERR_BAD_RECORD.
+// VKX_NO_BACKGROUND paints nothing under the objects, not even the black a page starts from:
+// an SVG or PDF page stays transparent, a bitmap keeps what it held. Any other colour with a
+// non-zero top byte is VK_ERR_BAD_RECORD.
+#define VKX_NO_BACKGROUND 0xFF000000u
 KERNEL_API int32_t KERNEL_CALL vkxSetBackground(VectorHandle* handle, const uint32_t* colour);
 
 // How painting and export frame the drawing. `window` (minX, minY, maxX, maxY in design units)

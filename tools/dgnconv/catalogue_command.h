@@ -16,7 +16,7 @@ struct CatalogueCommand {
     std::vector<std::filesystem::path> inputs;  // design files, and folders searched for *.dgn
     std::filesystem::path site;
     int32_t tileSize = 256;
-    int32_t largestSide = 16384;  // the deepest zoom level's longer side at most, in pixels
+    int32_t largestSide = 8192;   // the deepest zoom level's longer side at most, in pixels
     std::optional<uint32_t> background;
     BatchOptions batch;
     std::string version;          // dgnconv's: a new version remakes every design

@@ -12,6 +12,7 @@
 #include "toolkit/vkx/export.h"
 #include "toolkit/vkx/paint_options.h"
 #include "tools/dgnconv/checked_write.h"
+#include "tools/dgnconv/alpha_png.h"
 #include "tools/dgnconv/png_row_writer.h"
 #include "tools/dgnconv/temporary_output.h"
 
@@ -89,10 +90,18 @@ std::optional<Failure> FileConversion::render(const fs::path& output, OutputForm
                                               const PictureOptions& options)
 {
     // The colour is the drawing's, painted before its objects, over the module's black.
-    if (options.background)
+    if (options.background && !options.transparent)
         if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &*options.background)))
             return failure;
     makeParentFolder(output);
+    if (options.transparent) {
+        if (format == OutputFormat::png)
+            return renderAlphaPng(output, options);
+        const uint32_t none = VKX_NO_BACKGROUND;
+        if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &none)))
+            return failure;
+        return exportPage(output, format);
+    }
     return format == OutputFormat::png ? renderPng(output, options) : exportPage(output, format);
 }
 
@@ -140,6 +149,46 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
     if (!writer->finish())
         return writeFailure(output, kErrWriteOutput, writer->error());
     return std::nullopt;
+}
+
+int32_t FileConversion::loadRows(RowCallback receive, uint32_t context, const PictureOptions& options)
+{
+    BitmapHandle bitmap{};
+    LoadRequest request = dgnhost::makeLoadRequest();
+    request.mode = FLT_MODE_RASTER;
+    request.bitmap = &bitmap;
+    request.rowCallback = receive;
+    request.callbackContext = context;
+    request.width = info_.width;
+    request.height = info_.height;
+    request.xResolution = options.dotsPerInch;
+    request.yResolution = options.dotsPerInch;
+    request.paintFlag = options.antialias ? 1 : 0;
+    if (!options.antialias)
+        drawing_.get()->paintFlag = 0;
+    return session_->load(request);
+}
+
+std::optional<Failure> FileConversion::renderAlphaPng(const fs::path& output,
+                                                      const PictureOptions& options)
+{
+    AlphaPngWriter writer(output, info_.width, info_.height, options.pngLevel);
+    if (writer.failure())
+        return writer.failure();
+    // The same drawing on black, then on white; the writer tells what the drawing covers.
+    static constexpr uint32_t kBlack = 0x000000;
+    static constexpr uint32_t kWhite = 0xFFFFFF;
+    for (const auto& [colour, receive] : {std::pair{&kBlack, &AlphaPngWriter::receiveOnBlack},
+                                          std::pair{&kWhite, &AlphaPngWriter::receiveOnWhite}}) {
+        if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), colour)))
+            return failure;
+        const int32_t code = loadRows(receive, writer.callbackContext(), options);
+        if (writer.failure())
+            return writer.failure();
+        if (auto failure = moduleFailure(code))
+            return failure;
+    }
+    return writer.finish();
 }
 
 std::optional<Failure> FileConversion::exportPage(const fs::path& output, OutputFormat format)

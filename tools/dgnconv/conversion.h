@@ -24,6 +24,7 @@ struct PictureOptions {
     PictureSize size{1024, 1024};
     bool exact = false;                 // keep the size; otherwise fit the drawing inside it
     std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
+    bool transparent = false;           // nothing under the drawing: PNG with alpha, bare pages
     bool antialias = true;
     int32_t dotsPerInch = 96;
     // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
@@ -66,6 +67,10 @@ private:
     std::optional<Failure> renderPng(const std::filesystem::path& output,
                                      const PictureOptions& options);
     std::optional<Failure> exportPage(const std::filesystem::path& output, OutputFormat format);
+    std::optional<Failure> renderAlphaPng(const std::filesystem::path& output,
+                                          const PictureOptions& options);
+    // A raster load of the picture, its rows to `receive` with `context`.
+    int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
 
     std::filesystem::path file_;
     // The drawing outlives the session, whose end hands the module's cache back with

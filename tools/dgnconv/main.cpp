@@ -36,7 +36,17 @@ const CLI::Validator kSizeText(
 const CLI::Validator kColourText(
     [](std::string& text) {
         return parseColour(text) ? std::string()
-                                 : "expected #rrggbb, #rgb or a colour name, not " + text;
+                                 : "expected #rrggbb, #rgb or a colour name (" + colourNames() +
+                                       "), not " + text;
+    },
+    "");
+
+// --background of render also takes "none".
+const CLI::Validator kBackgroundText(
+    [](std::string& text) {
+        return text == "none" || parseColour(text)
+                   ? std::string()
+                   : "expected #rrggbb, #rgb, a colour name (" + colourNames() + ") or none, not " + text;
     },
     "");
 
@@ -151,7 +161,7 @@ void addInputOptions(CLI::App& command, std::vector<std::filesystem::path>& file
     command.add_option("--files-from", batch.inputs.filesFrom,
                        "read more names from this list, one a line or NUL-separated (- for "
                        "standard input)")
-        ->type_name("LIST");
+        ->type_name("FILE");
     command.add_option("--shard", shard,
                        "take only share K of N of the inputs, by a hash of each path: N runs "
                        "given the same list share the work, none twice, none left out")
@@ -217,7 +227,8 @@ std::optional<std::string> unknownCommand(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CLI::App app{"dgnconv converts DGN version 7 (IGDS) design files through the filter module:\n"
-                 "it reports what a file holds, lists its objects, and renders it to PNG, SVG or PDF."};
+                 "it reports what a file holds, lists its objects, renders it to PNG, SVG or PDF, and\n"
+                 "makes a web site of many designs to find and look at in a browser."};
     app.name("dgnconv");
     app.set_version_flag("-V,--version", std::string("dgnconv ") + DGNCONV_VERSION);
     app.require_subcommand(1);
@@ -289,8 +300,10 @@ int main(int argc, char** argv)
     addPictureOptions(*renderApp, renderSize, renderWindow, render.picture);
     addUnitsOption(*renderApp, render.units);
     renderApp->add_option("--background", background,
-                          "paint the drawing on this colour instead of black (#rrggbb, #rgb or a name)")
-        ->check(kColourText)
+                          "paint the drawing on this colour instead of black: #rrggbb, #rgb or a "
+                          "name (" + colourNames() + "); none for no background at all (a PNG "
+                          "with transparency, SVG and PDF pages without one)")
+        ->check(kBackgroundText)
         ->type_name("COLOUR");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
     renderApp->add_option("--png-level", render.picture.pngLevel,
@@ -337,7 +350,7 @@ int main(int argc, char** argv)
     catalogueApp->add_option("--largest-side", catalogue.largestSide,
                              "the deepest zoom level's longer side at most, in pixels: levels go "
                              "down to where a design's finest detail shows, or to this "
-                             "(default: 16384)")
+                             "(default: 8192)")
         ->check(CLI::Range(64, 32768).description(""))
         ->type_name("PIXELS");
     catalogueApp->add_option("--background", catalogueBackground,
@@ -353,7 +366,7 @@ int main(int argc, char** argv)
         "saying why, and the rest of the site stands.\n"
         "Examples:\n"
         "  dgnconv catalogue archive/ -o site\n"
-        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 8192");
+        "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 16384");
 
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
@@ -401,7 +414,9 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     render.picture.antialias = !noAntialias;
-    if (!background.empty())
+    if (background == "none")
+        render.picture.transparent = true;
+    else if (!background.empty())
         render.picture.background = parseColour(background);
     if (!format.empty())
         render.format = formatNamed(format);

@@ -71,9 +71,9 @@ std::optional<std::array<double, 4>> parseWindow(const std::string& text)
     return window;
 }
 
-std::optional<uint32_t> parseColour(const std::string& text)
-{
-    static constexpr std::array<std::pair<std::string_view, uint32_t>, 10> kNames{{
+namespace {
+
+constexpr std::array<std::pair<std::string_view, uint32_t>, 10> kNames{{
         {"black", 0x000000},
         {"white", 0xFFFFFF},
         {"grey", 0x808080},
@@ -84,7 +84,20 @@ std::optional<uint32_t> parseColour(const std::string& text)
         {"yellow", 0x00FFFF},
         {"cyan", 0xFFFF00},
         {"magenta", 0xFF00FF},
-    }};
+}};
+
+}  // namespace
+
+std::string colourNames()
+{
+    std::string names;
+    for (const auto& [name, colour] : kNames)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+std::optional<uint32_t> parseColour(const std::string& text)
+{
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

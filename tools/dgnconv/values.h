@@ -31,6 +31,9 @@ std::optional<std::array<double, 4>> parseWindow(const std::string& text);
 // (black, white, grey or gray, red, green, blue, yellow, cyan, magenta); nothing otherwise.
 std::optional<uint32_t> parseColour(const std::string& text);
 
+// The names parseColour takes: "black, white, grey, ...".
+std::string colourNames();
+
 // A kernel colour 0x00BBGGRR as "#rrggbb".
 std::string colourText(uint32_t colour);
 

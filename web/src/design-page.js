@@ -29,8 +29,8 @@
   fact('Objects', C.objectsText(card));
   if (pyramid)
     fact('Zoom', C.plural(pyramid.levels, 'level', 'levels') + ', ' + C.plural(card.tiles, 'tile', 'tiles') +
-         ' of ' + pyramid.tileSize + ' px; deepest ' + C.count(pyramid.width) + ' \u00d7 ' +
-         C.count(pyramid.height) + ' px');
+         ' of ' + pyramid.tileSize + ' px (' + C.count(card.blankTiles || 0) + ' more empty); deepest ' +
+         C.count(pyramid.width) + ' \u00d7 ' + C.count(pyramid.height) + ' px');
 
   const findBox = document.getElementById('find');
   const found = document.getElementById('found');
@@ -54,6 +54,19 @@
                                   (x1 - x0) * s, (y1 - y0) * s);
   }
 
+  // Tiles left out as empty, by level: runs of [first, count] over the tiles in row order.
+  const blank = (pyramid.blank || []).map((runs, level) => {
+    const across = Math.ceil((pyramid.width >> (pyramid.levels - 1 - level)) / pyramid.tileSize);
+    const down = Math.ceil((pyramid.height >> (pyramid.levels - 1 - level)) / pyramid.tileSize);
+    const empty = new Uint8Array(across * down);
+    for (let i = 0; i + 1 < runs.length; i += 2) empty.fill(1, runs[i], runs[i] + runs[i + 1]);
+    return { across, empty };
+  });
+  function isBlank(level, x, y) {
+    const at = blank[level];
+    return at !== undefined && at.empty[y * at.across + x] === 1;
+  }
+
   const viewer = OpenSeadragon({
     element: document.getElementById('viewer'),
     drawer: 'canvas',
@@ -70,7 +83,8 @@
       tileOverlap: 0,
       minLevel: 0,
       maxLevel: pyramid.levels - 1,
-      getTileUrl: (level, x, y) => 'tiles/' + level + '/' + x + '_' + y + '.png',
+      getTileUrl: (level, x, y) =>
+        isBlank(level, x, y) ? 'tiles/blank.png' : 'tiles/' + level + '/' + x + '_' + y + '.png',
     },
   });
   window.dgnViewer = viewer;  // for a visitor's console

@@ -9,6 +9,7 @@
 #include "toolkit/vector/cairo/painter.h"
 #include "toolkit/vector/drawing/drawing.h"
 #include "toolkit/vector/painting/object_walk.h"
+#include "toolkit/vkx/drawing_access.h"
 
 namespace {
 
@@ -50,8 +51,10 @@ int32_t writePage(VectorHandle* handle, VkxWrite write, void* closure, int32_t w
     {
         CairoPainter painter(cairo, true);
         // A raster load starts from black; the page does too, unless the drawing says
-        // otherwise (paintDrawing paints its background over this).
-        painter.clear(0x000000);
+        // otherwise (paintDrawing paints its background over this) or wants none at all.
+        const vk::Drawing* drawing = vk::drawingOf(handle);
+        if (!drawing->background || *drawing->background != VKX_NO_BACKGROUND)
+            painter.clear(0x000000);
         result = paintDrawing(painter, handle, {0, 0, double(width), double(height)});
     }
     // Finishing the page writes out the fonts of its texts and lets go of their scaled fonts.

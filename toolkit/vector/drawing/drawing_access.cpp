@@ -151,7 +151,7 @@ extern "C" int32_t vkxSetBackground(VectorHandle* handle, const uint32_t* colour
     Drawing* drawing = vk::drawingOf(handle);
     if (drawing == nullptr)
         return VK_ERR_BAD_HANDLE;
-    if (colour != nullptr && (*colour & 0xFF000000u) != 0)
+    if (colour != nullptr && (*colour & 0xFF000000u) != 0 && *colour != VKX_NO_BACKGROUND)
         return VK_ERR_BAD_RECORD;
     if (colour != nullptr)
         drawing->background = *colour;

@@ -10,6 +10,7 @@
 
 #include "toolkit/vector/drawing/drawing.h"
 #include "toolkit/vector/painting/object_painter.h"
+#include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/paint_options.h"
 #include "toolkit/vector/painting/view_transform.h"
 
@@ -68,7 +69,7 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
     if (viewport.empty())
         return VK_SUCCESS;
     painter.clipTo(viewport);
-    if (drawing->background)
+    if (drawing->background && *drawing->background != VKX_NO_BACKGROUND)
         painter.clear(*drawing->background & 0xFFFFFF);
     const std::optional<vk::Bounds> shown = drawing->shown();
     if (shown) {

@@ -10,6 +10,7 @@
 #include "tools/dgnconv/catalogue/site_assets.h"
 #include "tools/dgnconv/catalogue/site_files.h"
 #include "tools/dgnconv/catalogue/survey.h"
+#include "tools/dgnconv/catalogue/tile_painter.h"
 #include "tools/dgnconv/conversion.h"
 #include "tools/dgnconv/design_header.h"
 #include "tools/dgnconv/drawing_reader.h"
@@ -35,47 +36,7 @@ Json boundsJson(const std::array<double, 4>& bounds, double step)
                         rounded(bounds[2], step), rounded(bounds[3], step)});
 }
 
-// The window that makes the toolkit paint exactly the tile: the toolkit fits a window's edges
-// onto the centres of the outer pixels, the tile's window reaches to their outer edges, so it
-// goes in half a pixel smaller each side.
-std::array<double, 4> paintedWindow(const Tile& tile)
-{
-    const double halfX = (tile.window[2] - tile.window[0]) / tile.width / 2;
-    const double halfY = (tile.window[3] - tile.window[1]) / tile.height / 2;
-    return {tile.window[0] + halfX, tile.window[1] + halfY, tile.window[2] - halfX,
-            tile.window[3] - halfY};
-}
-
-std::optional<Failure> paintTiles(FileConversion& conversion, const PyramidPlan& plan,
-                                  const fs::path& folder, const DesignSettings& settings)
-{
-    PictureOptions picture;
-    picture.exact = true;
-    picture.background = settings.background;
-    picture.pngLevel = settings.pngLevel;
-    picture.threads = 1;  // a tile is small; the batch runs designs side by side
-    for (int32_t level = 0; level < plan.levels; ++level) {
-        fs::create_directories(folder / "tiles" / std::to_string(level));
-        for (int32_t row = 0; row < rows(plan, level); ++row)
-            for (int32_t column = 0; column < columns(plan, level); ++column) {
-                const Tile tile = tileAt(plan, level, column, row);
-                if (auto failure = conversion.frame(paintedWindow(tile), {tile.width, tile.height}))
-                    return failure;
-                if (auto failure = conversion.render(folder / tilePath(level, column, row),
-                                                     OutputFormat::png, picture))
-                    return failure;
-            }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
-
-std::string tilePath(int32_t level, int32_t column, int32_t row)
-{
-    return "tiles/" + std::to_string(level) + "/" + std::to_string(column) + "_" +
-           std::to_string(row) + ".png";
-}
 
 Json cardOf(const DesignEntry& entry)
 {
@@ -156,7 +117,11 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     } else {
         const std::array<double, 4> box{extents.minX, extents.minY, extents.maxX, extents.maxY};
         const PyramidPlan plan = planPyramid(box, survey.detailScale, settings.limits);
-        if (auto failure = paintTiles(*conversion, plan, folder, settings))
+        PictureOptions picture;
+        picture.background = settings.background;
+        picture.pngLevel = settings.pngLevel;
+        PaintedTiles painted;
+        if (auto failure = paintTiles(*conversion, plan, folder, picture, painted))
             return *failure;
         const Extents shown = frame.extents(extents);
         card["extents"] = Json::array({Json::array({shown.minX, shown.minY}),
@@ -164,12 +129,13 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         card["designExtents"] = Json::array({Json::array({extents.minX, extents.minY}),
                                              Json::array({extents.maxX, extents.maxY})});
         card["levels"] = plan.levels;
-        card["tiles"] = tileCount(plan);
+        card["tiles"] = painted.kept;
+        card["blankTiles"] = painted.blank;
         card["thumbnail"] = Json::array({levelWidth(plan, 0), levelHeight(plan, 0)});
         page["pyramid"] = {{"width", plan.width},      {"height", plan.height},
                            {"tileSize", plan.tileSize}, {"levels", plan.levels},
                            {"originX", plan.originX},  {"originY", plan.originY},
-                           {"scale", plan.scale}};
+                           {"scale", plan.scale},      {"blank", painted.blankRuns}};
         const double step = std::max(box[2] - box[0], box[3] - box[1]) / 1e6;
         for (const PlacedText& text : survey.texts)
             texts.push_back(Json::array({text.text, boundsJson(text.bounds, step)}));

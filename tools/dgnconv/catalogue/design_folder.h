@@ -33,8 +33,8 @@ struct DesignEntry {
 // "ok": true, "design", "dimensions" (2 or 3), "units" (when the header holds them), "frame"
 // {"units": "master" or "design", "label", "designPerUnit", "origin"}, "extents" in the
 // frame's units and "designExtents" (both null when empty), "objects" {kind: count}, "texts",
-// "levels", "tiles" and "thumbnail" [width, height] (null when empty), or "ok": false, "error"
-// in words and the "code".
+// "levels", "tiles" (kept), "blankTiles" (left out as empty) and "thumbnail" [width, height]
+// (null when empty), or "ok": false, "error" in words and the "code".
 Json cardOf(const DesignEntry& entry);  // the common part
 Json failedCard(const DesignEntry& entry, const Failure& failure);
 
@@ -44,8 +44,5 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
                                              const DesignEntry& entry,
                                              const std::filesystem::path& folder,
                                              const DesignSettings& settings);
-
-// The tile file of a pyramid, relative to the design's folder: "tiles/LEVEL/COLUMN_ROW.png".
-std::string tilePath(int32_t level, int32_t column, int32_t row);
 
 }  // namespace dgnconv::catalogue

@@ -23,7 +23,7 @@ struct PyramidPlan {
 
 struct PyramidLimits {
     int32_t tileSize = 256;       // even (an odd size is taken one smaller)
-    int32_t largestSide = 16384;  // the deepest level's longer side at most (at least a tile)
+    int32_t largestSide = 8192;   // the deepest level's longer side at most (at least a tile)
 };
 
 // The pyramid that shows the extents (minX, minY, maxX, maxY in design units, with a margin

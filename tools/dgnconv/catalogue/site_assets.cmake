@@ -10,6 +10,7 @@ set(pairs
   "index.html=${web}/src/index.html"
   "design.html=${web}/src/design.html"
   "assets/catalogue.css=${web}/src/catalogue.css"
+  "assets/icon.svg=${web}/src/icon.svg"
   "assets/common.js=${web}/src/common.js"
   "assets/index-page.js=${web}/src/index-page.js"
   "assets/design-page.js=${web}/src/design-page.js"
