@@ -141,3 +141,21 @@ TEST(DgnconvProgress, ABarOnATerminalAndNoneWhenQuiet)
     EXPECT_EQ(quiet.out.find("files/s"), std::string::npos) << quiet.out;
     EXPECT_EQ(quiet.out.find("->"), std::string::npos) << quiet.out;
 }
+
+TEST(DgnconvUsage, AReaderThatStopsReadingEndsDgnconvWithoutAWord)
+{
+    // Far more lines than a pipe holds, so that dgnconv is still writing when head has gone.
+    dgnbuild::Builder file;
+    file.signature();
+    for (int i = 0; i < 20000; ++i)
+        file.line({i, 0}, {i, 1000});
+    file.endOfDesign();
+    TempFolder folder;
+    const auto design = folder.write("many.dgn", file.bytes());
+    const std::string pipeline = "'" + std::string(DGNCONV_PROGRAM) + "' dump '" + design.string() +
+                                 "' | head -n 1";
+    const ProgramRun run = runProgram("/bin/sh", {"-c", pipeline});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("line ", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <cstdio>
 #include <cstring>
@@ -156,7 +157,10 @@ int runFiles(const std::vector<Job>& jobs, const BatchOptions& options, bool jso
     console.close();
     tally.failed = result.failed;
     tally.signal = result.signal;
-    if (!options.quiet && (jobs.size() > 1 || result.signal != 0))
+    // A reader that went away (dump | head) took what it wanted: like any filter, dgnconv then
+    // ends without a word; a batch stopped by a person or the system says where it stood.
+    const bool readerGone = result.signal == SIGPIPE;
+    if (!options.quiet && !readerGone && (jobs.size() > 1 || result.signal != 0))
         std::fprintf(stderr, "%s\n", batchSummary(tally, words.done, console.elapsedSeconds()).c_str());
     bool reported = true;
     if (report && !report->close()) {
