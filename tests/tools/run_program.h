@@ -31,6 +31,25 @@ inline std::string readWhole(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The argument vector of `all` (the program first), ending in a null pointer; it points into
+// `all`, which outlives it.
+inline std::vector<char*> argumentVector(std::vector<std::string>& all)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The exit status of the child `pid`, once it ends; -1 when it did not exit normally.
+inline int exitStatusOf(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs `program` with `arguments`; `program` is also its first argument. Standard input is
 // the file `input`, or nothing.
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -48,18 +67,12 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(all);
 
     ProgramRun run;
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        run.status = exitStatusOf(pid);
     posix_spawn_file_actions_destroy(&actions);
     run.out = readWhole(outPath);
     run.err = readWhole(errPath);
@@ -87,10 +100,7 @@ inline ProgramRun dgnconvWithFilesUpTo(rlim_t fileBytes, const std::vector<std::
     const std::string errPath = capture / "err";
     std::vector<std::string> all{DGNCONV_PROGRAM};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(all);
 
     ProgramRun run;
     const pid_t pid = fork();
@@ -107,11 +117,8 @@ inline ProgramRun dgnconvWithFilesUpTo(rlim_t fileBytes, const std::vector<std::
         execve(argv[0], argv.data(), environ);
         _exit(127);
     }
-    if (pid > 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (pid > 0)
+        run.status = exitStatusOf(pid);
     run.out = readWhole(outPath);
     run.err = readWhole(errPath);
     return run;

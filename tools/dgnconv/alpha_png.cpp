@@ -79,6 +79,8 @@ bool AlphaPngWriter::write(const void* bytes, std::size_t size)
 {
     if (failure_)
         return false;
+    if (size == 0)
+        return true;
     if (std::fwrite(bytes, 1, size, file_) != size)
         return fail(kErrWriteOutput, std::strerror(errno));
     return true;
