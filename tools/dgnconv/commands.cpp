@@ -54,7 +54,8 @@ const std::optional<Failure>& openFailure(const InputFile& input, const FileConv
     return input.failure() ? input.failure() : conversion.failure();
 }
 
-// Why a worker ended without finishing its file, as the file's failure.
+}  // namespace
+
 Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
 {
     if (loss.timedOut)
@@ -66,6 +67,8 @@ Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
     return {kErrWorkerLost,
             "the conversion ended early (exit status " + std::to_string(loss.exitStatus) + ")"};
 }
+
+namespace {
 
 // A file of a batch: its input, its output (render only) and whether it is kept as it is.
 struct Job {

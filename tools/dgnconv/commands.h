@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/host/module.h"
+#include "tools/dgnconv/batch.h"
 #include "tools/dgnconv/conversion.h"
 #include "tools/dgnconv/inputs.h"
 #include "tools/dgnconv/master_units.h"
@@ -66,5 +67,9 @@ int runInfo(const dgnhost::Module& module, const InfoCommand& command);
 int runDump(const dgnhost::Module& module, const DumpCommand& command);
 // Per file: a PNG streamed from a raster load, or an SVG or PDF page of the drawing.
 int runRender(const dgnhost::Module& module, const RenderCommand& command);
+
+// Why a worker ended without finishing its file (a time bound, a crash, an early exit), as the
+// file's failure; every command that runs a batch says it alike.
+Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds);
 
 }  // namespace dgnconv

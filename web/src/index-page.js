@@ -7,7 +7,7 @@
   const C = DgnCatalogue;
   const designs = (window.DGN_CATALOGUE && window.DGN_CATALOGUE.designs) || [];
   const CARD_WIDTH = 272;    // the grid's cell, gaps included (catalogue.css: .card)
-  const CARD_HEIGHT = 360;
+  const CARD_HEIGHT = 400;
   const HITS_SHOWN = 3;
 
   const grid = document.getElementById('cards');

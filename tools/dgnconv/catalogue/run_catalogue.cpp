@@ -81,18 +81,6 @@ void prepareSite(const fs::path& site)
         prepareFolder(site / part);
 }
 
-Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
-{
-    if (loss.timedOut)
-        return {kErrTimedOut,
-                "took longer than --timeout " + numberText(timeoutSeconds) + " and was stopped"};
-    if (loss.signal != 0)
-        return {kErrWorkerLost, "the conversion crashed (signal " + std::to_string(loss.signal) +
-                                    ", " + strsignal(loss.signal) + ")"};
-    return {kErrWorkerLost,
-            "the conversion ended early (exit status " + std::to_string(loss.exitStatus) + ")"};
-}
-
 FileOutcome failedOutcome(const DesignEntry& entry, const Failure& failure)
 {
     FileOutcome outcome;
