@@ -16,7 +16,13 @@
 // The straight pieces of one cubic: its control polygon's bend, against a quarter of a pixel
 // when the cubic's chord spans 4096 of them.
 #define DGN_CURVE_PIXELS 4096.0
-#define DGN_CURVE_PIECES_MOST 256
+// At most 32 pieces a cubic, so that a curve's points stay within a small multiple of its
+// vertices and a design of many curves converts in the memory its file takes. 32 pieces
+// stray by at most 3/4096 of the bend: a cubic that needs more is one that turns sharply
+// between its vertices, and its chords show only where that one cubic fills most of a large
+// picture. (At 256 a cubic, the traced curves of a ten-million-element design made 30 times
+// the points their vertices are, and it no longer converted in a 32-bit process.)
+#define DGN_CURVE_PIECES_MOST 32
 // Points of a whole curve at most: a curve of many vertices takes fewer pieces for each.
 #define DGN_CURVE_POINTS_MOST 65536
 
@@ -78,13 +84,26 @@ static int32_t dgnPieces(const CubicSpan& span, int32_t most)
     return pieces >= most ? most : std::max(1, static_cast<int32_t>(pieces));
 }
 
+// The whole number nearest to `value` (halves to even), for |value| below 2^51: adding and
+// taking away 1.5 x 2^52 in double arithmetic (every build does it in SSE registers, never
+// in the x87 extended form) leaves no bits below the units. Far cheaper on i386 than the C
+// library's rounding, which saves and restores the floating-point environment each call.
+static double dgnWhole(double value)
+{
+    const double shift = 6755399441055744.0;
+    return (value + shift) - shift;
+}
+
+// The point at parameter t, to the nearest design unit: the file's own resolution, as its
+// vertices are. Whole numbers let the drawing keep a curve's many points in its compact forms
+// instead of as doubles, three to six times smaller.
 static VectorPoint dgnPointAt(const CubicSpan& s, double t)
 {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    return VectorPoint{a * s.from.x + b * s.out.x + c * s.in.x + d * s.to.x,
-                       a * s.from.y + b * s.out.y + c * s.in.y + d * s.to.y,
-                       a * s.from.z + b * s.out.z + c * s.in.z + d * s.to.z, 0};
+    return VectorPoint{dgnWhole(a * s.from.x + b * s.out.x + c * s.in.x + d * s.to.x),
+                       dgnWhole(a * s.from.y + b * s.out.y + c * s.in.y + d * s.to.y),
+                       dgnWhole(a * s.from.z + b * s.out.z + c * s.in.z + d * s.to.z), 0};
 }
 
 int32_t dgnCurvePoints(ConversionState* state, const uint8_t* vertices, int32_t count,

@@ -251,14 +251,16 @@ double hermite(double p0, double p1, double p2, double p3, double t)
 
 // A curve passes through its vertices but the first two and the last two, which only give its
 // end tangents: the polyline starts exactly at the third vertex, ends exactly at the last but
-// two, and follows the curve so closely that no chord would show were a span 4096 pixels wide.
+// two, and follows a gentle curve so closely that no chord would show were a span 4096 pixels
+// wide (its points are whole design units, as the file's vertices are). A sharp one takes no
+// more than 32 pieces a span, so that its points stay a small multiple of its vertices.
 TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
 {
     for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
         restart();
         std::vector<dgnbuild::IntPoint> wave;
         for (int i = 0; i < 9; ++i)
-            wave.push_back({1000 * i, i % 2 ? 1000 : -1000, 100 * i});
+            wave.push_back({100000 * i, i % 2 ? 3000 : -3000, 100 * i});
         hold(Builder(dimension).curve(wave, {.symbology = {.colour = 3}}));
         const Call* add = translate(11);
         ASSERT_NE(add, nullptr);
@@ -266,18 +268,19 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
         const auto descriptor = translator_test::added<PolylineDescriptor>(add);
         EXPECT_EQ(descriptor.pointCount, static_cast<int32_t>(points.size()));
         EXPECT_EQ(descriptor.pen.colour, 0x0000FFu);
-        EXPECT_EQ(points.front().x, 2000.0);
-        EXPECT_EQ(points.front().y, -1000.0);
-        EXPECT_EQ(points.back().x, 6000.0);
-        EXPECT_EQ(points.back().y, -1000.0);
+        EXPECT_EQ(points.front().x, 200000.0);
+        EXPECT_EQ(points.front().y, -3000.0);
+        EXPECT_EQ(points.back().x, 600000.0);
+        EXPECT_EQ(points.back().y, -3000.0);
         EXPECT_EQ(points.back().z, dimension == Dimension::Three ? 600.0 : 0.0);
 
-        // Four spans alike, of equal pieces; each point on the curve, each piece's middle
-        // within a quarter of a pixel of the curve at 4096 pixels to the span.
+        // Four spans alike, of equal pieces; each point on the curve to the nearest design
+        // unit, each piece's middle within a quarter of a pixel of the curve at 4096 pixels to
+        // the span (and the half unit of that rounding).
         ASSERT_EQ((points.size() - 1) % 4, 0u);
         const size_t pieces = (points.size() - 1) / 4;
         EXPECT_GT(pieces, 8u);
-        const double span = std::hypot(1000.0, 2000.0), pixel = span / 4096;
+        const double span = std::hypot(100000.0, 6000.0), pixel = span / 4096;
         double worst = 0;
         for (size_t k = 0; k + 1 < points.size(); ++k) {
             const size_t i = 2 + k / pieces;  // the span from vertex i to vertex i + 1
@@ -286,8 +289,9 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
                 auto c = [&](int j) { return static_cast<double>(y ? wave[j].y : wave[j].x); };
                 return hermite(c(i - 1), c(i), c(i + 1), c(i + 2), u);
             };
-            EXPECT_NEAR(points[k].x, at(t, false), 1e-6) << k;
-            EXPECT_NEAR(points[k].y, at(t, true), 1e-6) << k;
+            EXPECT_EQ(points[k].x, std::round(points[k].x)) << k;
+            EXPECT_NEAR(points[k].x, at(t, false), 0.5) << k;
+            EXPECT_NEAR(points[k].y, at(t, true), 0.5) << k;
             const double mx = at(t + half, false), my = at(t + half, true);
             const VectorPoint& a = points[k];
             const VectorPoint& b = points[k + 1];
@@ -295,9 +299,18 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
                                std::hypot(b.x - a.x, b.y - a.y);
             worst = std::max(worst, off);
         }
-        EXPECT_LT(worst, pixel / 4);
+        EXPECT_LT(worst, pixel / 4 + std::sqrt(0.5));
         // At a crest the tangent is level: the neighbours on either side stand level.
         EXPECT_LT(std::fabs(points[1].y - points[0].y), 0.2 * (points[1].x - points[0].x));
+
+        // A wave as tall as its spans are long would want a hundred pieces a span.
+        restart();
+        for (int i = 0; i < 9; ++i)
+            wave[static_cast<size_t>(i)].y = i % 2 ? 100000 : -100000;
+        hold(Builder(dimension).curve(wave));
+        const Call* sharp = translate(11);
+        ASSERT_NE(sharp, nullptr);
+        EXPECT_EQ(sharp->points.size(), 4u * 32 + 1);
     }
 }
 
