@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/tools/pipe_writer.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/temp_folder.h"
 
@@ -25,17 +26,7 @@ ProgramRun infoThroughPipe(const TempFolder& folder, const std::string& bytes)
     fs::remove(pipe);
     if (mkfifo(pipe.c_str(), 0600) != 0)
         return {};
-    std::thread writer([&] {
-        int into = -1;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((into = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (into < 0)
-            return;
-        [[maybe_unused]] const ssize_t wrote = write(into, bytes.data(), bytes.size());
-        close(into);
-    });
+    std::thread writer = pipeWriter(pipe, bytes);
     ProgramRun run = dgnconv({"info", pipe, "--timeout", "20"});
     writer.join();
     return run;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/tools/designs.h"
+#include "tests/tools/pipe_writer.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/temp_folder.h"
 
@@ -344,26 +345,8 @@ TEST(DgnconvBatch, InputsThatAreNotFilesAreReadWholeOrSaidToBeEmpty)
     const auto pipe = folder / "pipe.dgn";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(1000)}) {
-        std::thread writer([&] {
-            std::this_thread::sleep_for(delay);
-            // Opened without blocking, so that the test cannot hang when dgnconv never reads.
-            int into = -1;
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while ((into = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-                   std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (into < 0)
-                return;
-            fcntl(into, F_SETFL, 0);
-            const auto bytes = designs::blocks();
-            for (size_t done = 0; done < bytes.size();) {
-                const ssize_t wrote = write(into, bytes.data() + done, bytes.size() - done);
-                if (wrote <= 0)
-                    break;
-                done += static_cast<size_t>(wrote);
-            }
-            close(into);
-        });
+        const auto bytes = designs::blocks();
+        std::thread writer = pipeWriter(pipe, std::string(bytes.begin(), bytes.end()), delay);
         const ProgramRun carried = dgnconv({"info", "--json", pipe, "--timeout", "20"});
         writer.join();
         EXPECT_EQ(carried.status, 0) << carried.err;
