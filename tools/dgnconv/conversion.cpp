@@ -124,23 +124,7 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
         return writeFailure(output, kErrWriteOutput, error.what());
     }
 
-    BitmapHandle bitmap{};
-    LoadRequest request = dgnhost::makeLoadRequest();
-    request.mode = FLT_MODE_RASTER;
-    request.bitmap = &bitmap;
-    request.rowCallback = &PngRowWriter::receiveRow;
-    request.callbackContext = writer->callbackContext();
-    request.width = info_.width;
-    request.height = info_.height;
-    request.xResolution = options.dotsPerInch;
-    request.yResolution = options.dotsPerInch;
-    // The module only ever sets the drawing's flag to 1; without anti-aliasing the host, whose
-    // drawing it is, clears it.
-    request.paintFlag = options.antialias ? 1 : 0;
-    if (!options.antialias)
-        drawing_.get()->paintFlag = 0;
-
-    const int32_t code = session_->load(request);
+    const int32_t code = loadRows(&PngRowWriter::receiveRow, writer->callbackContext(), options);
     if (code != FLT_SUCCESS) {
         if (!writer->error().empty())
             return writeFailure(output, code, writer->error());
@@ -163,6 +147,8 @@ int32_t FileConversion::loadRows(RowCallback receive, uint32_t context, const Pi
     request.height = info_.height;
     request.xResolution = options.dotsPerInch;
     request.yResolution = options.dotsPerInch;
+    // The module only ever sets the drawing's flag to 1; without anti-aliasing the host, whose
+    // drawing it is, clears it.
     request.paintFlag = options.antialias ? 1 : 0;
     if (!options.antialias)
         drawing_.get()->paintFlag = 0;
