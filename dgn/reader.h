@@ -20,7 +20,8 @@
 
 struct ElementReader {
     int32_t file;      // imaging-kernel handle, -1 when none
-    int32_t length;    // bytes of the element in `buffer` (2 for the end-of-design marker)
+    int32_t length;    // bytes of the element in `buffer` (2 for the end-of-design marker, 0
+                       // when the file ended where the next element would begin)
     int32_t capacity;  // bytes allocated for `buffer`
     uint8_t* buffer;   // the current element, from its first byte
 };
@@ -28,6 +29,9 @@ struct ElementReader {
 void dgnReaderReset(ElementReader* reader);
 int32_t dgnReaderInit(ElementReader* reader, int32_t file);
 void dgnReaderFree(ElementReader* reader);
+// Reads the next element whole. At the end of the file, where the next element would begin, it
+// succeeds with `length` 0; a file that ends inside an element (even inside its first word) is
+// FLT_ERR_FILE_READ.
 int32_t dgnReadElement(ElementReader* reader);
 
 // Reads the file's first word at its current position (the caller has placed it at the
