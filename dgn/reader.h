@@ -38,6 +38,13 @@ int32_t dgnReadElement(ElementReader* reader);
 // start) and, on success, moves the file back to its start.
 int32_t dgnCheckSignature(int32_t file);
 
+// The dimension of a design whose first element begins with `firstWord`: 2 or 3 for the two
+// signatures, 0 for any other word.
+inline int32_t dgnDimensionsOf(uint16_t firstWord)
+{
+    return firstWord == DGN_SIGNATURE_2D ? 2 : firstWord == DGN_SIGNATURE_3D ? 3 : 0;
+}
+
 // True for the first word of the end-of-design marker: all seven type bits set.
 inline bool dgnIsEndMarker(uint16_t firstWord)
 {

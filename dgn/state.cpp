@@ -10,6 +10,7 @@ void dgnStateInit(ConversionState* state)
     state->pointCapacity = 0;
     dgnSharedCellsInit(&state->sharedCells);
     state->placement = nullptr;
+    state->dimensions = 0;
 }
 
 void dgnStateFree(ConversionState* state)

@@ -87,6 +87,8 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
         const uint8_t* element = state->reader.buffer;
         const uint16_t firstWord = dgnGetU16(element);
+        if (first)
+            state->dimensions = dgnDimensionsOf(firstWord);
         // The elements of a shared-cell definition are kept for its placements, not drawn.
         if (!dgnIsEndMarker(firstWord) && dgnKeepDefinitionElement(state, &status)) {
             if (status != FLT_SUCCESS)
