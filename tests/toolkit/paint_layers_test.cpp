@@ -100,15 +100,17 @@ TEST(LayersByLevel, TheRequestIsTheHandlesLayerRuleAndOnlyZeroOrOneAreTaken)
 {
     TestDrawing drawing;
     VectorHandle* handle = drawing.handle();
-    EXPECT_EQ(handle->layerRule, 0u) << "vkInitHandle leaves no request";
+    // A packed field: read by value, never bound to a reference.
+    auto rule = [handle]() -> uint32_t { return handle->layerRule; };
+    EXPECT_EQ(rule(), 0u) << "vkInitHandle leaves no request";
     ASSERT_EQ(vkxSetLayersByLevel(handle, 1), VK_SUCCESS);
-    EXPECT_EQ(handle->layerRule, VK_LAYERS_BY_LEVEL);
+    EXPECT_EQ(rule(), VK_LAYERS_BY_LEVEL);
     EXPECT_EQ(vkxSetLayersByLevel(handle, 2), VK_ERR_BAD_RECORD);
-    EXPECT_EQ(handle->layerRule, VK_LAYERS_BY_LEVEL);
+    EXPECT_EQ(rule(), VK_LAYERS_BY_LEVEL);
     vkBeginDrawing(handle);
-    EXPECT_EQ(handle->layerRule, VK_LAYERS_BY_LEVEL) << "a conversion's start keeps it";
+    EXPECT_EQ(rule(), VK_LAYERS_BY_LEVEL) << "a conversion's start keeps it";
     ASSERT_EQ(vkxSetLayersByLevel(handle, 0), VK_SUCCESS);
-    EXPECT_EQ(handle->layerRule, 0u);
+    EXPECT_EQ(rule(), 0u);
 }
 
 TEST(LayersByLevel, TheLevelOfALayerIsReadFromItsNameAlone)
