@@ -182,6 +182,8 @@ TEST(ThinStrokes, BandsGiveThePictureOfOne)
     std::vector<Shape> shapes;
     for (const Case& c : kCases)
         shapes.insert(shapes.end(), c.shapes.begin(), c.shapes.end());
+    // A run that nearly turns back: its corner's shared part reaches far along its segments.
+    shapes.push_back(run({{5, 20}, {60, 23}, {5, 27}, {58, 41.5}}));
     const Picture whole = throughOurs(shapes);
     for (int rows : {1, 7, 16, 64}) {
         Picture banded;

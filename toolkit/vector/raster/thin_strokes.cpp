@@ -228,8 +228,6 @@ int within(const PixelPoint* subject, int n, const PixelPoint clip[4], PixelPoin
 void ThinStrokes::join(PixelPoint in, PixelPoint at, PixelPoint out, const PixelPoint inside[4],
                        const PixelPoint outside[4])
 {
-    if (!near(at.x - 1, at.y - 1, at.x + 1, at.y + 1))
-        return;
     const double ix = at.x - in.x, iy = at.y - in.y;
     const double ox = out.x - at.x, oy = out.y - at.y;
     const double turn = ix * oy - iy * ox;
@@ -259,7 +257,17 @@ void ThinStrokes::join(PixelPoint in, PixelPoint at, PixelPoint out, const Pixel
         kept.key[0] = INT32_MAX, kept.key[1] = int32_t(joins_.size());
         std::fill(kept.key + 2, kept.key + 6, 0);
     }
-    note(at.y - 1, at.y + 1);
+    // The shared part reaches along the segments as far as the turn is sharp.
+    double left = at.x, right = at.x, top = at.y, bottom = at.y;
+    for (int k = 0; k < 3 + kept.shared; ++k) {
+        left = std::min(left, kept.corners[k].x);
+        right = std::max(right, kept.corners[k].x);
+        top = std::min(top, kept.corners[k].y);
+        bottom = std::max(bottom, kept.corners[k].y);
+    }
+    if (!near(left, top, right, bottom))
+        return;
+    note(top, bottom);
     joins_.push_back(kept);
 }
 
