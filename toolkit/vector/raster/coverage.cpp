@@ -39,7 +39,8 @@ void CoverageStrip::reset(int width, int top, int rows)
 
 void CoverageStrip::add(double x0, double y0, double x1, double y1)
 {
-    if (y0 == y1)
+    if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+        !std::isfinite(y1))
         return;
     float direction = 1;
     if (y0 > y1) {
@@ -52,7 +53,9 @@ void CoverageStrip::add(double x0, double y0, double x1, double y1)
     // Cut where the edge crosses x = 0 and x = width: the part on the left counts on the left
     // border, the part on the right is not seen.
     const double w = width_;
-    auto crossing = [&](double x) { return y0 + (x - x0) * (y1 - y0) / (x1 - x0); };
+    auto crossing = [&](double x) {
+        return std::clamp(y0 + (x - x0) * (y1 - y0) / (x1 - x0), y0, y1);
+    };
     double cuts[4] = {y0, 0, 0, y1};
     int count = 1;
     if ((x0 < 0) != (x1 < 0))
@@ -92,6 +95,8 @@ void CoverageStrip::mark(int row, int first, int last)
 void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, float direction)
 {
     const double top = top_, bottom = top_ + rows_;
+    if (!(y1 > top && y0 < bottom))
+        return;
     const int firstRow = floorToInt(std::max(y0, top));
     const int endRow = ceilToInt(std::min(y1, bottom));
     const double dxdy = (x1 - x0) / (y1 - y0);

@@ -49,7 +49,7 @@ public:
 
     // An edge of a closed outline, from (x0, y0) to (x1, y1) in pixels (the centre of the
     // top-left pixel at (0.5, 0.5)). Parts above, below or right of the strip add nothing;
-    // parts left of it count as if on its left edge. Coordinates must be finite.
+    // parts left of it count as if on its left edge. An edge that is not finite adds nothing.
     void add(double x0, double y0, double x1, double y1);
 
     // Sums every row of the strip from the left and hands the coverage on, as alpha from 1

@@ -17,8 +17,9 @@ constexpr double kHalfWidth = 0.5;
 // Rows a strip of coverage may hold, by the cells it takes: a band of a few hundred rows is
 // one strip; a taller one is covered in several, each edge in those it reaches.
 constexpr size_t kStripCells = size_t(4) << 20;
-// The most pieces a curve is flattened into.
-constexpr int kMostCurvePieces = 1 << 16;
+// The most pieces a curve is flattened into: enough for the tolerance on a circle of 2^17
+// pixels, as far as the object painter lets a curve reach.
+constexpr int kMostCurvePieces = 1 << 13;
 
 // Strips are lent out to the threads that cover, and kept for the next: the threads of a
 // picture's bands live only for a chunk of its operations, and a strip of their own would
@@ -51,7 +52,12 @@ StripPool& strips()
     return pool;
 }
 
-bool finite(PixelPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+// Places this far out are drawn as nothing, as places that are not finite: their
+// differences would overflow (the object painter keeps its geometry within 2^17 pixels of
+// what can be seen).
+constexpr double kFarthest = 0x1p40;
+
+bool usable(PixelPoint p) { return std::fabs(p.x) < kFarthest && std::fabs(p.y) < kFarthest; }
 
 PixelBox intersection(const PixelBox& a, const PixelBox& b)
 {
@@ -276,7 +282,7 @@ void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
     // Segments of no length draw nothing; a run of one place draws its square caps.
     points_.clear();
     for (const PixelPoint& p : points) {
-        if (!finite(p))
+        if (!usable(p))
             return;
         if (points_.empty() || p.x != points_.back().x || p.y != points_.back().y)
             points_.push_back(p);
@@ -314,8 +320,12 @@ void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
 void ThinStrokes::conic(PixelPoint centre, PixelPoint u, PixelPoint v, double start, double sweep,
                         bool closed)
 {
-    if (!finite(centre) || !finite(u) || !finite(v) || !std::isfinite(start) ||
+    if (!usable(centre) || !usable(u) || !usable(v) || !std::isfinite(start) ||
         !std::isfinite(sweep) || sweep == 0)
+        return;
+    // Nothing to do where the curve's box, and its stroke's, does not reach.
+    const double halfX = std::hypot(u.x, v.x) + 2 * kHalfWidth, halfY = std::hypot(u.y, v.y) + 2 * kHalfWidth;
+    if (!near(centre.x - halfX, centre.y - halfY, centre.x + halfX, centre.y + halfY))
         return;
     // The largest radius: the larger singular value of the matrix [u v].
     const double uu = u.x * u.x + u.y * u.y, vv = v.x * v.x + v.y * v.y, uv = u.x * v.x + u.y * v.y;
@@ -347,7 +357,7 @@ void ThinStrokes::conic(PixelPoint centre, PixelPoint u, PixelPoint v, double st
 
 void ThinStrokes::square(PixelPoint at, double width)
 {
-    if (!finite(at) || !(width > 0))
+    if (!usable(at) || !(width > 0 && width < kFarthest))
         return;
     const double h = width / 2;
     if (!near(at.x - h, at.y - h, at.x + h, at.y + h))
@@ -407,16 +417,19 @@ void ThinStrokes::flush()
     }
     joins_.clear();
 
-    const int first = int(std::max(floorOf(std::max(top_, double(clip_.top))), double(clip_.top)));
-    const int end = int(std::min(ceilOf(std::min(bottom_, double(clip_.bottom))), double(clip_.bottom)));
+    // The rows the batch reaches within the clip (its bounds may lie anywhere, or be NaN).
+    const double top = std::clamp(top_, double(clip_.top), double(clip_.bottom));
+    const double bottom = std::clamp(bottom_, double(clip_.top), double(clip_.bottom));
+    const int first = std::isfinite(top) ? floorToInt(top) : clip_.bottom;
+    const int end = std::isfinite(bottom) ? ceilToInt(bottom) : clip_.top;
     if (first < end && !clip_.empty()) {
         std::unique_ptr<CoverageStrip> strip = strips().take();
         const size_t cellsPerRow = size_t(target_.width) + 2;
         const int stripRows = int(std::max<size_t>(1, kStripCells / cellsPerRow));
-        for (int top = first; top < end; top += stripRows) {
-            const int rows = std::min(stripRows, end - top);
-            strip->reset(target_.width, top, rows);
-            const double stripTop = top, stripBottom = top + rows;
+        for (int row = first; row < end; row += stripRows) {
+            const int rows = std::min(stripRows, end - row);
+            strip->reset(target_.width, row, rows);
+            const double stripTop = row, stripBottom = row + rows;
             for (const Edge& e : edges_)
                 if (std::max(e.y0, e.y1) > stripTop && std::min(e.y0, e.y1) < stripBottom)
                     strip->add(e.x0, e.y0, e.x1, e.y1);
