@@ -1,5 +1,6 @@
 #include "dgn/state.h"
 
+#include "dgn/warnings.h"
 #include "kernels/imaging_kernel.h"
 
 void dgnStateInit(ConversionState* state)
@@ -10,6 +11,7 @@ void dgnStateInit(ConversionState* state)
     state->pointCapacity = 0;
     dgnSharedCellsInit(&state->sharedCells);
     state->placement = nullptr;
+    state->addWarning = dgnFindAddWarning();
 }
 
 void dgnStateFree(ConversionState* state)

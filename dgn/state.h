@@ -8,6 +8,7 @@
 #include "dgn/reader.h"
 #include "dgn/shared_cells.h"
 #include "kernels/vector_kernel.h"
+#include "kernels/warnings.h"
 
 struct ConversionState {
     int32_t checkSignature;  // non-zero: the run checks the file signature first
@@ -20,6 +21,8 @@ struct ConversionState {
     SharedCellTable sharedCells;
     // While a placement draws its definition's elements: where it puts them. Null otherwise.
     const DgnPlacement* placement;
+    // The kernel's warning operation (dgn/warnings.h), null when it has none.
+    VkAddWarning addWarning;
 };
 
 // Prepares a state whose `checkSignature` and `drawing` the caller has set.
