@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dgn/colours.h"
+#include "dgn/element_types.h"
 #include "dgn/reader.h"
 #include "dgn/shared_cells.h"
 #include "kernels/vector_kernel.h"
@@ -14,6 +15,13 @@ struct ConversionState {
     int32_t checkSignature;  // non-zero: the run checks the file signature first
     VectorHandle* drawing;   // receives the objects; never owned by the state
     int32_t layerReady;      // non-zero once the layer "0" exists and is active
+    // A layer per level, when the drawing's host asks for it (VectorHandle::layerRule, read
+    // as the run starts); otherwise the run keeps the one layer "0" and these stay unused.
+    int32_t layerPerLevel;
+    int32_t level;           // the level of the file's element being drawn, 0 to 63
+    int32_t activeLevel;     // the level whose layer is active, -1 before the first
+    uint64_t levelsAdded;    // bit n: this run has added the layer of level n
+    VectorLayerRef levelLayers[DGN_LEVEL_COUNT];
     ElementReader reader;
     ColourTable colours;
     VectorPoint* points;     // the point buffer shared by the translators

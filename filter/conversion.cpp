@@ -35,8 +35,10 @@ int32_t dgnDispatchGraphic(ConversionState* state, uint16_t firstWord, int32_t d
 }
 
 // Sends the element in the reader's buffer to its handler. Types without one are skipped.
+// What the element draws, placements' parts included, goes to the element's own level.
 static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
 {
+    state->level = dgnLevelOf(firstWord);
     switch (dgnTypeOf(firstWord)) {
     case DGN_TYPE_COLOUR_TABLE:
         return dgnLevelOf(firstWord) == DGN_LEVEL_COLOUR_TABLE ? dgnLoadColourTable(state)
@@ -57,6 +59,7 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
     }
 
     vkBeginDrawing(state->drawing);
+    state->layerPerLevel = state->drawing->layerRule == VK_LAYERS_BY_LEVEL;
 
     dgnReaderReset(&state->reader);
     const int32_t result = dgnReaderInit(&state->reader, file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/vector_fixture.h"
+#include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/warnings.h"
 
 using namespace vectortest;
@@ -83,6 +84,10 @@ std::vector<std::pair<const char*, std::function<int32_t(VectorHandle*)>>> every
              VkxWarning warning{};
              return vkxGetWarning(h, 0, &warning);
          }},
+        {"vkxSetColourRule",
+         [](VectorHandle* h) { return vkxSetColourRule(h, VKX_COLOURS_FOR_PAGE); }},
+        {"vkxSetLayersByLevel", [](VectorHandle* h) { return vkxSetLayersByLevel(h, 1); }},
+        {"vkxShowLayer", [](VectorHandle* h) { return vkxShowLayer(h, 0, 0); }},
     };
 }
 
