@@ -18,6 +18,7 @@ void dgnStateInit(ConversionState* state)
     dgnSharedCellsInit(&state->sharedCells);
     state->placement = nullptr;
     state->addWarning = dgnFindAddWarning();
+    state->dimensions = 0;
 }
 
 void dgnStateFree(ConversionState* state)

@@ -31,7 +31,17 @@ struct ConversionState {
     const DgnPlacement* placement;
     // The kernel's warning operation (dgn/warnings.h), null when it has none.
     VkAddWarning addWarning;
+    // The design's dimension, 2 or 3, as its signature element says; 0 when the run did not
+    // begin at a signature element, and then an element is read in whichever layout it fits.
+    int32_t dimensions;
 };
+
+// True when an element of the design may have the 3D layout (else the 2D one): every element
+// is read in its design's dimension.
+inline bool dgnLayoutAllowed(const ConversionState* state, bool is3d)
+{
+    return state->dimensions != (is3d ? 2 : 3);
+}
 
 // Prepares a state whose `checkSignature` and `drawing` the caller has set.
 void dgnStateInit(ConversionState* state);
