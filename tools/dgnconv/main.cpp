@@ -50,6 +50,14 @@ const CLI::Validator kBackgroundText(
     },
     "");
 
+const CLI::Validator kLevelsText(
+    [](std::string& text) {
+        return parseLevels(text) ? std::string()
+                                 : "expected levels 0 to 63 and ranges of them, as 3,10-14,63, "
+                                   "not " + text;
+    },
+    "");
+
 const CLI::Validator kJobsText(
     [](std::string& text) {
         unsigned jobs = 0;
@@ -305,6 +313,22 @@ int main(int argc, char** argv)
                           "with transparency, SVG and PDF pages without one)")
         ->check(kBackgroundText)
         ->type_name("COLOUR");
+    renderApp->add_flag("--stored-colours", render.picture.storedColours,
+                        "paint every colour as the design stores it; otherwise, on a light "
+                        "--background, colours too close to it to be seen (white on white) "
+                        "are painted black, as on paper");
+    std::string levels;
+    std::string hiddenLevels;
+    renderApp->add_option("--levels", levels,
+                          "paint only the objects on these levels, as 3,10-14 (info lists a "
+                          "design's levels); the picture keeps the whole drawing's frame")
+        ->check(kLevelsText)
+        ->type_name("LIST");
+    renderApp->add_option("--hide-levels", hiddenLevels,
+                          "leave out the objects on these levels, as 3,10-14 (with --levels: "
+                          "of those)")
+        ->check(kLevelsText)
+        ->type_name("LIST");
     renderApp->add_flag("--no-antialias", noAntialias, "paint without anti-aliasing");
     renderApp->add_option("--png-level", render.picture.pngLevel,
                           "PNG compression, 0 (fastest) to 9 (smallest file); default 4")
@@ -357,6 +381,9 @@ int main(int argc, char** argv)
                              "paint the designs on this colour instead of black")
         ->check(kColourText)
         ->type_name("COLOUR");
+    catalogueApp->add_flag("--stored-colours", catalogue.storedColours,
+                           "paint every colour as the design stores it; otherwise, on a light "
+                           "--background, colours too close to it to be seen are painted black");
     addBatchOptions(*catalogueApp, catalogue.batch, "no progress bar and no line per design made");
     catalogueApp->footer(
         "The site works opened straight from the disk (SITE/index.html) or served as it is by\n"
@@ -414,6 +441,9 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     render.picture.antialias = !noAntialias;
+    if (!levels.empty() || !hiddenLevels.empty())
+        render.picture.shownLevels = (levels.empty() ? ~LevelSet{0} : *parseLevels(levels)) &
+                                     ~(hiddenLevels.empty() ? LevelSet{0} : *parseLevels(hiddenLevels));
     if (background == "none")
         render.picture.transparent = true;
     else if (!background.empty())

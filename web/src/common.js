@@ -77,6 +77,15 @@ const DgnCatalogue = (() => {
     return parts.length ? total + ': ' + parts.join(', ') : total;
   }
 
+  // "7 levels: 2 (58), 3 (248), 14 (480)": the design's levels in use, each with its objects;
+  // '' for a card that does not list them.
+  function levelsText(card) {
+    const levels = card.designLevels;
+    if (!Array.isArray(levels) || !levels.length) return '';
+    return plural(levels.length, 'level', 'levels') + ': ' +
+           levels.map(([level, objects]) => level + ' (' + count(objects) + ')').join(', ');
+  }
+
   return { element, count, plural, length, position, unitName, fromDesign, formatText, sizeText,
-           extentsText, objectsText };
+           extentsText, objectsText, levelsText };
 })();

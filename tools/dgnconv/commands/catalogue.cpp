@@ -139,11 +139,13 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueCommand& command)
     settings.limits.tileSize = command.tileSize;
     settings.limits.largestSide = command.largestSide;
     settings.background = command.background;
+    settings.storedColours = command.storedColours;
     const Json settingsJson = {{"dgnconv", command.version},
                                {"tileSize", settings.limits.tileSize},
                                {"largestSide", settings.limits.largestSide},
                                {"background", settings.background ? colourText(*settings.background) : ""},
-                               {"pngLevel", settings.pngLevel}};
+                               {"pngLevel", settings.pngLevel},
+                               {"colours", settings.storedColours ? "stored" : "for the page"}};
     SiteState old = readState(site / kStateName);
     std::map<std::string, KeptDesign> kept;
     if (old.settings == settingsJson)

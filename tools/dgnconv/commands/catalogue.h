@@ -18,6 +18,7 @@ struct CatalogueCommand {
     int32_t tileSize = 256;
     int32_t largestSide = 8192;   // the deepest zoom level's longer side at most, in pixels
     std::optional<uint32_t> background;
+    bool storedColours = false;   // as stored even on a light background (PictureOptions)
     BatchOptions batch;
     std::string version;          // dgnconv's: a new version remakes every design
 };

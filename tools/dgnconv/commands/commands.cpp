@@ -214,6 +214,23 @@ std::string windowWarning(const FileConversion& conversion, const PictureOptions
            frame.label() + "\n";
 }
 
+// A word when the levels asked for leave nothing of the drawing: the picture is blank.
+std::string levelsWarning(const FileConversion& conversion, const PictureOptions& picture)
+{
+    if (!picture.shownLevels)
+        return "";
+    std::optional<LevelCounts> levels;
+    if (levelsOf(conversion.drawing(), levels) || !levels || levels->empty())
+        return "";
+    LevelSet used = 0;
+    for (const LevelCount& level : *levels)
+        used |= LevelSet{1} << level.level;
+    if ((used & *picture.shownLevels) != 0)
+        return "";
+    return conversion.file().string() + ": warning: the levels shown (--levels, --hide-levels) "
+           "hold nothing of the drawing, whose objects are on levels " + levelsText(used) + "\n";
+}
+
 FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const InfoCommand& command)
 {
     const InputFile input(file);
@@ -237,6 +254,8 @@ FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const In
     report.frame = frame;
     if (const auto failure = summarise(conversion.drawing(), report.counts, report.extents))
         return failed(file, *failure, command.json);
+    if (const auto failure = levelsOf(conversion.drawing(), report.levels))
+        return failed(file, *failure, command.json);
     FileOutcome outcome = succeeded(command.json ? jsonLine(infoJson(report)) : infoText(report),
                                     windowWarning(conversion, picture, frame));
     outcome.code = FLT_SUCCESS;
@@ -256,7 +275,8 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     const PictureOptions picture = inDesignUnits(command.picture, frame);
     if (const auto failure = conversion.examine(picture, true))
         return failed(target.input, *failure, false);
-    const std::string warning = windowWarning(conversion, picture, frame);
+    const std::string warning =
+        windowWarning(conversion, picture, frame) + levelsWarning(conversion, picture);
     if (const auto failure = conversion.render(target.output, target.format, picture))
         return failed(target.input, *failure, false);
 
