@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kHostileName = "<img src=x onerror=alert(1)>.dgn";
 constexpr const char* kHostileText = "<img src=x onerror=alert(2)>";
+constexpr const char* kHostileFailedName = "<img src=y onerror=alert(3)>.dgn";
 
 // A small sheet with texts to search, one of them markup, and a frame of lines.
 dgnbuild::Bytes labelled(const std::string& label)
@@ -364,6 +365,7 @@ TEST(DgnconvCatalogue, WorksInHeadlessChromium)
     folder.write("archive/roads/north.dgn", labelled("DECELERATION LANE"));
     folder.write("archive/roads/south.dgn", labelled("ACCELERATION LANE"));
     folder.write(std::string("archive/") + kHostileName, labelled("NOTHING TO SEE"));
+    folder.write(std::string("archive/") + kHostileFailedName, dgnbuild::Bytes(8, 'x'));
     folder.write("archive/plan.dgn", dgnbuild::sitePlan());
     folder.write("archive/blocks.dgn", designs::blocks());
     folder.write("archive/broken.dgn", designs::cutOff());
@@ -379,7 +381,16 @@ TEST(DgnconvCatalogue, WorksInHeadlessChromium)
     const json expectations = {
         {"filter", "roads"}, {"filtered", {"north.dgn", "south.dgn"}},
         {"search", "DECELERATION"}, {"searched", {"north.dgn"}},
+        // Each sheet draws its label ("DECELERATION LANE") above "SHEET 1 OF 1".
+        {"words", json::array({
+            {{"query", "lane deceleration"}, {"searched", {"north.dgn"}}},
+            {{"query", "sheet  DECELERATION"}, {"searched", {"north.dgn"}}},
+            {{"query", "of acceleration 1"}, {"searched", {"south.dgn"}}},
+            {{"query", "lane sheet"}, {"searched", {"north.dgn", "south.dgn"}}},
+            {{"query", "deceleration zebra"}, {"searched", json::array()}},
+        })},
         {"hostile", kHostileName}, {"hostileText", kHostileText},
+        {"hostileFailed", kHostileFailedName},
         {"zoomable", "north.dgn"}};
     folder.write("expect.json", expectations.dump());
     const char* shots = std::getenv("DGN_CATALOGUE_SCREENSHOTS");
