@@ -10,6 +10,8 @@ void dgnStateInit(ConversionState* state)
     state->pointCapacity = 0;
     dgnSharedCellsInit(&state->sharedCells);
     state->placement = nullptr;
+    state->cellName = nullptr;
+    state->elementSink = nullptr;
 }
 
 void dgnStateFree(ConversionState* state)

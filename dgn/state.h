@@ -20,6 +20,11 @@ struct ConversionState {
     SharedCellTable sharedCells;
     // While a placement draws its definition's elements: where it puts them. Null otherwise.
     const DgnPlacement* placement;
+    // The name of the outermost shared cell being placed, null when none is.
+    const char* cellName;
+    // Where the host hears of each object's element (VectorHandle::elementSink, read as the run
+    // starts); null when it did not ask.
+    const VectorElementSink* elementSink;
 };
 
 // Prepares a state whose `checkSignature` and `drawing` the caller has set.
