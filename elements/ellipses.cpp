@@ -64,7 +64,7 @@ static int32_t dgnSweepUnits(const uint8_t* at)
 int32_t dgnAddEllipse(ConversionState* state)
 {
     const int32_t layout =
-        dgnFixedLayout(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
+        dgnFixedLayout(state, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
     if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
     const bool is3d = layout == DGN_LAYOUT_3D;
@@ -90,7 +90,7 @@ int32_t dgnAddEllipse(ConversionState* state)
 
 int32_t dgnAddArc(ConversionState* state)
 {
-    const int32_t layout = dgnFixedLayout(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
+    const int32_t layout = dgnFixedLayout(state, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
     if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
     const bool is3d = layout == DGN_LAYOUT_3D;

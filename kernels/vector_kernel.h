@@ -24,11 +24,12 @@
 struct VectorElementSink;
 
 // The 765-byte drawing record, allocated by its user. The kernel keeps its own drawing object
-// behind `drawing`; `viewport` and `paintFlag` belong to the user. `elementSinkTag` and
-// `elementSink` are the host's request to whoever fills the drawing: when the tag is
-// VK_ELEMENT_SINK_TAG, the filter tells the sink which design element each object it adds
-// comes from (VectorElementFacts below), so that a host can list what the drawing does not
-// keep without the filter making any kernel call it does not make anyway.
+// behind `drawing`; `viewport` and `paintFlag` belong to the user. `layerRule`,
+// `elementSinkTag` and `elementSink` are the host's requests to whoever fills the drawing: the
+// filter reads them when a conversion starts, so that a host can ask for a layer per level
+// (vkxSetLayersByLevel, toolkit/vkx/levels.h, writes it) and hear which design element each
+// object comes from (VectorElementFacts below) without the filter making any kernel call it
+// does not make anyway.
 typedef struct VectorHandle {
     uint32_t magic;       // 0: set by vkInitHandle
     void* drawing;        // 4: the kernel's drawing object
@@ -36,7 +37,7 @@ typedef struct VectorHandle {
     RECT viewport;        // 16: the pixel rectangle that painting fills
     uint8_t gap32[285];
     int32_t paintFlag;    // 317: 1 paints anti-aliased, 0 without anti-aliasing
-    uint8_t gap321[4];
+    uint32_t layerRule;   // 321: VK_LAYERS_BY_LEVEL, or anything else (0 after vkInitHandle)
     uint32_t elementSinkTag;               // 325: VK_ELEMENT_SINK_TAG, or anything else
     struct VectorElementSink* elementSink; // 329: read only under the tag
     uint8_t gap333[432];
@@ -44,9 +45,16 @@ typedef struct VectorHandle {
 DGN_STATIC_ASSERT(offsetof(VectorHandle, drawing) == 4);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, viewport) == 16);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, paintFlag) == 317);
+DGN_STATIC_ASSERT(offsetof(VectorHandle, layerRule) == 321);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, elementSinkTag) == 325);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, elementSink) == 329);
 DGN_STATIC_ASSERT(sizeof(VectorHandle) == 765);
+
+// `layerRule` of a drawing whose objects go to a layer of their element's level, each named
+// "level N" (N the level, 0 to 63, in decimal). The value spells the bytes "LEVL" so that a
+// record whose bytes mean something else to another kernel is not taken for the request; any
+// other value keeps the one layer "0" that every object of a conversion goes to.
+#define VK_LAYERS_BY_LEVEL 0x4C56454Cu
 
 // `elementSinkTag` of a drawing whose host listens to the elements: the bytes "ELEM", so that
 // a record whose bytes mean something else to another kernel is not taken for the request (its

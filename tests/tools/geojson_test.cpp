@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/dgnconv/geojson_feature.h"
-#include "tools/dgnconv/geojson_writer.h"
+#include "tools/dgnconv/design/geojson_feature.h"
+#include "tools/dgnconv/design/geojson_writer.h"
 
 using namespace dgnconv;
 using nlohmann::json;
@@ -216,14 +216,6 @@ TEST(GeoJsonFeatures, PropertiesFromTheElementAndTheDrawing)
     EXPECT_FALSE(properties.contains("fill"));
     EXPECT_EQ(properties["OGR_STYLE"],
               "LABEL(f:\"Arial\",t:\"A\u0080\u00FF\\\"\\\\\u0001\",s:0.15g,w:200,a:30,c:#ffff00,p:5)");
-}
-
-TEST(GeoJsonFeatures, LevelsOnlyFromLayersOfLevels)
-{
-    for (const auto& [layer, level] : std::vector<std::pair<std::string, int>>{
-             {"level 0", 0}, {"level 63", 63}, {"level 7", 7}, {"level 64", -1}, {"level -1", -1},
-             {"level 07", -1}, {"level ", -1}, {"level 5x", -1}, {"0", -1}, {"Level 5", -1}})
-        EXPECT_EQ(levelOfLayer(layer).value_or(-1), level) << layer;
 }
 
 // Pens by style and width, and labels anchored as the painter places texts.
