@@ -270,14 +270,57 @@ int main(int argc, char** argv)
     CLI::App* dumpApp = app.add_subcommand("dump", "the drawing's objects in order, one a line");
     std::string dumpShard;
     addInputOptions(*dumpApp, dump.files, dump.batch, dumpShard);
-    dumpApp->add_flag("--json", dump.json, "one JSON object per object");
+    CLI::Option* dumpJson = dumpApp->add_flag("--json", dump.json, "one JSON object per object");
+    CLI::Option* dumpGeoJson = dumpApp->add_flag(
+        "--geojson", dump.geojson,
+        "each file as one GeoJSON FeatureCollection, a Feature per object (for GDAL, QGIS)");
+    dumpGeoJson->excludes(dumpJson);
+    std::string dumpOut;
+    dumpApp->add_option("-o,--output", dumpOut,
+                        "--geojson: the collection (.geojson), a folder for several files, - for "
+                        "standard output (the default for one file)")
+        ->type_name("OUT")
+        ->needs(dumpGeoJson);
+    std::string dumpCrs;
+    dumpApp->add_option("--crs", dumpCrs,
+                        "--geojson: the coordinate reference system the collection names: "
+                        "EPSG:n, or a name or WKT that GDAL reads; none for no crs member "
+                        "(default: design, the design's plane as a local system)")
+        ->type_name("CRS")
+        ->needs(dumpGeoJson)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return parseCrs(text) ? std::string()
+                                      : "expected EPSG:n, a CRS name or WKT, design or none, not " + text;
+            },
+            ""));
+    dumpApp->add_flag("--skip-existing", dump.skipExisting,
+                      "--geojson into files: keep an output that is newer than its input")
+        ->needs(dumpGeoJson);
     addUnitsOption(*dumpApp, dump.units);
-    addBatchOptions(*dumpApp, dump.batch, "no progress bar and no summary", false);
+    addBatchOptions(*dumpApp, dump.batch, "no progress bar and no summary");
     dumpApp->footer("Positions and lengths are master units (design units with --units design),\n"
                     "angles degrees, pen widths pixels; colours #rrggbb. A file cut off lists\n"
                     "the objects read before the cut, then tells the failure. With several files\n"
                     "each line begins with its file's name, or with --json each file's objects\n"
-                    "follow a line {\"file\": NAME}.");
+                    "follow a line {\"file\": NAME}. The lines go one file at a time (-j is for\n"
+                    "--geojson).\n"
+                    "\n"
+                    "--geojson: one FeatureCollection per file, named after it (GDAL's layer name;\n"
+                    "in a folder, its path there without .geojson), as render writes pictures:\n"
+                    "-o FILE.geojson, -o FOLDER (the tree below a folder walked is kept), -o - ;\n"
+                    "a failed file writes nothing. Geometry: lines and line strings LineString,\n"
+                    "shapes Polygon, ellipses Polygon and arcs LineString stroked within 1/16384\n"
+                    "of their diameter, texts Point; [x, y], or [x, y, z] for a 3D design.\n"
+                    "Properties: Layer (\"level N\") and level, kind, type (the element type),\n"
+                    "colour (index), weight, style (line style), rgb (#rrggbb), fill (#rrggbb or\n"
+                    "null, closed objects), cell (a placed shared cell's name), text, height,\n"
+                    "width, angle (texts), OGR_STYLE (PEN, BRUSH, LABEL in GDAL's style syntax,\n"
+                    "label sizes in ground units). A design names no coordinate system: the\n"
+                    "collection names its plane as a local one unless --crs gives one. Texts are\n"
+                    "the design's 8-bit characters (ISO 8859-1) as UTF-8, each byte the character\n"
+                    "of its code: always valid UTF-8, and the bytes come back encoded as ISO 8859-1.\n"
+                    "  dgnconv dump --geojson plan.dgn | ogr2ogr -f GPKG plan.gpkg /vsistdin/");
 
     RenderCommand render;
     std::string renderSize = "1024x1024";
@@ -406,6 +449,10 @@ int main(int argc, char** argv)
         info.batch.shard = parseShard(infoShard);
     if (!dumpShard.empty())
         dump.batch.shard = parseShard(dumpShard);
+    if (!dumpOut.empty())
+        dump.out = dumpOut;
+    if (!dumpCrs.empty())
+        dump.crs = *parseCrs(dumpCrs);
 
     std::string contradiction;
     if (!finishPicture(info.picture, infoSize, infoWindow, contradiction) ||

@@ -274,6 +274,37 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     return outcome;
 }
 
+// One file's FeatureCollection, named `name`.
+FileOutcome geojsonOf(const dgnhost::Module& module, const RenderTarget& target,
+                      const std::string& name, const DumpCommand& command)
+{
+    const InputFile input(target.input);
+    FileConversion conversion(module, input.readable());
+    if (const auto& failure = openFailure(input, conversion))
+        return failed(target.input, *failure, false);
+    conversion.listenToElements();
+    if (const auto failure = conversion.examine({}, false))
+        return failed(target.input, *failure, false);
+    const auto header = readDesignHeader(input.readable());
+    const CoordinateFrame frame = CoordinateFrame::of(header, command.units);
+    int64_t features = 0;
+    if (const auto failure = conversion.writeGeoJson(target.output, name, frame,
+                                                     header && header->threeD, command.crs, features))
+        return failed(target.input, *failure, false);
+
+    std::string said;
+    if (!command.batch.quiet && target.output != "-")
+        said = target.input.string() + " -> " + target.output.string() + " (" +
+               std::to_string(features) + (features == 1 ? " feature)\n" : " features)\n");
+    FileOutcome outcome = succeeded(said);
+    outcome.code = FLT_SUCCESS;
+    outcome.objects = objectsOf(conversion);
+    std::error_code error;
+    if (target.output != "-")
+        outcome.bytesWritten = static_cast<int64_t>(fs::file_size(target.output, error));
+    return outcome;
+}
+
 // Lists one file's objects straight to standard output, each line marked by `mark`.
 FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const DumpCommand& command,
                    bool several)
@@ -351,8 +382,55 @@ int runInfo(const dgnhost::Module& module, const InfoCommand& command)
                     [&](const Job& job) { return infoOf(module, job.input, command); });
 }
 
+namespace {
+
+// The name of each target's collection (GDAL's layer name): its path below the output folder
+// without the extension, so that a batch's collections keep names of their own in one
+// GeoPackage; a single file's, its input's name without the extension.
+std::map<fs::path, std::string> collectionNames(const std::vector<RenderTarget>& targets,
+                                                const fs::path& out)
+{
+    std::map<fs::path, std::string> names;
+    for (const RenderTarget& target : targets) {
+        fs::path name = target.input == kStandardInput ? fs::path("stdin") : target.input.filename();
+        if (target.output != out)
+            name = target.output.lexically_relative(out);
+        names[target.output] = name.replace_extension().generic_string();
+    }
+    return names;
+}
+
+int runGeoJson(const dgnhost::Module& module, const DumpCommand& command)
+{
+    const std::vector<RenderTarget> planned =
+        planOutputs(gatherInputs(command.files, command.batch.inputs), command.out, std::nullopt, true);
+    std::vector<Job> all;
+    for (const RenderTarget& target : planned)
+        all.push_back({target.input, target.output == "-" ? std::nullopt : std::optional(target.output), false});
+    std::vector<Job> jobs = shareOfJobs(std::move(all), command.batch.shard);
+    std::map<fs::path, RenderTarget> targets;
+    for (const RenderTarget& target : planned)
+        targets.emplace(target.output, target);
+    const std::map<fs::path, std::string> names = collectionNames(planned, command.out);
+    const auto targetOf = [&](const Job& job) -> const RenderTarget& {
+        return targets.at(job.output.value_or("-"));
+    };
+    if (command.skipExisting)
+        for (Job& job : jobs)
+            job.skip = outputUpToDate(targetOf(job));
+    return runFiles(jobs, command.batch, false, {"converted"}, command.out != "-" || isatty(STDOUT_FILENO) != 1,
+                    [&](const Job& job) {
+                        const RenderTarget& target = targetOf(job);
+                        return geojsonOf(module, target, names.at(target.output), command);
+                    });
+}
+
+}  // namespace
+
 int runDump(const dgnhost::Module& module, const DumpCommand& command)
 {
+    if (command.geojson)
+        return runGeoJson(module, command);
     // One file at a time, its lines going out as they are made: a bar only when they go
     // elsewhere than the terminal.
     BatchOptions options = command.batch;

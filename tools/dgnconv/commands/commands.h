@@ -8,6 +8,7 @@
 #include "toolkit/host/module.h"
 #include "tools/dgnconv/workers/batch.h"
 #include "tools/dgnconv/design/conversion.h"
+#include "tools/dgnconv/design/geojson_writer.h"
 #include "tools/dgnconv/files/inputs.h"
 #include "tools/dgnconv/design/master_units.h"
 #include "tools/dgnconv/files/output_plan.h"
@@ -43,11 +44,17 @@ struct InfoCommand {
 };
 
 // One file at a time, whatever `batch.jobs` says: each file's lines go out as they are made.
+// With `geojson` each file is one FeatureCollection written to `out` (standard output, a
+// .geojson file, or a folder of them for several files), as render writes pictures.
 struct DumpCommand {
     std::vector<std::filesystem::path> files;
     bool json = false;
     Units units = Units::master;
     BatchOptions batch;
+    bool geojson = false;
+    std::filesystem::path out = "-";
+    GeoJsonCrs crs;
+    bool skipExisting = false;  // --geojson into files: as render's
 };
 
 struct RenderCommand {
@@ -63,7 +70,8 @@ struct RenderCommand {
 // Per file: the picture information of fltInfo, the object counts and the extents.
 int runInfo(const dgnhost::Module& module, const InfoCommand& command);
 // The drawing's objects in order, one a line; with several files each file's lines are marked
-// with its name (text) or follow a {"file"} line (JSON).
+// with its name (text) or follow a {"file"} line (JSON). With --geojson: a FeatureCollection
+// per file.
 int runDump(const dgnhost::Module& module, const DumpCommand& command);
 // Per file: a PNG streamed from a raster load, or an SVG or PDF page of the drawing.
 int runRender(const dgnhost::Module& module, const RenderCommand& command);

@@ -206,7 +206,8 @@ std::string ogrStyle(const DrawingObject& shown)
 {
     const std::string colour = colourText(shown.pen.colour);
     if (shown.kind == ObjectKind::text) {
-        std::string label = "LABEL(f:\"Arial\",t:" + quoted(latin1ToUtf8(shown.text)) +
+        const std::string face = shown.face.empty() ? "Arial" : latin1ToUtf8(shown.face);
+        std::string label = "LABEL(f:" + quoted(face) + ",t:" + quoted(latin1ToUtf8(shown.text)) +
                             ",s:" + numberText(std::abs(shown.height)) + "g";
         const double width = shown.width == 0 ? shown.height : shown.width;
         if (shown.height != 0 && std::abs(width) != std::abs(shown.height))
