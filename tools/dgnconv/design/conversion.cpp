@@ -10,6 +10,7 @@
 #include "toolkit/host/requests.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/export.h"
+#include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/paint_options.h"
 #include "tools/dgnconv/design/drawing_reader.h"
 #include "tools/dgnconv/files/checked_write.h"
@@ -117,6 +118,7 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
 void FileConversion::listenToElements()
 {
     listener_.emplace(drawing_.get());
+    vkxSetLayersByLevel(drawing_.get(), 1);
 }
 
 const std::vector<ElementFacts>* FileConversion::elementFacts() const
