@@ -170,6 +170,6 @@ TEST(ReportText, NumbersAndCharacters)
     EXPECT_EQ(numberText(1e300), "1e+300");
     EXPECT_EQ(numberText(0.1 + 0.2), "0.30000000000000004");
     EXPECT_EQ(latin1ToUtf8("a\xE9z"), "a\xC3\xA9z");
-    // A name that is not UTF-8 still gives one line of JSON.
-    EXPECT_EQ(jsonLine(Json{{"file", "caf\xE9.dgn"}}), "{\"file\":\"caf\xEF\xBF\xBD.dgn\"}\n");
+    // A name that is not UTF-8 still gives one line of JSON, its stray byte escaped.
+    EXPECT_EQ(jsonLine(Json{{"file", "caf\xE9.dgn"}}), "{\"file\":\"caf\\udce9.dgn\"}\n");
 }

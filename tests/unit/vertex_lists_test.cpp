@@ -260,9 +260,11 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
 {
     for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
         restart();
+        // A wave that rises as it goes: no tangent at a vertex is level, so that each span's
+        // leaving and arriving tangent, x and y, shows in its points.
         std::vector<dgnbuild::IntPoint> wave;
         for (int i = 0; i < 9; ++i)
-            wave.push_back({100000 * i, i % 2 ? 3000 : -3000, 100 * i});
+            wave.push_back({100000 * i, (i % 2 ? 3000 : -3000) + 700 * i, 100 * i});
         hold(Builder(dimension).curve(wave, {.symbology = {.colour = 3}}));
         const Call* add = translate(11);
         ASSERT_NE(add, nullptr);
@@ -271,9 +273,9 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
         EXPECT_EQ(descriptor.pointCount, static_cast<int32_t>(points.size()));
         EXPECT_EQ(descriptor.pen.colour, 0x0000FFu);
         EXPECT_EQ(points.front().x, 200000.0);
-        EXPECT_EQ(points.front().y, -3000.0);
+        EXPECT_EQ(points.front().y, -1600.0);
         EXPECT_EQ(points.back().x, 600000.0);
-        EXPECT_EQ(points.back().y, -3000.0);
+        EXPECT_EQ(points.back().y, 1200.0);
         EXPECT_EQ(points.back().z, dimension == Dimension::Three ? 600.0 : 0.0);
 
         // Four spans alike, of equal pieces; each point on the curve to the nearest design
@@ -302,7 +304,8 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
             worst = std::max(worst, off);
         }
         EXPECT_LT(worst, pixel / 4 + std::sqrt(0.5));
-        // At a crest the tangent is level: the neighbours on either side stand level.
+        // At a crest the tangent is nearly level: the neighbours on either side stand 1,400
+        // units apart over 200,000.
         EXPECT_LT(std::fabs(points[1].y - points[0].y), 0.2 * (points[1].x - points[0].x));
 
         // A wave as tall as its spans are long would want a hundred pieces a span.

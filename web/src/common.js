@@ -77,6 +77,17 @@ const DgnCatalogue = (() => {
     return parts.length ? total + ': ' + parts.join(', ') : total;
   }
 
+  // The words of a search, lower case: "4' Paved  shoulder" gives ["4'", "paved", "shoulder"].
+  function wordsOf(query) {
+    return query.toLowerCase().split(/\s+/).filter((word) => word.length > 0);
+  }
+
+  // How many of the words (lower case) a text holds, each anywhere in it.
+  function wordsIn(text, words) {
+    const lower = text.toLowerCase();
+    return words.filter((word) => lower.includes(word)).length;
+  }
+
   return { element, count, plural, length, position, unitName, fromDesign, formatText, sizeText,
-           extentsText, objectsText };
+           extentsText, objectsText, wordsOf, wordsIn };
 })();

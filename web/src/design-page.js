@@ -73,7 +73,8 @@
     showNavigationControl: false,
     crossOriginPolicy: false,
     visibilityRatio: 0.5,
-    maxZoomPixelRatio: 4,
+    // No closer than the deepest level's own pixels: past them the view only blurs.
+    maxZoomPixelRatio: 1,
     minZoomImageRatio: 0.5,
     gestureSettingsMouse: { clickToZoom: false, dblClickToZoom: true },
     tileSources: {
@@ -129,11 +130,13 @@
   }
 
   function list() {
-    const query = findBox.value.trim().toLowerCase();
+    const words = C.wordsOf(findBox.value);
+    const query = words.length > 0;
     found.replaceChildren();
     let matches = 0;
+    // The texts that hold any of the words (a search's words may lie in different texts).
     texts.forEach((text, index) => {
-      if (query && !text[0].toLowerCase().includes(query)) return;
+      if (query && !C.wordsIn(text[0], words)) return;
       if (++matches > LIST_LIMIT) return;
       const item = C.element('li');
       item.dataset.text = String(index);

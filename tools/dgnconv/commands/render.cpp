@@ -117,7 +117,7 @@ public:
         // Every output is planned from the whole list, so that each machine of a shared batch
         // names its outputs as the others do.
         const std::vector<RenderTarget> planned =
-            planOutputs(gatherInputs(command.files, command.batch.inputs), command.out, command.format);
+            planOutputs(designsGiven(command.files, command.batch.inputs), command.out, command.format);
         std::vector<FileJob> all;
         for (const RenderTarget& target : planned)
             all.push_back({target.input, target.output, false});

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -56,8 +57,13 @@ std::string numberText(double value);
 // A design file's 8-bit characters (ISO 8859-1) as UTF-8.
 using vk::latin1ToUtf8;
 
-// One JSON value on one line, ended by a newline; bytes that are not UTF-8 (a file's name)
-// become U+FFFD rather than stopping the output.
+// One JSON value on one line, ended by a newline. A string's bytes that are not UTF-8 (a file's
+// name on a system that allows any bytes) are kept, each as the escape \udcXX of its value XX
+// (0x80 to 0xFF), the lone surrogates of the convention that Python calls "surrogateescape":
+// `os.fsencode(json.loads(line)["input"])` gives back the name's bytes.
 std::string jsonLine(const Json& value);
+
+// A string as a JSON string, quotes and all, its bytes that are not UTF-8 escaped as above.
+std::string jsonString(std::string_view text);
 
 }  // namespace dgnconv
