@@ -240,15 +240,23 @@ TEST_F(VertexLists, FailuresEndTheElement)
     }
 }
 
-// The curve through points p1 and p2 whose tangents there are half the chords of their
-// neighbours, p0 to p2 and p1 to p3: the cubic Hermite form, at parameter t. On a wave of even
-// spacing and height it is the drawn curve: there the slopes at every vertex are level and the
-// tangents as long as the chords.
-double hermite(double p0, double p1, double p2, double p3, double t)
+// The drawn curve from vertex i to vertex i + 1 of `v` at parameter t, in x or y: the cubic
+// through both whose tangents are the chord between them times the slope at each end, a slope
+// being the Akima mean of the four neighbouring chords' unit vectors in that coordinate.
+double akimaSpan(const std::vector<dgnbuild::IntPoint>& v, size_t i, double t, bool y)
 {
-    const double m1 = (p2 - p0) / 2, m2 = (p3 - p1) / 2;
-    return (2 * t * t * t - 3 * t * t + 1) * p1 + (t * t * t - 2 * t * t + t) * m1 +
-           (-2 * t * t * t + 3 * t * t) * p2 + (t * t * t - t * t) * m2;
+    auto c = [&](size_t j) { return static_cast<double>(y ? v[j].y : v[j].x); };
+    auto chord = [&](size_t j) {
+        return std::hypot(static_cast<double>(v[j + 1].x - v[j].x), static_cast<double>(v[j + 1].y - v[j].y));
+    };
+    auto m = [&](size_t j) { return (c(j + 1) - c(j)) / chord(j); };
+    auto slope = [&](size_t k) {
+        const double w1 = std::fabs(m(k + 1) - m(k)), w2 = std::fabs(m(k - 1) - m(k - 2));
+        return w1 + w2 > 0 ? (w1 * m(k - 1) + w2 * m(k)) / (w1 + w2) : (m(k - 1) + m(k)) / 2;
+    };
+    const double r = chord(i), t0 = r * slope(i), t1 = r * slope(i + 1);
+    return (2 * t * t * t - 3 * t * t + 1) * c(i) + (t * t * t - 2 * t * t + t) * t0 +
+           (-2 * t * t * t + 3 * t * t) * c(i + 1) + (t * t * t - t * t) * t1;
 }
 
 // A curve passes through its vertices but the first two and the last two, which only give its
@@ -289,10 +297,7 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
         for (size_t k = 0; k + 1 < points.size(); ++k) {
             const size_t i = 2 + k / pieces;  // the span from vertex i to vertex i + 1
             const double t = static_cast<double>(k % pieces) / pieces, half = 0.5 / pieces;
-            auto at = [&](double u, bool y) {
-                auto c = [&](int j) { return static_cast<double>(y ? wave[j].y : wave[j].x); };
-                return hermite(c(i - 1), c(i), c(i + 1), c(i + 2), u);
-            };
+            auto at = [&](double u, bool y) { return akimaSpan(wave, i, u, y); };
             EXPECT_EQ(points[k].x, std::round(points[k].x)) << k;
             EXPECT_NEAR(points[k].x, at(t, false), 0.5) << k;
             EXPECT_NEAR(points[k].y, at(t, true), 0.5) << k;
