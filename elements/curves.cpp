@@ -48,18 +48,18 @@ static VectorPoint dgnVertex(const uint8_t* vertices, int32_t stride, bool is3d,
 
 // The chord from vertex i to vertex i + 1, seen from above: its length and its unit vector
 // (0, 0 for a chord of no length).
-struct Chord {
+struct ChordSlope {
     double length, x, y;
 };
 
-static Chord dgnChord(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i)
+static ChordSlope dgnChord(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i)
 {
     const VectorPoint a = dgnVertex(vertices, stride, is3d, i);
     const VectorPoint b = dgnVertex(vertices, stride, is3d, i + 1);
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     if (!(length > 0))
-        return Chord{0, 0, 0};
-    return Chord{length, (b.x - a.x) / length, (b.y - a.y) / length};
+        return ChordSlope{0, 0, 0};
+    return ChordSlope{length, (b.x - a.x) / length, (b.y - a.y) / length};
 }
 
 // The slope at a vertex, in one coordinate, from the four chords' slopes around it.
@@ -72,7 +72,7 @@ static double dgnAkimaSlope(double m0, double m1, double m2, double m3)
 }
 
 // The slopes at vertex i, which needs the vertices from i - 2 to i + 2.
-static void dgnVertexSlope(const Chord chords[4], double* x, double* y)
+static void dgnVertexSlope(const ChordSlope chords[4], double* x, double* y)
 {
     *x = dgnAkimaSlope(chords[0].x, chords[1].x, chords[2].x, chords[3].x);
     *y = dgnAkimaSlope(chords[0].y, chords[1].y, chords[2].y, chords[3].y);
@@ -81,7 +81,7 @@ static void dgnVertexSlope(const Chord chords[4], double* x, double* y)
 // The cubic from vertex i to vertex i + 1, which needs the vertices from i - 2 to i + 3.
 static CubicSpan dgnSpan(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i)
 {
-    Chord chords[5];
+    ChordSlope chords[5];
     for (int32_t k = 0; k < 5; ++k)
         chords[k] = dgnChord(vertices, stride, is3d, i - 2 + k);
     double fromX, fromY, toX, toY;
