@@ -69,6 +69,11 @@
       card.append(C.element('p', 'meta', C.formatText(design)),
                   C.element('p', 'extents', C.sizeText(design)),
                   C.element('p', 'counts', C.objectsText(design)));
+      // A damaged design shows what came before the damage; what was left out is told too.
+      if (design.partial)
+        card.append(C.element('p', 'partial', 'Partial: ' + design.partial));
+      if (design.leftOut && design.leftOut.length)
+        card.append(C.element('p', 'partial', 'Left out: ' + design.leftOut.join('; ')));
     } else {
       card.append(C.element('p', 'error', design.error || 'not converted'));
     }

@@ -240,7 +240,13 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
             const auto made = makeDesignFolder(module, entry, folder, settings);
             if (const Failure* failure = std::get_if<Failure>(&made))
                 return failedOutcome(entry, *failure);
-            return succeeded(safeJson(std::get<Json>(made)) + "\n");
+            const Json& card = std::get<Json>(made);
+            std::string told;
+            if (card["partial"].is_string())
+                told += entry.path.string() + ": partial: " + card["partial"].get<std::string>() + "\n";
+            for (const Json& leftOut : card["leftOut"])
+                told += entry.path.string() + ": warning: " + leftOut.get<std::string>() + "\n";
+            return succeeded(safeJson(card) + "\n", told);
         } catch (const std::runtime_error& problem) {
             return failedOutcome(entry, {kErrWriteOutput, problem.what()});
         }
@@ -296,18 +302,24 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
 
     if (result.signal != 0)
         endBySignal(result.signal);
-    std::size_t failedNow = 0;
-    for (const Json& card : catalogueCards)
+    std::size_t failedNow = 0, partialNow = 0;
+    for (const Json& card : catalogueCards) {
         failedNow += card.value("ok", false) ? 0 : 1;
+        partialNow += card.contains("partial") && card["partial"].is_string() ? 1 : 0;
+    }
     if (!command.batch.quiet) {
         // Failed: every design of the site that has no view, whether tried now or before.
         const std::size_t made = toMake.size() - failed;
-        std::fprintf(stderr, "%zu designs: %zu made, %zu unchanged, %zu failed, %zu removed, in %s\n",
+        const std::string partial =
+            partialNow > 0 ? ", " + std::to_string(partialNow) + " partial (damaged)" : "";
+        std::fprintf(stderr, "%zu designs: %zu made, %zu unchanged, %zu failed%s, %zu removed, in %s\n",
                      catalogueCards.size(), made, catalogueCards.size() - made - failedNow,
-                     failedNow, removed, formatDuration(console.elapsedSeconds()).c_str());
+                     failedNow, partial.c_str(), removed,
+                     formatDuration(console.elapsedSeconds()).c_str());
         std::fprintf(stderr, "The catalogue: %s\n", (site / "index.html").c_str());
     }
-    return failedNow == 0 ? kExitOk : kExitFailed;
+    // A damaged design shows only what came before the damage: the site is not all made.
+    return failedNow == 0 && partialNow == 0 ? kExitOk : kExitFailed;
 }
 
 class Catalogue : public CommandRun {
