@@ -95,7 +95,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     folder.write("plans/old/start.dgn", designs::cutAtItsStart());
     folder.write("plans/notes.txt", std::string("not a design"));
     const fs::path site = folder / "site";
-    const ProgramRun run = dgnconv({"catalogue", folder / "plans", "-o", site, "-j", "2"});
+    const ProgramRun run = dgnconv({"catalogue", "-r", folder / "plans", "-o", site, "-j", "2"});
     EXPECT_EQ(run.status, 1) << "a design failed: " << run.err;
     EXPECT_NE(run.err.find("cut.dgn: " + designs::cutOffPartial() + "\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("start.dgn: damaged at byte 36: "), std::string::npos) << run.err;
@@ -123,6 +123,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     EXPECT_EQ(north["dimensions"], 2);
     EXPECT_EQ(north["objects"]["text"], 3);
     EXPECT_EQ(north["texts"], 3);
+    EXPECT_EQ(north["designLevels"], (json{{1, 5}})) << "its five objects on level 1";
     EXPECT_EQ(north["extents"][0][0], 0);
     EXPECT_EQ(north["extents"][1][0], 20000);
     const fs::path designFolder = site / "designs" / north["id"].get<std::string>();
@@ -313,7 +314,7 @@ TEST(DgnconvCatalogue, NamesAndTextsFromFilesStayTextAndNothingIsWrittenOutsideT
     folder.write("in/deep/..dgn", labelled("DOTS"));
     const fs::path site = folder / "out" / "site";
     const auto outside = filesUnder(folder / "in");
-    const ProgramRun run = dgnconv({"catalogue", folder / "in", folder / "in/deep/../deep/..dgn",
+    const ProgramRun run = dgnconv({"catalogue", "-r", folder / "in", folder / "in/deep/../deep/..dgn",
                                     "-o", site, "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesUnder(folder / "in"), outside);
@@ -361,7 +362,7 @@ TEST(DgnconvCatalogue, RefusesASiteFolderItWouldSpoil)
     EXPECT_NE(linked.err.find("is a symbolic link"), std::string::npos) << linked.err;
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
 
-    EXPECT_EQ(dgnconv({"catalogue", folder / "papers", "-o", folder / "new"}).status, 2)
+    EXPECT_EQ(dgnconv({"catalogue", "-r", folder / "papers", "-o", folder / "new"}).status, 2)
         << "a folder without designs";
     EXPECT_EQ(dgnconv({"catalogue", design, "-o", folder / "new2", "--tile-size", "512",
                        "--largest-side", "256"}).status, 2);
@@ -390,7 +391,7 @@ TEST(DgnconvCatalogue, WorksInHeadlessChromium)
         return file.bytes();
     }());
     const fs::path site = folder / "site";
-    const ProgramRun made = dgnconv({"catalogue", folder / "archive", "-o", site, "-q"});
+    const ProgramRun made = dgnconv({"catalogue", "-r", folder / "archive", "-o", site, "-q"});
     ASSERT_EQ(made.status, 1) << made.err;
 
     const json expectations = {

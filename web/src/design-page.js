@@ -27,6 +27,8 @@
     fact('Units', '1 ' + C.unitName(card) + ' = ' + C.count(card.units.subPerMaster) + ' ' +
          (card.units.sub || 'sub units') + ' = ' + C.count(card.frame.designPerUnit) + ' design units');
   fact('Objects', C.objectsText(card));
+  if (C.levelsText(card))
+    fact('Levels', C.levelsText(card));
   if (card.partial) fact('Partial', card.partial);
   if (card.leftOut && card.leftOut.length) fact('Left out', card.leftOut.join('; '));
   if (pyramid)
