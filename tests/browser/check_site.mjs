@@ -103,6 +103,12 @@ const indexUrl = pathToFileURL(path.join(site, 'index.html')).href;
   check(thumbnails.length === catalogue.filter((d) => d.ok && d.thumbnail).length && broken.length === 0,
         'every thumbnail decodes', thumbnails.length + ' thumbnails, broken: ' + broken.join(' '));
 
+  // Each card lists its design's levels with their objects, in one line.
+  const levelLines = await page.$$eval('.card .levels', (lines) => lines.map((l) => l.textContent));
+  check(levelLines.includes('1 level: 1 (5)') &&
+        levelLines.every((l) => /^\d+ levels?: \d+ \(\d+\)(, \d+ \(\d+\))*$/.test(l)),
+        'the cards list their levels with the objects on each', JSON.stringify(levelLines));
+
   for (const name of [expect.hostile, expect.hostileFailed]) {
     const shown = await page.evaluate((name) =>
       [...document.querySelectorAll('.card .name')].some((n) => n.textContent === name), name);
@@ -170,6 +176,10 @@ const indexUrl = pathToFileURL(path.join(site, 'index.html')).href;
                                    window.dgnViewer.world.getItemAt(0).getFullyLoaded());
   const levelsOf = () => new Set(record.loaded.map((u) => u.match(/\/tiles\/(\d+)\//))
     .filter((m) => m).map((m) => Number(m[1])));
+  const facts = await page.$$eval('#facts dt', (terms) =>
+    terms.map((t) => t.textContent + ': ' + t.nextElementSibling.textContent));
+  check(facts.some((f) => /^Levels: \d+ levels?: \d+ \(\d+\)/.test(f)), 'the design page lists its levels',
+        JSON.stringify(facts));
   const before = Math.max(...levelsOf());
   check(Number.isFinite(before), 'the design page loads tiles', record.loaded.length + ' files');
   if (shots) await page.screenshot({ path: path.join(shots, 'design.png') });

@@ -119,6 +119,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     EXPECT_EQ(north["dimensions"], 2);
     EXPECT_EQ(north["objects"]["text"], 3);
     EXPECT_EQ(north["texts"], 3);
+    EXPECT_EQ(north["designLevels"], (json{{1, 5}})) << "its five objects on level 1";
     EXPECT_EQ(north["extents"][0][0], 0);
     EXPECT_EQ(north["extents"][1][0], 20000);
     const fs::path designFolder = site / "designs" / north["id"].get<std::string>();

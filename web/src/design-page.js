@@ -27,6 +27,8 @@
     fact('Units', '1 ' + C.unitName(card) + ' = ' + C.count(card.units.subPerMaster) + ' ' +
          (card.units.sub || 'sub units') + ' = ' + C.count(card.frame.designPerUnit) + ' design units');
   fact('Objects', C.objectsText(card));
+  if (C.levelsText(card))
+    fact('Levels', C.levelsText(card));
   if (pyramid)
     fact('Zoom', C.plural(pyramid.levels, 'level', 'levels') + ', ' + C.plural(card.tiles, 'tile', 'tiles') +
          ' of ' + pyramid.tileSize + ' px (' + C.count(card.blankTiles || 0) + ' more empty); deepest ' +

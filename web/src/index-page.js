@@ -69,6 +69,13 @@
       card.append(C.element('p', 'meta', C.formatText(design)),
                   C.element('p', 'extents', C.sizeText(design)),
                   C.element('p', 'counts', C.objectsText(design)));
+      // One line on the card, however many levels; the whole list on the design's page.
+      const levels = C.levelsText(design);
+      if (levels) {
+        const line = C.element('p', 'levels', levels);
+        line.title = levels;
+        card.append(line);
+      }
     } else {
       card.append(C.element('p', 'error', design.error || 'not converted'));
     }

@@ -41,6 +41,7 @@ struct CatalogueOptions {
     int32_t tileSize = 256;
     int32_t largestSide = 8192;   // the deepest zoom level's longer side at most, in pixels
     std::optional<uint32_t> background;
+    bool storedColours = false;   // as stored even on a light background (PictureOptions)
     BatchOptions batch;
     std::string version;          // dgnconv's: a new version remakes every design
 };
@@ -162,11 +163,13 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     settings.limits.tileSize = command.tileSize;
     settings.limits.largestSide = command.largestSide;
     settings.background = command.background;
+    settings.storedColours = command.storedColours;
     const Json settingsJson = {{"dgnconv", command.version},
                                {"tileSize", settings.limits.tileSize},
                                {"largestSide", settings.limits.largestSide},
                                {"background", settings.background ? colourText(*settings.background) : ""},
-                               {"pngLevel", settings.pngLevel}};
+                               {"pngLevel", settings.pngLevel},
+                               {"colours", settings.storedColours ? "stored" : "for the page"}};
     SiteState old = readState(site / kStateName);
     std::map<std::string, KeptDesign> kept;
     if (old.settings == settingsJson)
@@ -348,6 +351,9 @@ public:
         app.add_option("--background", background_, "paint the designs on this colour instead of black")
             ->check(kColourText)
             ->type_name("COLOUR");
+        app.add_flag("--stored-colours", options_.storedColours,
+                     "paint every colour as the design stores it; otherwise, on a light "
+                     "--background, colours too close to it to be seen are painted black");
         addBatchOptions(app, options_.batch, "no progress bar and no line per design made");
         app.footer(
             "The site works opened straight from the disk (SITE/index.html) or served as it is by\n"

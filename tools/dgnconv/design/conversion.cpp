@@ -10,7 +10,9 @@
 #include "toolkit/host/requests.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/export.h"
+#include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/paint_options.h"
+#include "tools/dgnconv/design/drawing_reader.h"
 #include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/png/alpha_png.h"
 #include "tools/dgnconv/files/temporary_output.h"
@@ -60,6 +62,9 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
         if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window, options.margin)))
             return failure;
     }
+    // Every command reads the design's levels from the drawing's layers.
+    if (auto failure = kernelFailure(vkxSetLayersByLevel(drawing_.get(), 1)))
+        return failure;
     dgnhost::InfoOptions request;
     request.width = options.size.width;
     request.height = options.size.height;
@@ -91,6 +96,15 @@ std::optional<Failure> FileConversion::render(const fs::path& output, OutputForm
     // The colour is the drawing's, painted before its objects, over the module's black.
     if (options.background && !options.transparent)
         if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &*options.background)))
+            return failure;
+    // A transparent picture is painted on black and on white to learn each pixel's coverage:
+    // its colours stay as stored, whatever the page it lands on.
+    const int32_t rule = options.storedColours || options.transparent ? VKX_COLOURS_AS_STORED
+                                                                      : VKX_COLOURS_FOR_PAGE;
+    if (auto failure = kernelFailure(vkxSetColourRule(drawing_.get(), rule)))
+        return failure;
+    if (options.shownLevels)
+        if (auto failure = showLevels(drawing_.get(), *options.shownLevels))
             return failure;
     makeParentFolder(output);
     if (options.transparent) {

@@ -30,6 +30,11 @@ struct PictureOptions {
     // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
+    // The levels painted; none: all of them. The others are hidden, the frame stays.
+    std::optional<LevelSet> shownLevels;
+    // Paint every colour as stored; otherwise on a light background the colours too close to
+    // it to be seen (white on white) are painted black (vkxSetColourRule).
+    bool storedColours = false;
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
     // encoder choose (every core for a picture that takesThreads(), one for a smaller one).
     int32_t threads = 0;
@@ -43,8 +48,8 @@ public:
     FileConversion(const dgnhost::Module& module, std::filesystem::path file);
     const std::optional<Failure>& failure() const { return failure_; }
 
-    // fltInfo into this conversion's drawing. With `keepCache` the module leaves its cache for
-    // a load that follows. Nothing on success, else the failure, looked at closely
+    // fltInfo into this conversion's drawing, each object on the layer of its level. With
+    // `keepCache` the module leaves its cache for a load that follows. Nothing on success, else the failure, looked at closely
     // (explainFailure). A drawing keeps what was converted before a failure.
     std::optional<Failure> examine(const PictureOptions& options, bool keepCache);
 

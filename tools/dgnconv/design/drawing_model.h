@@ -35,6 +35,7 @@ struct Brush {
 struct DrawingObject {
     ObjectKind kind = ObjectKind::line;
     std::string layer;
+    std::optional<int> level;           // the design's level, when its layer is a level's
     Pen pen;
     std::optional<Brush> brush;         // polygon, ellipse, text
     std::vector<Point3> points;         // line (start, end), polyline, polygon
@@ -59,6 +60,14 @@ struct Extents {
     double maxX = 0;
     double maxY = 0;
 };
+
+// The levels a drawing's objects are on, each with its objects, in the order of the levels;
+// a level without objects is not among them.
+struct LevelCount {
+    int level = 0;
+    std::size_t objects = 0;
+};
+using LevelCounts = std::vector<LevelCount>;
 
 // How many objects of each kind a drawing holds, indexed by the kind's VK_OBJECT_* number as
 // VkxDrawingInfo::objectsOfKind is.

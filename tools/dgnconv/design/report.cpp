@@ -88,6 +88,27 @@ std::string countsText(const KindCounts& counts)
 
 }  // namespace
 
+json levelsJson(const std::optional<LevelCounts>& levels)
+{
+    if (!levels)
+        return nullptr;
+    json out = json::array();
+    for (const LevelCount& level : *levels)
+        out.push_back({{"level", level.level}, {"objects", level.objects}});
+    return out;
+}
+
+std::string levelCountsText(const LevelCounts& levels)
+{
+    if (levels.empty())
+        return "none (no objects)";
+    std::string text = std::to_string(levels.size()) + ":";
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        text += (i == 0 ? " " : ", ") + std::to_string(levels[i].level) + " (" +
+                std::to_string(levels[i].objects) + ")";
+    return text;
+}
+
 std::string numberText(double value)
 {
     char text[32];
@@ -238,10 +259,12 @@ json infoJson(const FileReport& report)
         {"bitsPerPixel", report.info.bitsPerPixel},
         {"imageSize", report.info.imageSize},
         {"objects", objects},
-        {"extents", box(report.frame.extents(report.extents))},
-        {"extentsIn", unitsName(report.frame.units())},
-        {"designExtents", box(report.extents)},
     };
+    if (report.levels)
+        out["levels"] = levelsJson(report.levels);
+    out["extents"] = box(report.frame.extents(report.extents));
+    out["extentsIn"] = unitsName(report.frame.units());
+    out["designExtents"] = box(report.extents);
     if (report.header) {
         const DesignHeader& header = *report.header;
         out["design"] = formatName(header);
@@ -274,6 +297,8 @@ std::string infoText(const FileReport& report)
             " pixels, " + std::to_string(info.bitsPerPixel) + " bits per pixel, " +
             std::to_string(info.imageSize) + " bytes\n";
     text += "  objects     " + countsText(report.counts) + "\n";
+    if (report.levels)
+        text += "  levels      " + levelCountsText(*report.levels) + "\n";
     if (report.extents.empty)
         text += "  extents     none (no objects)\n";
     else {
@@ -296,14 +321,15 @@ std::string infoText(const FileReport& report)
 
 json objectJson(const DrawingObject& object)
 {
-    json out = {
-        {"kind", vk::objectKindName(object.kind)},
-        {"layer", object.layer},
-        {"pen",
-         {{"style", object.pen.style},
-          {"width", object.pen.width},
-          {"colour", colourText(object.pen.colour)}}},
-    };
+    json out = {{"kind", vk::objectKindName(object.kind)}};
+    // The design's level, or the drawing's layer when it is no level's.
+    if (object.level)
+        out["level"] = *object.level;
+    else
+        out["layer"] = object.layer;
+    out["pen"] = {{"style", object.pen.style},
+                  {"width", object.pen.width},
+                  {"colour", colourText(object.pen.colour)}};
     switch (object.kind) {
     case ObjectKind::line:
     case ObjectKind::polyline:
@@ -342,7 +368,9 @@ json objectJson(const DrawingObject& object)
 
 std::string objectLine(const DrawingObject& object)
 {
-    std::string line = std::string(vk::objectKindName(object.kind)) + " layer=" + object.layer +
+    std::string line = std::string(vk::objectKindName(object.kind)) +
+                       (object.level ? " level=" + std::to_string(*object.level)
+                                     : " layer=" + object.layer) +
                        " pen=" + colourText(object.pen.colour) + "," +
                        penStyleName(object.pen.style) + "," + std::to_string(object.pen.width);
     if (object.brush)
