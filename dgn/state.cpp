@@ -19,6 +19,8 @@ void dgnStateInit(ConversionState* state)
     state->placement = nullptr;
     state->addWarning = dgnFindAddWarning();
     state->dimensions = 0;
+    state->cellName = nullptr;
+    state->elementSink = nullptr;
 }
 
 void dgnStateFree(ConversionState* state)

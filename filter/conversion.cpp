@@ -68,6 +68,9 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
     vkBeginDrawing(state->drawing);
     state->layerPerLevel = state->drawing->layerRule == VK_LAYERS_BY_LEVEL;
+    // A host that listens to the elements says so in the drawing's record.
+    const VectorHandle* drawing = state->drawing;
+    state->elementSink = drawing->elementSinkTag == VK_ELEMENT_SINK_TAG ? drawing->elementSink : nullptr;
 
     dgnReaderReset(&state->reader);
     const int32_t result = dgnReaderInit(&state->reader, file);

@@ -91,7 +91,11 @@ int32_t dgnPlaceSharedCell(ConversionState* state, int32_t depth)
     dgnReaderReset(&reader);
     definition->drawing = 1;
     state->placement = &placed;
+    const char* outerName = state->cellName;
+    if (outerName == nullptr)
+        state->cellName = name;
     const int32_t result = dgnDrawDefinition(state, definition, &reader, depth);
+    state->cellName = outerName;
     state->placement = outer;
     definition->drawing = 0;
     if (reader.buffer != nullptr)

@@ -80,6 +80,61 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
     return std::nullopt;
 }
 
+std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, const std::string& name,
+                                                    const CoordinateFrame& frame, bool threeD,
+                                                    const GeoJsonCrs& crs, int64_t& features)
+{
+    const std::vector<ElementFacts>* facts = elementFacts();
+    const auto writeAll = [&](CheckedWrite& out) -> std::optional<Failure> {
+        GeoJsonWriter writer(out, name, frame, threeD, crs);
+        const std::optional<Failure> read =
+            forEachObject(drawing_.get(), [&](int32_t index, const DrawingObject& object) {
+                writer.add(object, facts != nullptr ? &(*facts)[static_cast<std::size_t>(index)] : nullptr);
+            });
+        features = writer.features();
+        if (read)
+            return read;
+        if (!writer.finish())
+            return writeFailure(output, kErrWriteOutput, out.error());
+        return std::nullopt;
+    };
+    if (output == "-") {
+        CheckedWrite out(stdout);
+        return writeAll(out);
+    }
+    makeParentFolder(output);
+    std::optional<TemporaryOutput> temporary;
+    try {
+        temporary.emplace(output);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+    CheckedWrite out(temporary->stream());
+    if (auto failure = writeAll(out))
+        return failure;
+    std::string reason;
+    if (!temporary->commit(reason))
+        return writeFailure(output, kErrWriteOutput, reason);
+    return std::nullopt;
+}
+
+void FileConversion::listenToElements()
+{
+    listener_.emplace(drawing_.get());
+    vkxSetLayersByLevel(drawing_.get(), 1);
+}
+
+const std::vector<ElementFacts>* FileConversion::elementFacts() const
+{
+    if (!listener_)
+        return nullptr;
+    VkxDrawingInfo about{};
+    if (vkxGetDrawingInfo(drawing_.get(), &about) != VK_SUCCESS ||
+        listener_->facts().size() != static_cast<std::size_t>(about.objectCount))
+        return nullptr;
+    return &listener_->facts();
+}
+
 std::optional<Failure> FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
 {
     if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window.data(), 0)))

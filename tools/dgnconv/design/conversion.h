@@ -12,6 +12,8 @@
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
 #include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/design/element_facts.h"
+#include "tools/dgnconv/design/geojson_writer.h"
 #include "tools/dgnconv/design/host_drawing.h"
 #include "tools/dgnconv/files/output_plan.h"
 #include "tools/dgnconv/png/png_encoder.h"
@@ -64,6 +66,23 @@ public:
     // parts of it (a catalogue's tiles).
     std::optional<Failure> frame(const std::array<double, 4>& window, PictureSize size);
 
+    // After a successful examine(): the drawing as one GeoJSON FeatureCollection (geojson_writer.h)
+    // named `name`, positions in `frame` ([x, y, z] when `threeD`), into `output` (written under
+    // a temporary name first, as a picture is) or standard output ("-"). Each object gets its
+    // element's facts when listenToElements() came first. Nothing on success, else the failure;
+    // `features` counts those written.
+    std::optional<Failure> writeGeoJson(const std::filesystem::path& output, const std::string& name,
+                                        const CoordinateFrame& frame, bool threeD,
+                                        const GeoJsonCrs& crs, int64_t& features);
+
+    // Before examine(): the module tells which element each object it adds comes from, and
+    // puts each on the layer of its level ("level N").
+    void listenToElements();
+    // After examine() that listened: the element of each object in the drawing's order; null
+    // when not listening, or when the notes do not pair one to one with the drawing's objects
+    // (then no object is given another's facts).
+    const std::vector<ElementFacts>* elementFacts() const;
+
     const FileInfo& info() const { return info_; }
     const VectorHandle* drawing() const { return drawing_.get(); }
     const std::filesystem::path& file() const { return file_; }
@@ -85,6 +104,7 @@ private:
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.
     HostDrawing drawing_;
+    std::optional<ElementListener> listener_;
     std::optional<dgnhost::Session> session_;  // none when the file could not be opened
     std::optional<Failure> failure_;
     FileInfo info_{};

@@ -49,7 +49,10 @@ struct DrawingObject {
     double height = 0;                  // text: design units
     double width = 0;                   // text: design units
     std::optional<int32_t> alignment;   // text: VK_ALIGN_*, none when never set
-    double angle = 0;                   // text: degrees turned by vkRotateObject
+    std::string face;                   // text: the face its font record names
+    // Degrees turned about z by vkRotateObject: a text's baseline, an ellipse's axes, an arc's
+    // start (which the painter adds to `start`).
+    double angle = 0;
 };
 
 // The bounding box of a drawing in design units; empty for a drawing without objects.

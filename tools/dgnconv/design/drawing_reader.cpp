@@ -53,15 +53,17 @@ DrawingObject toDrawingObject(const VkxObjectInfo& info)
         object.width = info.width;
         if (info.alignment != VK_ALIGN_UNSET)
             object.alignment = info.alignment;
-        // A text turns in its own plane: about z.
-        object.angle = info.rotation.angles[2];
+        if (info.fontFace != nullptr)
+            object.face = info.fontFace;
         break;
     }
+    // Objects turn in their own plane: about z.
+    object.angle = info.rotation.angles[2];
     return object;
 }
 
 std::optional<Failure> forEachObject(const VectorHandle* drawing,
-                                     const std::function<void(const DrawingObject&)>& visit)
+                                     const std::function<void(int32_t index, const DrawingObject&)>& visit)
 {
     VkxDrawingInfo about{};
     int32_t code = vkxGetDrawingInfo(drawing, &about);
@@ -69,9 +71,15 @@ std::optional<Failure> forEachObject(const VectorHandle* drawing,
         VkxObjectInfo info{};
         code = vkxGetObject(drawing, i, &info);
         if (code == VK_SUCCESS && vk::objectKindOf(info.kind))
-            visit(toDrawingObject(info));
+            visit(i, toDrawingObject(info));
     }
     return kernelFailure(code);
+}
+
+std::optional<Failure> forEachObject(const VectorHandle* drawing,
+                                     const std::function<void(const DrawingObject&)>& visit)
+{
+    return forEachObject(drawing, [&](int32_t, const DrawingObject& object) { visit(object); });
 }
 
 std::optional<Failure> summarise(const VectorHandle* drawing, KindCounts& counts, Extents& extents)

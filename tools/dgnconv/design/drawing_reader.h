@@ -20,6 +20,10 @@ DrawingObject toDrawingObject(const VkxObjectInfo& info);
 std::optional<Failure> forEachObject(const VectorHandle* drawing,
                                      const std::function<void(const DrawingObject&)>& visit);
 
+// The same, with each object's index in the drawing.
+std::optional<Failure> forEachObject(const VectorHandle* drawing,
+                                     const std::function<void(int32_t index, const DrawingObject&)>& visit);
+
 // The objects of each kind and the extents, without copying the objects.
 std::optional<Failure> summarise(const VectorHandle* drawing, KindCounts& counts, Extents& extents);
 
