@@ -121,7 +121,6 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
 void FileConversion::listenToElements()
 {
     listener_.emplace(drawing_.get());
-    vkxSetLayersByLevel(drawing_.get(), 1);
 }
 
 const std::vector<ElementFacts>* FileConversion::elementFacts() const

@@ -75,8 +75,7 @@ public:
                                         const CoordinateFrame& frame, bool threeD,
                                         const GeoJsonCrs& crs, int64_t& features);
 
-    // Before examine(): the module tells which element each object it adds comes from, and
-    // puts each on the layer of its level ("level N").
+    // Before examine(): the module tells which element each object it adds comes from.
     void listenToElements();
     // After examine() that listened: the element of each object in the drawing's order; null
     // when not listening, or when the notes do not pair one to one with the drawing's objects
