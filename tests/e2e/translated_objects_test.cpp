@@ -166,10 +166,10 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
         return;
     const auto objects = drawing.objects();
     EXPECT_EQ(countByKind(objects),
-              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 467},
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 465},
                                       {VK_OBJECT_POLYGON, 62}, {VK_OBJECT_ELLIPSE, 2},
-                                      {VK_OBJECT_ARC, 11}, {VK_OBJECT_TEXT, 101}}))
-        << "two of its 13 arcs have axes that differ: polylines";
+                                      {VK_OBJECT_ARC, 13}, {VK_OBJECT_TEXT, 101}}))
+        << "two of its arcs have axes a last bit apart: circular all the same";
     const VkxObjectInfo* border = nullptr;
     std::map<int32_t, int> brushes;
     for (const VkxObjectInfo& object : objects) {
