@@ -106,8 +106,7 @@ static int32_t dgnReadElements(ConversionState* state)
 
         // Words to follow are read from the buffer again: a translator converts only the
         // fields past the header, so bytes 2 and 3 are still as stored.
-        const bool ended = dgnIsEndMarker(firstWord) || dgnGetU16(state->reader.buffer + 2) == 0;
-        if (ended)
+        if (dgnEndsDesign(firstWord, dgnGetU16(state->reader.buffer + 2)))
             return dgnEndDesign(state);
     }
 }
