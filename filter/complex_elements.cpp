@@ -22,7 +22,7 @@
 
 static int32_t dgnLengthOf(const uint8_t* element)
 {
-    return dgnGetU16(element + 2) * 2 + 4;
+    return dgnElementLength(dgnGetU16(element + 2));
 }
 
 // The component types whose points make the outline.
