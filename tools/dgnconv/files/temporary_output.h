@@ -9,6 +9,11 @@
 
 namespace dgnconv {
 
+// Removes the temporary outputs (".NAME.XXXXXX.part") in `folder` that no live process holds
+// and that nothing has written for ten seconds: those of conversions that were killed. A
+// TemporaryOutput does this once a process for each folder it writes into.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
 class TemporaryOutput {
 public:
     // Creates a new, empty file beside `target` with a name of its own (".NAME.XXXXXX.part")
