@@ -114,7 +114,7 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
         // Words to follow are read from the buffer again: a translator converts only the
         // fields past the header, so bytes 2 and 3 are still as stored.
-        const bool ended = dgnIsEndMarker(firstWord) || dgnGetU16(state->reader.buffer + 2) == 0;
+        const bool ended = dgnEndsDesign(firstWord, dgnGetU16(state->reader.buffer + 2));
         if (ended) {
             dgnEndDesign(state);
             return FLT_SUCCESS;
