@@ -196,3 +196,21 @@ TEST(DgnconvRecovery, ACatalogueSiteThatAKilledRunLeftIsTakenOverAndResumed)
     EXPECT_NE(refused.err.find("holds files and no catalogue"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(other / "designs"));
 }
+
+// A folder for the pictures that cannot be made is told with the system's reason, not as a
+// missing folder; here a place where no folder can be made at all.
+TEST(DgnconvWords, AnOutputFolderThatCannotBeMadeSaysWhy)
+{
+    TempFolder folder;
+    const fs::path cannot = "/sys/dgnconv-test-" + std::to_string(getpid()) + "/sub";
+    std::error_code error;
+    if (fs::create_directories(cannot, error) || !error)
+        GTEST_SKIP() << "a folder can be made in /sys here";
+    const std::string reason = error.message();
+    const ProgramRun run = dgnconv({"render", folder.write("a.dgn", designs::blocks()).string(),
+                                    folder.write("b.dgn", designs::blocks()).string(), "-o", cannot.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot make the folder " + cannot.string() + ": " + reason), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}

@@ -90,19 +90,6 @@ TemporaryOutput::TemporaryOutput(fs::path target) : target_(std::move(target))
         const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
-        if (fd < 0 && errno == ENOENT) {
-            // No such folder: the reason it could not be made is the one to tell (a read-only
-            // file system, a file in the way), not that it is missing.
-            std::error_code made;
-            if (!fs::exists(folder, made) && !fs::create_directories(folder, made) && made) {
-                path_.clear();
-                announceTemporary(path_);
-                throw std::runtime_error("cannot make the folder " + folder.string() + ": " +
-                                         made.message());
-            }
-            if (!made)
-                continue;
-        }
         if (fd < 0)
             break;
         // Held while it is open, so that no other run takes it for a stale one.
