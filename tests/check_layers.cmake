@@ -33,7 +33,7 @@ set(rules
   # process pool and the base that everything may use.
   "tools/dgnconv/base: format toolkit/host toolkit/vkx interface kernels platform"
   "tools/dgnconv/workers: tools/dgnconv/base platform"
-  "tools/dgnconv/files: tools/dgnconv/workers tools/dgnconv/base interface kernels platform"
+  "tools/dgnconv/files: tools/dgnconv/base interface kernels platform"
   "tools/dgnconv/png: tools/dgnconv/files tools/dgnconv/base interface kernels platform"
   "tools/dgnconv/design: tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base format toolkit/host toolkit/vector/painting toolkit/vkx interface kernels platform"
   "tools/dgnconv/batch: tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"

@@ -5,9 +5,12 @@
 #include <new>
 #include <utility>
 
-#include "toolkit/vector/raster/rounding.h"
+#include "platform/whole_numbers.h"
 
 namespace raster {
+
+using whole::ceilToInt;
+using whole::floorToInt;
 
 void CoverageStrip::reset(int width, int top, int rows)
 {

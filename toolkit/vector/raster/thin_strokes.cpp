@@ -7,9 +7,12 @@
 #include <memory>
 #include <mutex>
 
-#include "toolkit/vector/raster/rounding.h"
+#include "platform/whole_numbers.h"
 
 namespace raster {
+
+using whole::ceilToInt;
+using whole::floorToInt;
 
 namespace {
 
@@ -378,7 +381,7 @@ void ThinStrokes::conic(PixelPoint centre, PixelPoint u, PixelPoint v, double st
     // A chord of angle a lies radius (1 - cos a/2), about radius a^2 / 8, from the curve.
     const double step = radius > tolerance_ ? std::sqrt(8 * tolerance_ / radius) : 1.0;
     const double turn = std::min(std::fabs(sweep), 2 * 3.14159265358979323846);
-    int pieces = int(std::min(ceilOf(turn / std::min(step, 1.0)), double(kMostCurvePieces)));
+    int pieces = int(std::min(whole::ceil(turn / std::min(step, 1.0)), double(kMostCurvePieces)));
     pieces = std::max(pieces, closed ? 4 : 1);
     const double angle = (sweep < 0 ? -turn : turn) / pieces;
     const double c = std::cos(angle), s = std::sin(angle);

@@ -32,7 +32,7 @@ struct DumpOptions {
 FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const DumpOptions& command,
                    bool several)
 {
-    OpenedDesign design(module, file, command.units);
+    OpenedDesign design(module, file, command.units, announceTemporary);
     if (const auto& failure = design.failure())
         return failedFile(file, *failure, command.json);
     // A drawing keeps what was converted before a failure: that much is listed, then the

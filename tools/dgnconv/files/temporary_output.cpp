@@ -13,7 +13,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "tools/dgnconv/workers/batch.h"
 
 namespace dgnconv {
 
@@ -72,7 +71,8 @@ void removeStaleTemporaries(const fs::path& folder)
     }
 }
 
-TemporaryOutput::TemporaryOutput(fs::path target) : target_(std::move(target))
+TemporaryOutput::TemporaryOutput(fs::path target, const TemporaryHook& announce)
+    : target_(std::move(target))
 {
     const fs::path folder = target_.parent_path();
     // Once a process for each folder: what conversions that were killed left there.
@@ -86,7 +86,8 @@ TemporaryOutput::TemporaryOutput(fs::path target) : target_(std::move(target))
     // A few tries, should a name be taken; each is a fresh random name.
     for (int attempt = 0; attempt < 16; ++attempt) {
         path_ = folder / ("." + target_.filename().string() + "." + randomLetters(6) + ".part");
-        announceTemporary(path_);
+        if (announce)
+            announce(path_);
         const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
@@ -106,7 +107,8 @@ TemporaryOutput::TemporaryOutput(fs::path target) : target_(std::move(target))
     }
     const std::string reason = std::strerror(errno);
     path_.clear();
-    announceTemporary(path_);
+    if (announce)
+        announce(path_);
     throw std::runtime_error(reason);
 }
 
