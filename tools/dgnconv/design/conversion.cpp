@@ -31,12 +31,19 @@ Failure writeFailure(const fs::path& output, int32_t code, const std::string& re
     return {code, "cannot write " + output.string() + (reason.empty() ? "" : ": " + reason)};
 }
 
-// Makes the folder an output goes into; an error is left for the writer to report.
-void makeParentFolder(const fs::path& output)
+// Makes the folder an output goes into. When it cannot be made, the failure names the
+// system's reason (a read-only file system, a file in its place), which the writer that
+// finds no folder could only call missing.
+std::optional<Failure> makeParentFolder(const fs::path& output)
 {
-    std::error_code ignored;
-    if (output != "-" && output.has_parent_path())
-        fs::create_directories(output.parent_path(), ignored);
+    std::error_code error;
+    if (output == "-" || !output.has_parent_path() || fs::is_directory(output.parent_path(), error))
+        return std::nullopt;
+    if (!fs::create_directories(output.parent_path(), error) && error)
+        return writeFailure(output, kErrWriteOutput, "cannot make the folder " +
+                                                         output.parent_path().string() + ": " +
+                                                         error.message());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -180,7 +187,8 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
         CheckedWrite out(stdout);
         return writeAll(out);
     }
-    makeParentFolder(output);
+    if (auto failure = makeParentFolder(output))
+        return failure;
     std::optional<TemporaryOutput> temporary;
     try {
         temporary.emplace(output, announce_);
@@ -238,7 +246,8 @@ std::optional<Failure> FileConversion::render(const fs::path& output, OutputForm
     if (options.shownLevels)
         if (auto failure = showLevels(drawing_.get(), *options.shownLevels))
             return failure;
-    makeParentFolder(output);
+    if (auto failure = makeParentFolder(output))
+        return failure;
     if (options.transparent) {
         if (format == OutputFormat::png)
             return renderAlphaPng(output, options);
