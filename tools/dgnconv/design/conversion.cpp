@@ -48,19 +48,20 @@ std::optional<Failure> makeParentFolder(const fs::path& output)
 
 }  // namespace
 
-FileConversion::FileConversion(const dgnhost::Module& module, fs::path file, TemporaryHook announce)
-    : file_(std::move(file)), announce_(std::move(announce))
+FileConversion::FileConversion(const dgnhost::Module& module, const InputFile& input,
+                               TemporaryHook announce)
+    : file_(input.readable()), input_(input), announce_(std::move(announce))
 {
     // A folder opens on this system but is no file to read.
     std::error_code error;
     if (fs::is_directory(file_, error)) {
-        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+        failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
         return;
     }
     try {
         session_.emplace(module, file_);
     } catch (const std::runtime_error&) {
-        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+        failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
     }
 }
 
@@ -88,7 +89,7 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
     if (!result.ok()) {
         if (takeDamaged(result.code, request))
             return std::nullopt;
-        return explainFailure(file_, result.code);
+        return explainFailure(input_.held(), result.code);
     }
     info_ = result.info;
     return std::nullopt;
@@ -154,7 +155,7 @@ bool FileConversion::takeDamaged(int32_t code, const dgnhost::InfoOptions& reque
     info_.xResolution = request.xResolution;
     info_.yResolution = request.yResolution;
     // The words of the failure it would have been, without their own "damaged at byte N: ".
-    std::string detail = explainFailure(file_, code).cause;
+    std::string detail = explainFailure(input_.held(), code).cause;
     const std::string place = "damaged at byte " + std::to_string(*offset) + ": ";
     if (detail.starts_with(place))
         detail.erase(0, place.size());
