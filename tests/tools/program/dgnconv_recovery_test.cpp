@@ -243,3 +243,14 @@ TEST(DgnconvWords, AFullStandardOutputFailsEveryCommand)
         EXPECT_NE(readWhole(errors).find("No space left on device"), std::string::npos) << said << readWhole(errors);
     }
 }
+
+// One of a thing is said as one: "1 design", "1 level, 1 tile".
+TEST(DgnconvWords, OneIsSingular)
+{
+    TempFolder folder;
+    const ProgramRun run = dgnconv({"catalogue", folder.write("blocks.dgn", designs::blocks()).string(), "-o",
+                                    (folder / "site").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("1 design: 1 made, 0 unchanged, 0 failed, 0 removed"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(" (1 level, 1 tile)\n"), std::string::npos) << run.out;
+}
