@@ -73,7 +73,8 @@ struct SlowRender {
 
     SlowRender(const TempFolder& folder, const std::string& timeout)
         : run({"render", folder.write("slow.dgn", designs::slow(4000)).string(), "-o",
-               (folder / "out/slow.png").string(), "--size", "4096x4096", "--timeout", timeout})
+               (folder / "out/slow.png").string(), "--size", "4096x4096", "--timeout", timeout},
+              folder / "errors.txt")
     {
         EXPECT_TRUE(within(60, [&] { return !partsIn(folder / "out").empty(); }))
             << "the picture's temporary output never appeared";
@@ -110,6 +111,11 @@ TEST(DgnconvRecovery, AWorkerWhoseBatchCannotEndItEndsItselfPastItsTimeBound)
     kill(render.run.pid, SIGCONT);
     EXPECT_TRUE(ended) << "the worker ran on past --timeout";
     EXPECT_TRUE(cleaned) << "its temporary output was left";
+    // The batch, going on, tells the file's time bound as it tells its own.
+    render.run.wait();
+    EXPECT_NE(readWhole(folder / "errors.txt").find("took longer than --timeout 1 and was stopped"),
+              std::string::npos)
+        << readWhole(folder / "errors.txt");
 }
 
 TEST(DgnconvRecovery, ALaterRunRemovesTheTemporaryOutputsThatKilledConversionsLeft)
