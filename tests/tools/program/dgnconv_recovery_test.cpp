@@ -260,3 +260,18 @@ TEST(DgnconvWords, OneIsSingular)
     EXPECT_NE(run.err.find("1 design: 1 made, 0 unchanged, 0 failed, 0 removed"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(" (1 level, 1 tile)\n"), std::string::npos) << run.out;
 }
+
+// Huge numbers in a design are drawn as they are, not refused by the kernel in words that name
+// no cause: an ellipse whose centre lies at 1e38.
+TEST(DgnconvWords, AHugeCoordinateConverts)
+{
+    TempFolder folder;
+    dgnbuild::Builder file;
+    file.signature().line({0, 0}, {10, 10}).ellipse({.primary = 4, .secondary = 2, .centre = {1e38, 1e38}}).endOfDesign();
+    const std::string design = folder.write("huge.dgn", file.bytes()).string();
+    const ProgramRun info = dgnconv({"info", design});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("to (1e+38, 1e+38) design units"), std::string::npos) << info.out;
+    const ProgramRun render = dgnconv({"render", design, "-o", (folder / "huge.png").string()});
+    EXPECT_EQ(render.status, 0) << render.err;
+}
