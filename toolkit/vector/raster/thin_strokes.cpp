@@ -20,9 +20,11 @@ using whole::floorToInt;
 namespace {
 
 constexpr double kHalfWidth = 0.5;
-// Rows a strip of coverage may hold, by the cells it takes: a band of a few hundred rows is
-// one strip; a taller one is covered in several, each edge in those it reaches.
-constexpr size_t kStripCells = size_t(4) << 20;
+// Rows a strip of coverage may hold, by the cells it takes (a megabyte): a band of 128 rows of
+// 2,048 pixels is one strip, a taller or wider one is covered in several, each edge in those it
+// reaches. A picture painted in one band (below two million pixels) touches no more fresh
+// memory for its coverage than that: the pages cost more than covering twice.
+constexpr size_t kStripCells = size_t(1) << 18;
 // The most pieces a curve is flattened into: enough for the tolerance on a circle of 2^17
 // pixels, as far as the object painter lets a curve reach.
 constexpr int kMostCurvePieces = 1 << 13;
