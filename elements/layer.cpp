@@ -36,6 +36,8 @@ int32_t dgnAddToLayer(ConversionState* state, ObjectHeader* descriptor)
     const int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
+    if (!dgnChargePlacement(state, descriptor))
+        return FLT_SUCCESS;
     dgnPlace(state, descriptor, 0.0);
     return vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, nullptr);
 }
@@ -46,6 +48,8 @@ int32_t dgnAddTurned(ConversionState* state, ObjectHeader* descriptor, const Vec
     int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
+    if (!dgnChargePlacement(state, descriptor))
+        return FLT_SUCCESS;
     angle = dgnPlace(state, descriptor, angle);
     VectorObjectRef added{};
     result = vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, &added);

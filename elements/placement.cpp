@@ -20,6 +20,29 @@ static void dgnPlacePoints(const DgnPlacement& p, VectorPoint* points, int32_t c
         dgnPlacePoint(p, &points[i]);
 }
 
+bool dgnChargePlacement(ConversionState* state, const ObjectHeader* descriptor)
+{
+    if (state->placement == nullptr)
+        return true;
+    int32_t points = 1;
+    if (descriptor->type == VK_OBJECT_POLYLINE)
+        points = reinterpret_cast<const PolylineDescriptor*>(descriptor)->pointCount;
+    else if (descriptor->type == VK_OBJECT_POLYGON)
+        points = reinterpret_cast<const PolygonDescriptor*>(descriptor)->pointCount;
+    else if (descriptor->type == VK_OBJECT_LINE)
+        points = 2;
+    if (points < 1)
+        points = 1;
+    SharedCellTable* table = &state->sharedCells;
+    if (points > table->pointsBudget) {
+        table->pointsBudget = 0;
+        table->cut = 1;
+        return false;
+    }
+    table->pointsBudget -= points;
+    return true;
+}
+
 double dgnPlace(const ConversionState* state, ObjectHeader* descriptor, double angle)
 {
     if (state->placement == nullptr)

@@ -44,7 +44,11 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
     int32_t at = definition->first;
     const int32_t end = definition->first + definition->bytes;
     int32_t result = FLT_SUCCESS;
-    while (result == FLT_SUCCESS && at < end && table->drawnBudget > 0) {
+    while (result == FLT_SUCCESS && at < end) {
+        if (table->drawnBudget <= 0 || table->pointsBudget <= 0) {
+            table->cut = 1;  // what is left of this placement, and every later one, is left out
+            break;
+        }
         // Each kept element was whole when it was read: its words to follow give its length.
         const int32_t length = dgnGetU16(table->elements + at + 2) * 2 + 4;
         result = dgnHoldElement(reader, table->elements + at, length);
