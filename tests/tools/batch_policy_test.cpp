@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "tools/dgnconv/batch_policy.h"
+#include "tools/dgnconv/workers/batch_policy.h"
 
 using namespace dgnconv;
 using namespace std::chrono_literals;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/tools/temp_folder.h"
-#include "tools/dgnconv/batch.h"
-#include "tools/dgnconv/temporary_output.h"
+#include "tools/dgnconv/workers/batch.h"
+#include "tools/dgnconv/files/temporary_output.h"
 
 using namespace dgnconv;
 

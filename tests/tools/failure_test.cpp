@@ -8,7 +8,7 @@
 #include "kernels/imaging_kernel.h"
 #include "tests/builder/dgn_builder.h"
 #include "tests/tools/temp_folder.h"
-#include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/base/failure.h"
 
 using namespace dgnconv;
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "tests/tools/temp_folder.h"
-#include "tools/dgnconv/inputs.h"
+#include "tools/dgnconv/files/inputs.h"
 
 using namespace dgnconv;
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "tests/builder/dgn_builder.h"
-#include "tools/dgnconv/design_header.h"
-#include "tools/dgnconv/master_units.h"
+#include "tools/dgnconv/design/design_header.h"
+#include "tools/dgnconv/design/master_units.h"
 
 using namespace dgnconv;
 

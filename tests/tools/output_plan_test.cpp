@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/temp_folder.h"
-#include "tools/dgnconv/inputs.h"
-#include "tools/dgnconv/output_plan.h"
+#include "tools/dgnconv/files/inputs.h"
+#include "tools/dgnconv/files/output_plan.h"
 
 using namespace dgnconv;
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include "interface/results.h"
 #include "tests/tools/png_reader.h"
 #include "tests/tools/temp_folder.h"
-#include "tools/dgnconv/failure.h"
-#include "tools/dgnconv/png_row_writer.h"
+#include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/png/png_row_writer.h"
 
 using namespace dgnconv;
 

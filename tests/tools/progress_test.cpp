@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/dgnconv/progress.h"
+#include "tools/dgnconv/batch/progress.h"
 
 using namespace dgnconv;
 

@@ -5,7 +5,7 @@
 
 #include "interface/results.h"
 #include "kernels/vector_objects.h"
-#include "tools/dgnconv/report.h"
+#include "tools/dgnconv/design/report.h"
 
 using namespace dgnconv;
 using nlohmann::json;

@@ -1,7 +1,7 @@
 // Sizes and colours as typed on the command line.
 #include <gtest/gtest.h>
 
-#include "tools/dgnconv/values.h"
+#include "tools/dgnconv/base/values.h"
 
 using namespace dgnconv;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dgnconv/worker_messages.h"
+#include "tools/dgnconv/workers/worker_messages.h"
 
 using namespace dgnconv;
 

@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "tools/dgnconv/catalogue_command.h"
-#include "tools/dgnconv/commands.h"
-#include "tools/dgnconv/module_path.h"
-#include "tools/dgnconv/report.h"
-#include "tools/dgnconv/values.h"
+#include "tools/dgnconv/commands/catalogue.h"
+#include "tools/dgnconv/commands/commands.h"
+#include "tools/dgnconv/design/module_path.h"
+#include "tools/dgnconv/design/report.h"
+#include "tools/dgnconv/base/values.h"
 
 using namespace dgnconv;
 

@@ -11,11 +11,11 @@
 #include "tools/dgnconv/catalogue/site_files.h"
 #include "tools/dgnconv/catalogue/survey.h"
 #include "tools/dgnconv/catalogue/tile_painter.h"
-#include "tools/dgnconv/conversion.h"
-#include "tools/dgnconv/design_header.h"
-#include "tools/dgnconv/drawing_reader.h"
-#include "tools/dgnconv/input_file.h"
-#include "tools/dgnconv/master_units.h"
+#include "tools/dgnconv/design/conversion.h"
+#include "tools/dgnconv/design/design_header.h"
+#include "tools/dgnconv/design/drawing_reader.h"
+#include "tools/dgnconv/design/input_file.h"
+#include "tools/dgnconv/design/master_units.h"
 
 namespace dgnconv::catalogue {
 

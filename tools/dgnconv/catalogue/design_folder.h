@@ -11,8 +11,8 @@
 
 #include "toolkit/host/module.h"
 #include "tools/dgnconv/catalogue/pyramid.h"
-#include "tools/dgnconv/failure.h"
-#include "tools/dgnconv/report.h"
+#include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/design/report.h"
 
 namespace dgnconv::catalogue {
 

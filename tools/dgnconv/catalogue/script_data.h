@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/dgnconv/report.h"
+#include "tools/dgnconv/design/report.h"
 
 namespace dgnconv::catalogue {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/dgnconv/temporary_output.h"
+#include "tools/dgnconv/files/temporary_output.h"
 
 namespace dgnconv::catalogue {
 

@@ -9,7 +9,7 @@
 #include "interface/results.h"
 #include "tools/dgnconv/catalogue/script_data.h"
 #include "tools/dgnconv/catalogue/site_files.h"
-#include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/base/failure.h"
 
 namespace dgnconv::catalogue {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dgnconv/report.h"
+#include "tools/dgnconv/design/report.h"
 
 namespace dgnconv::catalogue {
 

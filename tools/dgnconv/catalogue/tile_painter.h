@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tools/dgnconv/catalogue/pyramid.h"
-#include "tools/dgnconv/conversion.h"
-#include "tools/dgnconv/failure.h"
+#include "tools/dgnconv/design/conversion.h"
+#include "tools/dgnconv/base/failure.h"
 
 namespace dgnconv::catalogue {
 

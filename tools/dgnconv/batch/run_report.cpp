@@ -1,0 +1,75 @@
+#include "tools/dgnconv/batch/run_report.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/dgnconv/files/output_plan.h"
+
+namespace dgnconv {
+
+namespace {
+
+const char* outcomeName(RecordOutcome outcome)
+{
+    switch (outcome) {
+    case RecordOutcome::failed:
+        return "failed";
+    case RecordOutcome::skipped:
+        return "skipped";
+    case RecordOutcome::ok:
+        break;
+    }
+    return "ok";
+}
+
+}  // namespace
+
+Json recordJson(const FileRecord& record)
+{
+    return {
+        {"input", record.input.string()},
+        {"output", record.output ? Json(record.output->string()) : Json(nullptr)},
+        {"outcome", outcomeName(record.outcome)},
+        {"code", record.code},
+        {"words", record.words},
+        {"seconds", record.seconds},
+        {"objects", record.objects >= 0 ? Json(record.objects) : Json(nullptr)},
+        {"bytes", record.bytes},
+    };
+}
+
+RunReport::RunReport(const std::filesystem::path& path) : path_(path)
+{
+    file_ = std::fopen(path.c_str(), "w");
+    if (file_ == nullptr)
+        throw UsageError("--report " + path.string() + ": cannot be written: " + std::strerror(errno));
+}
+
+RunReport::~RunReport()
+{
+    close();
+}
+
+bool RunReport::write(const FileRecord& record)
+{
+    if (file_ == nullptr || !error_.empty())
+        return false;
+    const std::string line = jsonLine(recordJson(record));
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool RunReport::close()
+{
+    if (file_ == nullptr)
+        return error_.empty();
+    if (std::fclose(file_) != 0 && error_.empty())
+        error_ = std::strerror(errno);
+    file_ = nullptr;
+    return error_.empty();
+}
+
+}  // namespace dgnconv

@@ -1,0 +1,299 @@
+// `dgnconv catalogue`: finds the designs, keeps those that did not change since the site was
+// last made, makes the others in the batch's workers (each into a folder of its own, moved into
+// the site only once whole), drops those no longer given, then writes the index's data, the
+// search index, the shipped files and the state that the next run starts from.
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "interface/results.h"
+#include "tools/dgnconv/workers/batch.h"
+#include "tools/dgnconv/catalogue/design_folder.h"
+#include "tools/dgnconv/catalogue/script_data.h"
+#include "tools/dgnconv/catalogue/site_assets.h"
+#include "tools/dgnconv/catalogue/site_files.h"
+#include "tools/dgnconv/catalogue/site_plan.h"
+#include "tools/dgnconv/commands/catalogue.h"
+#include "tools/dgnconv/files/output_plan.h"
+#include "tools/dgnconv/batch/progress.h"
+
+namespace dgnconv {
+
+namespace fs = std::filesystem;
+using namespace catalogue;
+
+namespace {
+
+constexpr const char* kStateName = "catalogue-state.json";
+
+// Holds the site for this run: a second run on the same site waits for none, it is refused.
+class SiteLock {
+public:
+    explicit SiteLock(const fs::path& site)
+    {
+        fd_ = ::open((site / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            throw std::runtime_error("cannot write into " + site.string() + ": " +
+                                     std::strerror(errno));
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+            throw UsageError(site.string() + " is being made by another dgnconv catalogue");
+    }
+    ~SiteLock() { ::close(fd_); }
+    SiteLock(const SiteLock&) = delete;
+    SiteLock& operator=(const SiteLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// A folder of the site that the run writes into: made when missing, refused when it is a
+// symbolic link or not a folder, so that nothing is written outside the site.
+void prepareFolder(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (fs::is_symlink(status))
+        throw UsageError(folder.string() + " is a symbolic link; a site is written only into "
+                                           "folders of its own");
+    if (fs::exists(status) && !fs::is_directory(status))
+        throw UsageError(folder.string() + " is not a folder");
+    if (!fs::exists(status))
+        fs::create_directories(folder);
+}
+
+// The site's folder made ready: new, empty, or a catalogue made before.
+void prepareSite(const fs::path& site)
+{
+    std::error_code error;
+    if (fs::exists(site, error) && fs::is_directory(site, error) &&
+        !fs::is_empty(site, error) && !fs::exists(site / kStateName, error))
+        throw UsageError(site.string() + " holds files and no catalogue; give a new or empty "
+                                         "folder, or a catalogue's folder");
+    prepareFolder(site);
+    for (const char* part : {"assets", "assets/openseadragon", "designs", ".work"})
+        prepareFolder(site / part);
+}
+
+FileOutcome failedOutcome(const DesignEntry& entry, const Failure& failure)
+{
+    FileOutcome outcome;
+    outcome.out = safeJson(failedCard(entry, failure)) + "\n";
+    outcome.err = failureLine(entry.path, failure) + "\n";
+    outcome.outOfMemory = failure.code == FLT_ERR_NO_MEMORY;
+    outcome.code = failure.code;
+    outcome.words = failure.cause;
+    return outcome;
+}
+
+// Moves the finished folder `made` to `target`, the folder it replaces (if any) going first.
+void putInPlace(const fs::path& made, const fs::path& target, const fs::path& work)
+{
+    std::error_code error;
+    const fs::path old = work / (target.filename().string() + ".old");
+    fs::remove_all(old, error);
+    if (fs::exists(fs::symlink_status(target, error)))
+        fs::rename(target, old);
+    fs::rename(made, target);
+    fs::remove_all(old, error);
+}
+
+std::string levelsText(const Json& card)
+{
+    const int levels = card.value("levels", 0);
+    if (levels == 0)
+        return "empty: no objects";
+    return std::to_string(levels) + (levels == 1 ? " level, " : " levels, ") +
+           std::to_string(card.value("tiles", 0)) + " tiles";
+}
+
+// The shipped files: pages, style, scripts and the viewer, each left alone when unchanged.
+void writeAssets(const fs::path& site)
+{
+    for (const SiteAsset& asset : siteAssets())
+        if (asset.path != "design.html")
+            writeIfChanged(site / asset.path, asset.bytes);
+}
+
+}  // namespace
+
+int runCatalogue(const dgnhost::Module& module, const CatalogueCommand& command)
+{
+    const fs::path& site = command.site;
+    prepareSite(site);
+    const SiteLock lock(site);
+    const fs::path designsFolder = site / "designs";
+    const fs::path work = site / ".work";
+
+    const std::vector<fs::path> paths = findDesigns(command.inputs, site);
+    if (paths.empty())
+        throw UsageError("no design files (*.dgn) among the inputs");
+
+    DesignSettings settings;
+    settings.limits.tileSize = command.tileSize;
+    settings.limits.largestSide = command.largestSide;
+    settings.background = command.background;
+    const Json settingsJson = {{"dgnconv", command.version},
+                               {"tileSize", settings.limits.tileSize},
+                               {"largestSide", settings.limits.largestSide},
+                               {"background", settings.background ? colourText(*settings.background) : ""},
+                               {"pngLevel", settings.pngLevel}};
+    SiteState old = readState(site / kStateName);
+    std::map<std::string, KeptDesign> kept;
+    if (old.settings == settingsJson)
+        for (KeptDesign& design : old.designs)
+            kept.emplace(design.path, std::move(design));
+
+    // Every design's entry, and what it holds now: a card kept, or one to be made.
+    std::vector<DesignEntry> entries;
+    std::vector<std::optional<FileStamp>> stamps;
+    std::vector<std::optional<Json>> cards;
+    std::vector<std::size_t> toMake;
+    std::set<std::string> ids;
+    for (const fs::path& path : paths) {
+        DesignEntry entry{designId(path), path};
+        for (int probe = 1; !ids.insert(entry.id).second; ++probe)
+            entry.id = designId(path.string() + "#" + std::to_string(probe));
+        const auto stamp = stampOf(path);
+        const auto found = kept.find(path.string());
+        if (found != kept.end() && found->second.id == entry.id &&
+            stillGood(found->second, stamp, designsFolder / entry.id))
+            cards.push_back(found->second.card);
+        else {
+            cards.push_back(std::nullopt);
+            toMake.push_back(entries.size());
+        }
+        entries.push_back(std::move(entry));
+        stamps.push_back(stamp);
+    }
+
+    std::error_code error;
+    for (const auto& leftover : fs::directory_iterator(work, error))
+        fs::remove_all(leftover.path(), error);
+
+    Console console(wantsProgressBar(command.batch.quiet), toMake.size());
+    std::size_t failed = 0;
+    BatchHooks hooks;
+    hooks.started = [&](std::size_t i) { console.started(i, entries[toMake[i]].path.string()); };
+    hooks.finished = [&](std::size_t i) { console.finished(i); };
+    hooks.tick = [&] { console.tick(); };
+    hooks.lost = [&](std::size_t i, const WorkerLoss& loss) {
+        return failedOutcome(entries[toMake[i]], lossFailure(loss, command.batch.timeoutSeconds));
+    };
+    hooks.deliver = [&](std::size_t i, const FileOutcome& outcome) {
+        const DesignEntry& entry = entries[toMake[i]];
+        Json card = Json::parse(outcome.out, nullptr, false);
+        std::string err = outcome.err;
+        if (!card.is_object())
+            card = failedCard(entry, {kErrWorkerLost, "the conversion gave no account of itself"});
+        const fs::path target = designsFolder / entry.id;
+        std::string said;
+        if (card.value("ok", false)) {
+            try {
+                putInPlace(work / entry.id, target, work);
+                if (!command.batch.quiet)
+                    said = entry.path.string() + " -> " + target.string() + "/ (" +
+                           levelsText(card) + ")\n";
+            } catch (const fs::filesystem_error& problem) {
+                const Failure failure{kErrWriteOutput, "cannot write " + target.string() + ": " +
+                                                           problem.code().message()};
+                card = failedCard(entry, failure);
+                err = failureLine(entry.path, failure) + "\n";
+            }
+        } else {
+            fs::remove_all(target, error);
+        }
+        if (!card.value("ok", false))
+            ++failed;
+        cards[toMake[i]] = card;
+        console.write(said, err);
+    };
+    BatchLimits limits;
+    limits.jobs = command.batch.jobs > 0 ? command.batch.jobs : defaultJobs();
+    limits.timeoutSeconds = command.batch.timeoutSeconds;
+    const auto make = [&](std::size_t i) {
+        const DesignEntry& entry = entries[toMake[i]];
+        const fs::path folder = work / entry.id;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        try {
+            const auto made = makeDesignFolder(module, entry, folder, settings);
+            if (const Failure* failure = std::get_if<Failure>(&made))
+                return failedOutcome(entry, *failure);
+            return succeeded(safeJson(std::get<Json>(made)) + "\n");
+        } catch (const std::runtime_error& problem) {
+            return failedOutcome(entry, {kErrWriteOutput, problem.what()});
+        }
+    };
+    const BatchResult result = runBatch(toMake.size(), limits, make, hooks);
+    console.close();
+
+    // The site as it now stands: a design stopped by a signal before it was made keeps what
+    // an earlier run made of it, which the next run makes again.
+    SiteState state;
+    state.settings = settingsJson;
+    Json catalogueCards = Json::array();
+    Json texts = Json::object();
+    std::set<std::string> current;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::optional<Json> card = cards[i];
+        std::optional<FileStamp> stamp = stamps[i];
+        if (!card) {
+            const auto found = kept.find(entries[i].path.string());
+            if (found == kept.end() || found->second.id != entries[i].id)
+                continue;
+            card = found->second.card;
+            stamp = found->second.stamp;
+        }
+        state.designs.push_back({entries[i].path.string(), entries[i].id,
+                                 stamp.value_or(FileStamp{}), *card});
+        catalogueCards.push_back(*card);
+        current.insert(entries[i].id);
+        if (!card->value("ok", false))
+            continue;
+        const fs::path folder = designsFolder / entries[i].id;
+        std::string held;
+        Json strings = readWhole(folder / "texts.json", held) ? Json::parse(held, nullptr, false)
+                                                              : Json();
+        if (strings.is_array() && !strings.empty())
+            texts[entries[i].id] = std::move(strings);
+        writeIfChanged(folder / "index.html", siteAsset("design.html"));
+    }
+    std::size_t removed = 0;
+    for (const auto& folder : fs::directory_iterator(designsFolder, error)) {
+        const std::string name = folder.path().filename().string();
+        if (looksLikeDesignId(name) && !current.contains(name)) {
+            fs::remove_all(folder.path(), error);
+            ++removed;
+        }
+    }
+    writeAssets(site);
+    writeWhole(site / "catalogue.js",
+               scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}));
+    writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts));
+    writeWhole(site / kStateName, stateText(state));
+    fs::remove_all(work, error);
+
+    if (result.signal != 0)
+        endBySignal(result.signal);
+    std::size_t failedNow = 0;
+    for (const Json& card : catalogueCards)
+        failedNow += card.value("ok", false) ? 0 : 1;
+    if (!command.batch.quiet) {
+        // Failed: every design of the site that has no view, whether tried now or before.
+        const std::size_t made = toMake.size() - failed;
+        std::fprintf(stderr, "%zu designs: %zu made, %zu unchanged, %zu failed, %zu removed, in %s\n",
+                     catalogueCards.size(), made, catalogueCards.size() - made - failedNow,
+                     failedNow, removed, formatDuration(console.elapsedSeconds()).c_str());
+        std::fprintf(stderr, "The catalogue: %s\n", (site / "index.html").c_str());
+    }
+    return failedNow == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace dgnconv

@@ -1,0 +1,223 @@
+#include "tools/dgnconv/design/conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "interface/results.h"
+#include "toolkit/host/requests.h"
+#include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/export.h"
+#include "toolkit/vkx/paint_options.h"
+#include "tools/dgnconv/files/checked_write.h"
+#include "tools/dgnconv/png/alpha_png.h"
+#include "tools/dgnconv/png/png_row_writer.h"
+#include "tools/dgnconv/files/temporary_output.h"
+
+namespace dgnconv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Failure writeFailure(const fs::path& output, int32_t code, const std::string& reason)
+{
+    return {code, "cannot write " + output.string() + (reason.empty() ? "" : ": " + reason)};
+}
+
+// Makes the folder an output goes into; an error is left for the writer to report.
+void makeParentFolder(const fs::path& output)
+{
+    std::error_code ignored;
+    if (output != "-" && output.has_parent_path())
+        fs::create_directories(output.parent_path(), ignored);
+}
+
+}  // namespace
+
+FileConversion::FileConversion(const dgnhost::Module& module, fs::path file) : file_(std::move(file))
+{
+    // A folder opens on this system but is no file to read.
+    std::error_code error;
+    if (fs::is_directory(file_, error)) {
+        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+        return;
+    }
+    try {
+        session_.emplace(module, file_);
+    } catch (const std::runtime_error&) {
+        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+    }
+}
+
+std::optional<Failure> FileConversion::examine(const PictureOptions& options, bool keepCache)
+{
+    // A window or a margin frames the drawing before fltInfo converts into it, so that the
+    // module's fitting sizes the picture to the frame.
+    if (options.window || options.margin != 0) {
+        const double* window = options.window ? options.window->data() : nullptr;
+        if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window, options.margin)))
+            return failure;
+    }
+    dgnhost::InfoOptions request;
+    request.width = options.size.width;
+    request.height = options.size.height;
+    request.sizingMode = options.exact ? 1 : 0;
+    request.drawing = drawing_.get();
+    request.xResolution = options.dotsPerInch;
+    request.yResolution = options.dotsPerInch;
+    request.keepCache = keepCache;
+    const dgnhost::InfoResult result = session_->info(request);
+    if (!result.ok())
+        return explainFailure(file_, result.code);
+    info_ = result.info;
+    return std::nullopt;
+}
+
+std::optional<Failure> FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
+{
+    if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window.data(), 0)))
+        return failure;
+    info_.width = size.width;
+    info_.height = size.height;
+    info_.imageSize = dgnhost::bytesPerLine(size.width) * static_cast<uint32_t>(size.height);
+    return std::nullopt;
+}
+
+std::optional<Failure> FileConversion::render(const fs::path& output, OutputFormat format,
+                                              const PictureOptions& options)
+{
+    // The colour is the drawing's, painted before its objects, over the module's black.
+    if (options.background && !options.transparent)
+        if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &*options.background)))
+            return failure;
+    makeParentFolder(output);
+    if (options.transparent) {
+        if (format == OutputFormat::png)
+            return renderAlphaPng(output, options);
+        const uint32_t none = VKX_NO_BACKGROUND;
+        if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &none)))
+            return failure;
+        return exportPage(output, format);
+    }
+    return format == OutputFormat::png ? renderPng(output, options) : exportPage(output, format);
+}
+
+std::optional<Failure> FileConversion::renderPng(const fs::path& output,
+                                                 const PictureOptions& options)
+{
+    std::optional<PngRowWriter> writer;
+    // A cap on the threads, when the batch shares the cores among its workers: a picture
+    // small enough to take one thread anyway (the toolkit's and the writer's rule) keeps one.
+    PngOptions png;
+    png.level = options.pngLevel;
+    if (options.threads > 0) {
+        constexpr int64_t kPixelsForThreads = 2048 * 1024;
+        png.threads = int64_t{info_.width} * info_.height < kPixelsForThreads ? 1 : options.threads;
+        vkxSetPaintThreads(png.threads);
+    }
+    try {
+        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, png);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+
+    const int32_t code = loadRows(&PngRowWriter::receiveRow, writer->callbackContext(), options);
+    if (code != FLT_SUCCESS) {
+        if (!writer->error().empty())
+            return writeFailure(output, code, writer->error());
+        return Failure{code, describeCode(code)};
+    }
+    if (!writer->finish())
+        return writeFailure(output, kErrWriteOutput, writer->error());
+    return std::nullopt;
+}
+
+int32_t FileConversion::loadRows(RowCallback receive, uint32_t context, const PictureOptions& options)
+{
+    BitmapHandle bitmap{};
+    LoadRequest request = dgnhost::makeLoadRequest();
+    request.mode = FLT_MODE_RASTER;
+    request.bitmap = &bitmap;
+    request.rowCallback = receive;
+    request.callbackContext = context;
+    request.width = info_.width;
+    request.height = info_.height;
+    request.xResolution = options.dotsPerInch;
+    request.yResolution = options.dotsPerInch;
+    // The module only ever sets the drawing's flag to 1; without anti-aliasing the host, whose
+    // drawing it is, clears it.
+    request.paintFlag = options.antialias ? 1 : 0;
+    if (!options.antialias)
+        drawing_.get()->paintFlag = 0;
+    return session_->load(request);
+}
+
+std::optional<Failure> FileConversion::renderAlphaPng(const fs::path& output,
+                                                      const PictureOptions& options)
+{
+    AlphaPngWriter writer(output, info_.width, info_.height, options.pngLevel);
+    if (writer.failure())
+        return writer.failure();
+    // The same drawing on black, then on white; the writer tells what the drawing covers.
+    static constexpr uint32_t kBlack = 0x000000;
+    static constexpr uint32_t kWhite = 0xFFFFFF;
+    for (const auto& [colour, receive] : {std::pair{&kBlack, &AlphaPngWriter::receiveOnBlack},
+                                          std::pair{&kWhite, &AlphaPngWriter::receiveOnWhite}}) {
+        if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), colour)))
+            return failure;
+        const int32_t code = loadRows(receive, writer.callbackContext(), options);
+        if (writer.failure())
+            return writer.failure();
+        if (auto failure = moduleFailure(code))
+            return failure;
+    }
+    return writer.finish();
+}
+
+std::optional<Failure> FileConversion::exportPage(const fs::path& output, OutputFormat format)
+{
+    // A vector load finds the cache that examine() left and returns at once: the drawing
+    // already holds the design.
+    LoadRequest request = dgnhost::makeLoadRequest();
+    request.mode = FLT_MODE_VECTOR;
+    request.drawing = drawing_.get();
+    int32_t code = session_->load(request);
+    if (code != FLT_SUCCESS)
+        return Failure{code, describeCode(code)};
+
+    // Written under a temporary name first, as the PNG is, so that no half page is left;
+    // every byte goes through a checked write, which knows why one failed.
+    const auto writePage = [&](CheckedWrite& out) {
+        return format == OutputFormat::svg
+                   ? vkxWriteSvg(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height)
+                   : vkxWritePdf(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height);
+    };
+    if (output == "-") {
+        CheckedWrite out(stdout);
+        code = writePage(out);
+        if (code == VK_SUCCESS && !out.flush())
+            code = kErrWriteOutput;
+        if (code != VK_SUCCESS)
+            return writeFailure(output, code == VKX_ERR_WRITE ? kErrWriteOutput : code, out.error());
+        return std::nullopt;
+    }
+    std::optional<TemporaryOutput> temporary;
+    try {
+        temporary.emplace(output);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+    CheckedWrite out(temporary->stream());
+    code = writePage(out);
+    if (code != VK_SUCCESS)
+        return writeFailure(output, code == VKX_ERR_WRITE ? kErrWriteOutput : code, out.error());
+    std::string reason;
+    if (!temporary->commit(reason))
+        return writeFailure(output, kErrWriteOutput, reason);
+    return std::nullopt;
+}
+
+}  // namespace dgnconv

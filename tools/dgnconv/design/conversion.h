@@ -1,0 +1,84 @@
+// One design file converted as the toolkit's own host converts it: opened once, examined by
+// fltInfo into a drawing of dgnconv's own, then, for a picture, loaded by fltLoad from the
+// cache that fltInfo left, so that the file is read only once, and released by fltFreeData.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "toolkit/host/module.h"
+#include "toolkit/host/session.h"
+#include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/design/host_drawing.h"
+#include "tools/dgnconv/files/output_plan.h"
+#include "tools/dgnconv/png/png_row_writer.h"
+#include "tools/dgnconv/base/values.h"
+
+namespace dgnconv {
+
+// What a picture should look like.
+struct PictureOptions {
+    PictureSize size{1024, 1024};
+    bool exact = false;                 // keep the size; otherwise fit the drawing inside it
+    std::optional<uint32_t> background; // 0x00BBGGRR painted under the drawing
+    bool transparent = false;           // nothing under the drawing: PNG with alpha, bare pages
+    bool antialias = true;
+    int32_t dotsPerInch = 96;
+    // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
+    std::optional<std::array<double, 4>> window;
+    int32_t margin = 0;                 // pixels of background around the drawing
+    // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
+    // writer choose (every core for a large picture, one for a small one).
+    int32_t threads = 0;
+    int pngLevel = PngOptions{}.level;  // zlib's level for a PNG, 0 (fastest) to 9 (smallest)
+};
+
+class FileConversion {
+public:
+    // Opens the file; failure() tells why it could not be opened, and nothing else may be
+    // called then.
+    FileConversion(const dgnhost::Module& module, std::filesystem::path file);
+    const std::optional<Failure>& failure() const { return failure_; }
+
+    // fltInfo into this conversion's drawing. With `keepCache` the module leaves its cache for
+    // a load that follows. Nothing on success, else the failure, looked at closely
+    // (explainFailure). A drawing keeps what was converted before a failure.
+    std::optional<Failure> examine(const PictureOptions& options, bool keepCache);
+
+    // After a successful examine(): the picture streamed row by row into a PNG file, or the
+    // drawing exported to SVG or PDF. Nothing on success, else the failure with its cause.
+    // The load relies on the cache: examine() must have kept it.
+    std::optional<Failure> render(const std::filesystem::path& output, OutputFormat format,
+                                  const PictureOptions& options);
+
+    // After a successful examine(): the pictures rendered next show `window` (minX, minY,
+    // maxX, maxY in design units) at `size`, so that one reading of the design paints many
+    // parts of it (a catalogue's tiles).
+    std::optional<Failure> frame(const std::array<double, 4>& window, PictureSize size);
+
+    const FileInfo& info() const { return info_; }
+    const VectorHandle* drawing() const { return drawing_.get(); }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::optional<Failure> renderPng(const std::filesystem::path& output,
+                                     const PictureOptions& options);
+    std::optional<Failure> exportPage(const std::filesystem::path& output, OutputFormat format);
+    std::optional<Failure> renderAlphaPng(const std::filesystem::path& output,
+                                          const PictureOptions& options);
+    // A raster load of the picture, its rows to `receive` with `context`.
+    int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
+
+    std::filesystem::path file_;
+    // The drawing outlives the session, whose end hands the module's cache back with
+    // fltFreeData; the cache refers to this drawing.
+    HostDrawing drawing_;
+    std::optional<dgnhost::Session> session_;  // none when the file could not be opened
+    std::optional<Failure> failure_;
+    FileInfo info_{};
+};
+
+}  // namespace dgnconv

@@ -1,0 +1,63 @@
+// What `info` and `dump` print for a file: as lines for a person, or as JSON.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "interface/host_records.h"
+#include "tools/dgnconv/design/design_header.h"
+#include "tools/dgnconv/design/drawing_model.h"
+#include "tools/dgnconv/design/master_units.h"
+#include "toolkit/vkx/text_codes.h"
+#include "tools/dgnconv/base/failure.h"
+
+namespace dgnconv {
+
+// JSON objects keep their keys in the order written: "file" or "kind" comes first.
+using Json = nlohmann::ordered_json;
+
+// What fltInfo reported for a file, and what its drawing holds.
+struct FileReport {
+    std::filesystem::path file;
+    FileInfo info{};
+    KindCounts counts{};
+    Extents extents;                     // design units
+    std::optional<DesignHeader> header;  // what the design's header says, when it has one
+    CoordinateFrame frame;               // the units the extents are given in
+};
+
+// {"file", "result": 1, "format", "width", "height", "bitsPerPixel", "imageSize",
+//  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null
+//  in the frame's units, "extentsIn": "master" or "design", "designExtents" (design units
+//  as stored, null alike), then from the header "design": "DGN version 7, 2D" and, when it
+//  holds them, "units": {"master", "sub", "subPerMaster", "designPerSub", "origin": [x, y, z]
+//  when it holds one}}
+Json infoJson(const FileReport& report);
+// {"file", "result": code, "error": cause}
+Json failureJson(const std::filesystem::path& file, const Failure& failure);
+// The file's name, then indented lines for the picture, the objects and the extents.
+std::string infoText(const FileReport& report);
+
+// {"kind", "layer", "pen": {"style", "width", "colour": "#rrggbb"}, then by kind "points"
+//  [[x, y, z], ...], "brush" {"style", "colour"}, "centre" [x, y, z], "radii" [primary,
+//  secondary], "radius", "start", "sweep", "origin", "text", "height", "width", "alignment"
+//  (only when set) and "angle"}
+Json objectJson(const DrawingObject& object);
+// One line, e.g. "line layer=0 pen=#ff0000,solid,0 points=(0,0,0) (10,5,0)".
+std::string objectLine(const DrawingObject& object);
+
+// A number as the shortest text that reads back the same, without an exponent unless that
+// would be long: 2, 0.5, 8000000, -9800000000, 1e+300.
+std::string numberText(double value);
+
+// A design file's 8-bit characters (ISO 8859-1) as UTF-8.
+using vk::latin1ToUtf8;
+
+// One JSON value on one line, ended by a newline; bytes that are not UTF-8 (a file's name)
+// become U+FFFD rather than stopping the output.
+std::string jsonLine(const Json& value);
+
+}  // namespace dgnconv

@@ -1,0 +1,72 @@
+// A PNG with an alpha channel (--background none), from one drawing painted twice by raster
+// loads: on black, then on white. Painting lays each object over what lies below it, so a
+// pixel is a x colour + (1 - a) x background: where the two paints differ, the drawing lets
+// that much of the background through. Each pixel's alpha is 255 less the difference (its
+// channels' mean), its colour the black paint's divided by the alpha. The rows of the first
+// paint are held (3 bytes a pixel) until the second paint's come; the picture is written as
+// they do, under a temporary name until it is whole (or to standard output for "-").
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interface/host_records.h"
+#include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/files/temporary_output.h"
+
+namespace dgnconv {
+
+class AlphaPngWriter {
+public:
+    // Prepares a `width` x `height` picture; failure() tells why it cannot be written.
+    AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height, int level);
+    ~AlphaPngWriter();
+    AlphaPngWriter(const AlphaPngWriter&) = delete;
+    AlphaPngWriter& operator=(const AlphaPngWriter&) = delete;
+
+    const std::optional<Failure>& failure() const { return failure_; }
+
+    // The module's RowCallback for the paint on black, then for the paint on white; the
+    // context is the writer. Each answers FLT_SUCCESS, or the failure's code.
+    static int32_t receiveOnBlack(uint32_t context, BitmapHandle* bitmap, uint8_t* row,
+                                  uint32_t rowFlags, int32_t rowIndex, uint32_t lineCount,
+                                  uint32_t userData);
+    static int32_t receiveOnWhite(uint32_t context, BitmapHandle* bitmap, uint8_t* row,
+                                  uint32_t rowFlags, int32_t rowIndex, uint32_t lineCount,
+                                  uint32_t userData);
+    uint32_t callbackContext() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
+
+    // Once both paints are in: the picture ended and given its name.
+    std::optional<Failure> finish();
+
+    // One pixel: its black and white paints (blue, green, red) into red, green, blue, alpha.
+    static void combine(const uint8_t* onBlack, const uint8_t* onWhite, uint8_t* rgba);
+
+private:
+    bool fail(int32_t code, const std::string& reason);
+    bool write(const void* bytes, std::size_t size);
+    bool chunk(const char* type, const uint8_t* data, std::size_t size);
+    bool deflateRow(const uint8_t* bytes, std::size_t size, int flush);
+
+    std::filesystem::path path_;
+    int32_t width_;
+    int32_t height_;
+    std::optional<TemporaryOutput> temporary_;
+    std::FILE* file_ = nullptr;
+    std::optional<Failure> failure_;
+    std::vector<uint8_t> black_;  // the paint on black, rows top first
+    int32_t blackRows_ = 0;
+    int32_t whiteRows_ = 0;
+    z_stream zip_{};
+    bool zipping_ = false;
+    std::vector<uint8_t> row_;        // a row as written: its filter byte, then RGBA pixels
+    std::vector<uint8_t> compressed_; // compressed bytes not yet in a chunk
+};
+
+}  // namespace dgnconv

@@ -1,0 +1,294 @@
+#include "tools/dgnconv/png/png_row_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "interface/results.h"
+#include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/png/png_palette.h"
+#include "tools/dgnconv/png/strip_deflate.h"
+#include "tools/dgnconv/png/whole_deflate.h"
+
+namespace dgnconv {
+
+namespace {
+
+// Uncompressed bytes in a strip: enough that a strip's compression outweighs starting it.
+constexpr size_t kStripBytes = 512 * 1024;
+constexpr int64_t kPixelsForThreads = 2048 * 1024;
+
+int compressionThreads(const PngOptions& options, int32_t width, int32_t height)
+{
+    if (options.threads > 0)
+        return options.threads;
+    if (int64_t(width) * height < kPixelsForThreads)
+        return 1;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+}  // namespace
+
+namespace {
+
+void bigEndian(uint32_t value, uint8_t* out)
+{
+    out[0] = static_cast<uint8_t>(value >> 24);
+    out[1] = static_cast<uint8_t>(value >> 16);
+    out[2] = static_cast<uint8_t>(value >> 8);
+    out[3] = static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t height,
+                           int32_t dotsPerInch, PngOptions options)
+    : path_(std::move(path)), width_(width), height_(height), dotsPerInch_(dotsPerInch),
+      level_(options.level)
+{
+    if (width < 1 || height < 1)
+        throw std::runtime_error("a picture needs at least one pixel");
+    if (path_ == "-") {
+        file_ = stdout;
+    } else {
+        temporary_.emplace(path_);
+        file_ = temporary_->stream();
+    }
+    out_.emplace(file_);
+    const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
+    if (int64_t{width} * height < options.wholeBelowPixels) {
+        // The header waits for the last row, which tells whether a palette holds the colours.
+        stripBytes_ = rowBytes * static_cast<size_t>(height);
+        palette_ = std::make_unique<PngPalette>();
+        indices_.reserve((1 + static_cast<size_t>(width)) * static_cast<size_t>(height));
+        return;
+    }
+    if (!writeHeader({})) {
+        const std::string reason = error_;
+        close();
+        throw std::runtime_error(reason);
+    }
+    stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
+    strip_.reserve(stripBytes_);
+    deflate_ = std::make_unique<StripDeflate>(
+        options.level, compressionThreads(options, width, height),
+        [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
+}
+
+bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
+{
+    // The signature, the header (8 bits a sample; red-green-blue or a palette), the pixel
+    // density when known, and the palette's red-green-blue triples.
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!out_->write(kSignature, sizeof kSignature))
+        return fail(out_->error());
+    uint8_t header[13] = {};
+    bigEndian(static_cast<uint32_t>(width_), header);
+    bigEndian(static_cast<uint32_t>(height_), header + 4);
+    header[8] = 8;
+    header[9] = palette.empty() ? 2 : 3;
+    if (!writeChunk("IHDR", header))
+        return false;
+    if (dotsPerInch_ > 0) {
+        const auto perMetre = static_cast<uint32_t>(dotsPerInch_ / 0.0254 + 0.5);
+        uint8_t density[9] = {};
+        bigEndian(perMetre, density);
+        bigEndian(perMetre, density + 4);
+        density[8] = 1;  // per metre
+        if (!writeChunk("pHYs", density))
+            return false;
+    }
+    if (palette.empty())
+        return true;
+    std::vector<uint8_t> triples;
+    for (const uint32_t colour : palette)
+        triples.insert(triples.end(), {static_cast<uint8_t>(colour >> 16),
+                                       static_cast<uint8_t>(colour >> 8),
+                                       static_cast<uint8_t>(colour)});
+    return writeChunk("PLTE", triples);
+}
+
+PngRowWriter::~PngRowWriter()
+{
+    close();
+}
+
+namespace {
+
+uint32_t colourAt(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; }
+
+}  // namespace
+
+bool PngRowWriter::writeRow(const uint8_t* bgr)
+{
+    if (!error_.empty())
+        return false;
+    if (rows_ >= height_)
+        return fail("more rows than the picture's height");
+    if (deflate_) {
+        appendRgb(bgr);
+        ++rows_;
+        if (strip_.size() >= stripBytes_ || rows_ == height_) {
+            std::vector<uint8_t> full = std::move(strip_);
+            strip_ = {};
+            if (rows_ < height_)
+                strip_.reserve(stripBytes_);
+            if (!deflate_->add(std::move(full)))
+                return fail(deflate_->error());
+        }
+        return true;
+    }
+    // Held whole: a byte a pixel while a palette holds every colour so far, else three.
+    if (palette_ && !appendIndices(bgr))
+        leavePalette();
+    if (!palette_)
+        appendRgb(bgr);
+    ++rows_;
+    return true;
+}
+
+void PngRowWriter::appendRgb(const uint8_t* bgr)
+{
+    // Filter type 0, then the pixels as red, green, blue; for a picture held whole, the pixels
+    // unlike the one on their left counted on the way.
+    strip_.push_back(0);
+    const size_t at = strip_.size();
+    strip_.resize(at + 3 * static_cast<size_t>(width_));
+    uint8_t* rgb = strip_.data() + at;
+    uint32_t left = colourAt(bgr);
+    uint32_t changes = 0;
+    for (int32_t x = 0; x < width_; ++x, bgr += 3, rgb += 3) {
+        const uint32_t pixel = colourAt(bgr);
+        changes += pixel != left;
+        left = pixel;
+        rgb[0] = bgr[2];
+        rgb[1] = bgr[1];
+        rgb[2] = bgr[0];
+    }
+    changes_ += changes;
+}
+
+bool PngRowWriter::appendIndices(const uint8_t* bgr)
+{
+    indices_.push_back(0);
+    const size_t at = indices_.size();
+    indices_.resize(at + static_cast<size_t>(width_));
+    uint8_t* index = indices_.data() + at;
+    uint32_t left = colourAt(bgr);
+    uint32_t changes = 0;
+    for (int32_t x = 0; x < width_; ++x, bgr += 3) {
+        const uint32_t pixel = colourAt(bgr);
+        changes += pixel != left;
+        left = pixel;
+        if (!palette_->indexOf(pixel, index[x])) {
+            indices_.resize(at - 1);  // the row goes as red, green, blue
+            return false;
+        }
+    }
+    changes_ += changes;
+    return true;
+}
+
+void PngRowWriter::leavePalette()
+{
+    // Colour 257: the rows so far are turned back into red, green, blue.
+    const std::vector<uint32_t>& colours = palette_->colours();
+    strip_.reserve(stripBytes_);
+    const size_t rowBytes = 1 + static_cast<size_t>(width_);
+    for (size_t row = 0; row < indices_.size(); row += rowBytes) {
+        strip_.push_back(0);
+        for (size_t x = 1; x < rowBytes; ++x) {
+            const uint32_t colour = colours[indices_[row + x]];
+            strip_.insert(strip_.end(), {static_cast<uint8_t>(colour >> 16),
+                                         static_cast<uint8_t>(colour >> 8),
+                                         static_cast<uint8_t>(colour)});
+        }
+    }
+    palette_.reset();
+    indices_ = {};
+}
+
+bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
+{
+    // Length, type, data, and the CRC-32 of type and data, numbers most significant byte first.
+    uint8_t head[8];
+    bigEndian(static_cast<uint32_t>(data.size()), head);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (!data.empty())  // crc32 of a null buffer starts afresh
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    uint8_t tail[4];
+    bigEndian(static_cast<uint32_t>(crc), tail);
+    if (!out_->write(head, sizeof head) || !out_->write(data.data(), data.size()) ||
+        !out_->write(tail, sizeof tail))
+        return fail(out_->error());
+    return true;
+}
+
+bool PngRowWriter::finish()
+{
+    if (!error_.empty())
+        return false;
+    if (rows_ != height_)
+        return fail("the picture ended after " + std::to_string(rows_) + " of " +
+                    std::to_string(height_) + " rows");
+    if (deflate_) {
+        if (!deflate_->finish())
+            return fail(deflate_->error());
+    } else {
+        const std::span<const uint8_t> bytes = palette_ ? indices_ : strip_;
+        const std::optional<std::vector<uint8_t>> data =
+            deflateWhole(bytes, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));
+        if (!data)
+            return fail("out of memory");
+        strip_ = {};
+        indices_ = {};
+        if (!writeHeader(palette_ ? std::span<const uint32_t>(palette_->colours())
+                                  : std::span<const uint32_t>()) ||
+            !writeChunk("IDAT", *data))
+            return false;
+    }
+    if (!writeChunk("IEND", {}))
+        return false;
+    file_ = nullptr;
+    std::string error;
+    if (temporary_ ? !temporary_->commit(error) : !out_->flush())
+        return fail(temporary_ ? error : out_->error());
+    finished_ = true;
+    return true;
+}
+
+int32_t PngRowWriter::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t,
+                                 int32_t rowIndex, uint32_t lineCount, uint32_t)
+{
+    auto* writer = reinterpret_cast<PngRowWriter*>(static_cast<uintptr_t>(context));
+    if (rowIndex != writer->rows_ || lineCount != 1) {
+        writer->fail("row " + std::to_string(rowIndex) + " came when row " +
+                     std::to_string(writer->rows_) + " was due");
+        return kErrRowOrder;
+    }
+    return writer->writeRow(row) ? FLT_SUCCESS : kErrWriteOutput;
+}
+
+bool PngRowWriter::fail(const std::string& message)
+{
+    if (error_.empty())
+        error_ = message;
+    return false;
+}
+
+void PngRowWriter::close() noexcept
+{
+    deflate_.reset();
+    // The temporary output closes and, unless it was committed, removes its file.
+    file_ = nullptr;
+    out_.reset();
+    temporary_.reset();
+}
+
+}  // namespace dgnconv

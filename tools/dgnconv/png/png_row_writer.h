@@ -1,0 +1,113 @@
+// A PNG file written as a raster load delivers the rows, one at a time. The file is written
+// under a temporary name beside its final one and only takes that name when every row is in,
+// so a failed conversion leaves no half picture behind. The path "-" is standard output.
+//
+// Drawings are flat colours and thin lines: rows go unfiltered (a row like the one above it
+// is found a row back, which beats every filter on such pictures at half the work). A small
+// picture is held whole and compressed at once when its last row is in (whole_deflate.h),
+// with a palette when it has no more than 256 colours (png_palette.h); a large one is never
+// held whole: its rows go out in strips that several threads compress at once
+// (strip_deflate.h).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "interface/host_records.h"
+#include "tools/dgnconv/files/checked_write.h"
+#include "tools/dgnconv/files/temporary_output.h"
+
+namespace dgnconv {
+
+class PngPalette;
+class StripDeflate;
+
+struct PngOptions {
+    // zlib's level, 0 (stored) to 9 (smallest). The default is nearly as small as 9 on
+    // drawings and several times faster.
+    int level = 4;
+    // Threads that compress: 0 lets the writer choose (one per core for a picture of at
+    // least 2,097,152 pixels, else one).
+    int threads = 0;
+    // A picture of fewer pixels than this is held whole and compressed in one call, on one
+    // thread; a larger one in strips as its rows come. The bytes of a file depend on this,
+    // the level and the pixels, never on the threads.
+    int64_t wholeBelowPixels = 2048 * 1024;
+};
+
+class PngRowWriter {
+public:
+    // Starts a picture of `width` x `height` pixels at `dotsPerInch`, 8 bits a sample. Throws
+    // std::runtime_error with the system's reason when the file cannot be created.
+    PngRowWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
+                 PngOptions options = {});
+    // Removes the temporary file unless finish() succeeded.
+    ~PngRowWriter();
+    PngRowWriter(const PngRowWriter&) = delete;
+    PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+    // Appends the next row, top row first: `width` pixels of 3 bytes, blue, green, red.
+    // False, with error() set, when the file cannot be written or every row is already in.
+    bool writeRow(const uint8_t* bgr);
+    // Ends the picture once every row is written and gives the file its final name.
+    bool finish();
+
+    int32_t rowsWritten() const { return rows_; }
+    int32_t height() const { return height_; }
+    const std::string& error() const { return error_; }
+
+    // The module's RowCallback: the context is a PngRowWriter. It answers 1 for the next row,
+    // kErrWriteOutput when the row cannot be written, and kErrRowOrder for a row that is not
+    // the next one.
+    static int32_t receiveRow(uint32_t context, BitmapHandle* bitmap, uint8_t* row,
+                              uint32_t rowFlags, int32_t rowIndex, uint32_t lineCount,
+                              uint32_t userData);
+    // The context value that receiveRow() expects for this writer.
+    uint32_t callbackContext() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
+
+private:
+    bool fail(const std::string& message);
+    // The signature and the chunks before the image data; a palette of 0xRRGGBB colours, or
+    // none for red-green-blue pixels.
+    bool writeHeader(std::span<const uint32_t> palette);
+    bool writeChunk(const char* type, std::span<const uint8_t> data);
+    // A row into strip_ as red, green, blue.
+    void appendRgb(const uint8_t* bgr);
+    // A row into indices_; false, with nothing added, when its colours overflow the palette.
+    bool appendIndices(const uint8_t* bgr);
+    // The rows in indices_ into strip_, and the palette given up.
+    void leavePalette();
+    void close() noexcept;
+
+    std::filesystem::path path_;
+    std::optional<TemporaryOutput> temporary_;  // none for standard output
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t rows_ = 0;
+    int32_t dotsPerInch_ = 0;
+    bool finished_ = false;
+    std::FILE* file_ = nullptr;
+    std::optional<CheckedWrite> out_;  // every byte of the file goes through it
+    int level_ = 4;
+    std::unique_ptr<StripDeflate> deflate_;  // none for a picture held whole
+    // Rows as red, green, blue not yet compressed, each after its filter byte: a strip's, or
+    // the whole picture's once it has left its palette.
+    std::vector<uint8_t> strip_;
+    uint64_t changes_ = 0;  // of a picture held whole: pixels unlike the one on their left
+    // A picture held whole, while its colours fit a palette: the colours, and the rows as
+    // palette indices, each after its filter byte.
+    std::unique_ptr<PngPalette> palette_;
+    std::vector<uint8_t> indices_;
+    size_t stripBytes_ = 0;
+    std::string error_;
+};
+
+static_assert(sizeof(void*) == sizeof(uint32_t), "a row callback's context holds a pointer");
+
+}  // namespace dgnconv
