@@ -16,9 +16,10 @@
 // make, and the most bytes of definitions kept: a design of placements within placements
 // cannot multiply its work without end. A curve of a few thousand vertices is one element but
 // tens of thousands of points, so elements alone bound nothing: 8 placements a level of one
-// such curve took 2 GB three levels down. 2^23 points are about 200 MB of drawing.
+// such curve took 2 GB three levels down. 2^22 points, as many as the elements, are at most
+// 100 MB of drawing.
 #define DGN_DRAWN_BUDGET (1 << 22)
-#define DGN_PLACED_POINTS_BUDGET (1 << 23)
+#define DGN_PLACED_POINTS_BUDGET (1 << 22)
 #define DGN_KEPT_BYTES_MOST (64 << 20)
 
 struct SharedCellLayout {

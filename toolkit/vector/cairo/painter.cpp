@@ -11,6 +11,9 @@ namespace {
 
 // Ems in pixels beyond which text is filled as outlines.
 constexpr double kLargestGlyphImage = 256;
+// FreeType scales a face to fewer than 65535.5 pixels an em; cairo asks it for a scaled font
+// of every size it is given, and at a larger one ends the context in an error.
+constexpr double kLargestEm = 65535;
 
 void setColour(cairo_t* cairo, uint32_t colour)
 {
@@ -334,6 +337,11 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
     const Face& font = face(style.face);
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, style.width / font.capHeight, style.height / font.capHeight);
+    if (!(deviceEm(size) < kLargestEm)) {
+        ++textsLeftOut_;
+        cairo_restore(cairo_);
+        return;
+    }
     // The box reaches from the baseline up by the height; y grows downwards here.
     double dy = style.vertical == VerticalAlign::top      ? style.height
                 : style.vertical == VerticalAlign::middle ? style.height / 2
@@ -382,3 +390,25 @@ void CairoPainter::showThroughCairo(const Face& font, const TextStyle& style,
 }
 
 void CairoPainter::finish() { strokePending(); }
+
+// The longer of the em's two sides in device pixels, as cairo scales the face: the font matrix
+// under the context's matrix and the surface's device scale.
+double CairoPainter::deviceEm(const cairo_matrix_t& font) const
+{
+    cairo_matrix_t ctm, scaled;
+    cairo_get_matrix(cairo_, &ctm);
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cairo_), &scaleX, &scaleY);
+    cairo_matrix_t device;
+    cairo_matrix_init_scale(&device, scaleX, scaleY);
+    cairo_matrix_multiply(&scaled, &font, &ctm);
+    cairo_matrix_multiply(&scaled, &scaled, &device);
+    return std::max(std::hypot(scaled.xx, scaled.yx), std::hypot(scaled.xy, scaled.yy));
+}
+
+int32_t CairoPainter::resultOf(cairo_status_t status)
+{
+    if (status == CAIRO_STATUS_SUCCESS)
+        return VK_SUCCESS;
+    return status == CAIRO_STATUS_NO_MEMORY ? VK_ERR_NO_MEMORY : VK_ERR_PAINT;
+}

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -153,6 +154,10 @@ public:
     int32_t margin = 0;
     // What a picture of the drawing shows: the window, or else the extents.
     std::optional<Bounds> shown() const { return window ? window : extents(); }
+
+    // Texts that paints of the drawing left out, too large to paint at their picture's scale
+    // (object_painter.h): counted across every paint since the drawing was made, on any thread.
+    mutable std::atomic<uint32_t> textsLeftOut{0};
 
 private:
     // What an object keeps besides its record, by kind.

@@ -95,6 +95,7 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
         for (const vk::Object& object : drawing->objects())
             if (object.layer < layers.size() && layers[object.layer].visible)
                 paintObject(objects, *drawing, object, scratch);
+        drawing->textsLeftOut += static_cast<uint32_t>(objects.textsLeftOut());
     }
     painter.finish();
     return VK_SUCCESS;
