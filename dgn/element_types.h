@@ -18,6 +18,8 @@
 
 // The colour table is the type 5 element on this level; on any other it is something else.
 #define DGN_LEVEL_COLOUR_TABLE 1
+// Levels are the six low bits of an element's first word: 0 to 63.
+#define DGN_LEVEL_COUNT 64
 
 inline int32_t dgnTypeOf(uint16_t firstWord)
 {

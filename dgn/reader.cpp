@@ -43,7 +43,10 @@ int32_t dgnReadElement(ElementReader* reader)
     const int32_t start = ikSeek(reader->file, 0, IK_SEEK_CUR);
 
     uint8_t word[2];
-    if (ikRead(reader->file, word, 2) != 2)
+    const int32_t got = ikRead(reader->file, word, 2);
+    if (got == 0)
+        return FLT_SUCCESS;  // the file ends where an element would begin: length 0 says so
+    if (got != 2)
         return FLT_ERR_FILE_READ;
     if (dgnIsEndMarker(dgnGetU16(word))) {
         // The buffer always holds at least the initial capacity, so the marker fits.

@@ -20,7 +20,8 @@
 
 struct ElementReader {
     int32_t file;      // imaging-kernel handle, -1 when none
-    int32_t length;    // bytes of the element in `buffer` (2 for the end-of-design marker)
+    int32_t length;    // bytes of the element in `buffer` (2 for the end-of-design marker, 0
+                       // when the file ended where the next element would begin)
     int32_t capacity;  // bytes allocated for `buffer`
     uint8_t* buffer;   // the current element, from its first byte
 };
@@ -28,11 +29,21 @@ struct ElementReader {
 void dgnReaderReset(ElementReader* reader);
 int32_t dgnReaderInit(ElementReader* reader, int32_t file);
 void dgnReaderFree(ElementReader* reader);
+// Reads the next element whole. At the end of the file, where the next element would begin, it
+// succeeds with `length` 0; a file that ends inside an element (even inside its first word) is
+// FLT_ERR_FILE_READ.
 int32_t dgnReadElement(ElementReader* reader);
 
 // Reads the file's first word at its current position (the caller has placed it at the
 // start) and, on success, moves the file back to its start.
 int32_t dgnCheckSignature(int32_t file);
+
+// The dimension of a design whose first element begins with `firstWord`: 2 or 3 for the two
+// signatures, 0 for any other word.
+inline int32_t dgnDimensionsOf(uint16_t firstWord)
+{
+    return firstWord == DGN_SIGNATURE_2D ? 2 : firstWord == DGN_SIGNATURE_3D ? 3 : 0;
+}
 
 // True for the first word of the end-of-design marker: all seven type bits set.
 inline bool dgnIsEndMarker(uint16_t firstWord)

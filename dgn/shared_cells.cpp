@@ -49,15 +49,17 @@ void dgnSharedCellsFree(SharedCellTable* table)
     dgnSharedCellsInit(table);
 }
 
-// The layout of the shared-cell element in the reader's buffer, or null.
-static const SharedCellLayout* dgnLayoutOf(const ElementReader* reader)
+// The layout of the shared-cell element in the state's reader, in the design's dimension, or
+// null.
+static const SharedCellLayout* dgnLayoutOf(const ConversionState* state)
 {
+    const ElementReader* reader = &state->reader;
     const int32_t core = dgnCoreLength(reader);
     if (!dgnElementHolds(reader, core))
         return nullptr;
-    if (core == DGN_SHARED_CELL_3D_SIZE)
+    if (core == DGN_SHARED_CELL_3D_SIZE && dgnLayoutAllowed(state, true))
         return &dgnLayout3d;
-    if (core == DGN_SHARED_CELL_2D_SIZE)
+    if (core == DGN_SHARED_CELL_2D_SIZE && dgnLayoutAllowed(state, false))
         return &dgnLayout2d;
     return nullptr;
 }
@@ -94,7 +96,7 @@ int32_t dgnBeginDefinition(ConversionState* state)
     table->wordsLeft =
         dgnGetU16(element + DGN_DEFINITION_WORDS) - (reader->length - DGN_DEFINITION_COUNTED_FROM) / 2;
 
-    const SharedCellLayout* layout = dgnLayoutOf(reader);
+    const SharedCellLayout* layout = dgnLayoutOf(state);
     if (layout == nullptr)
         return FLT_SUCCESS;  // its elements still come, and are still no objects
     if (table->count == table->capacity) {
@@ -172,7 +174,7 @@ bool dgnKeepDefinitionElement(ConversionState* state, int32_t* result)
 
 bool dgnReadPlacement(const ConversionState* state, char* name, DgnPlacement* placement)
 {
-    const SharedCellLayout* layout = dgnLayoutOf(&state->reader);
+    const SharedCellLayout* layout = dgnLayoutOf(state);
     if (layout == nullptr)
         return false;
     const uint8_t* element = state->reader.buffer;

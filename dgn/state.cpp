@@ -6,10 +6,17 @@ void dgnStateInit(ConversionState* state)
 {
     dgnReaderReset(&state->reader);
     state->layerReady = 0;
+    state->layerPerLevel = 0;
+    state->level = 0;
+    state->activeLevel = -1;
+    state->levelsAdded = 0;
+    for (VectorLayerRef& layer : state->levelLayers)
+        layer.id = 0;
     state->points = nullptr;
     state->pointCapacity = 0;
     dgnSharedCellsInit(&state->sharedCells);
     state->placement = nullptr;
+    state->dimensions = 0;
 }
 
 void dgnStateFree(ConversionState* state)

@@ -1,11 +1,14 @@
 // Ellipse elements (type 15) and arc elements (type 16). A 2D ellipse is turned about its
-// centre by its rotation; arcs become circular arcs whose start turns by a 2D arc's rotation.
-// A 3D element's orientation is not read.
+// centre by its rotation; an arc whose axes are equal becomes a circular arc whose start turns
+// by a 2D arc's rotation, one whose axes differ a polyline through the elliptical arc, turned
+// likewise. A 3D element's orientation is not read: it is drawn as seen from above, unturned.
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
 #include "dgn/numbers.h"
 #include "dgn/state.h"
+#include "elements/elliptical_arcs.h"
 #include "elements/layer.h"
+#include "elements/points.h"
 #include "elements/steps.h"
 #include "elements/translators.h"
 #include "interface/results.h"
@@ -64,7 +67,7 @@ static int32_t dgnSweepUnits(const uint8_t* at)
 int32_t dgnAddEllipse(ConversionState* state)
 {
     const int32_t layout =
-        dgnFixedLayout(&state->reader, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
+        dgnFixedLayout(state, DGN_ELLIPSE_2D_SIZE, DGN_ELLIPSE_3D_SIZE);
     if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
     const bool is3d = layout == DGN_LAYOUT_3D;
@@ -88,19 +91,48 @@ int32_t dgnAddEllipse(ConversionState* state)
     return dgnAddTurned(state, &ellipse.header, &ellipse.centre, rotation);
 }
 
+// The arc whose axes differ, as a polyline of the points the point buffer is given.
+static int32_t dgnAddEllipticalArc(ConversionState* state, const EllipticalArc& arc)
+{
+    const int32_t count = dgnArcPointCount(arc);
+    const int32_t result = dgnEnsurePoints(state, count);
+    if (result != FLT_SUCCESS)
+        return result;
+    dgnStrokeArc(arc, state->points);
+    PolylineDescriptor polyline{};
+    dgnStartDescriptor(&polyline.header, sizeof polyline, VK_OBJECT_POLYLINE);
+    polyline.points = state->points;
+    polyline.pointCount = count;
+    dgnMakePen(state, dgnGetU16(state->reader.buffer + DGN_OFFSET_SYMBOLOGY), &polyline.pen);
+    return dgnAddToLayer(state, &polyline.header);
+}
+
 int32_t dgnAddArc(ConversionState* state)
 {
-    const int32_t layout = dgnFixedLayout(&state->reader, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
+    const int32_t layout = dgnFixedLayout(state, DGN_ARC_2D_SIZE, DGN_ARC_3D_SIZE);
     if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
     const bool is3d = layout == DGN_LAYOUT_3D;
     uint8_t* element = state->reader.buffer;
 
-    ArcDescriptor arc{};
-    dgnStartDescriptor(&arc.header, sizeof arc, VK_OBJECT_ARC);
     const double primary = dgnReadVax(element + DGN_ARC_AXES);
     const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
-    arc.radius = primary > secondary ? secondary : primary;
+    if (primary != secondary) {
+        EllipticalArc elliptical{};
+        elliptical.primary = primary;
+        elliptical.secondary = secondary;
+        dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d,
+                      &elliptical.centre);
+        elliptical.rotation =
+            is3d ? 0.0 : dgnGetSwapped32(element + DGN_ARC_ROTATION_2D) / DGN_ANGLE_UNITS_PER_DEGREE;
+        elliptical.start = dgnGetSwapped32(element + DGN_ARC_START_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+        elliptical.sweep = dgnSweepUnits(element + DGN_ARC_SWEEP_ANGLE) / DGN_ANGLE_UNITS_PER_DEGREE;
+        return dgnAddEllipticalArc(state, elliptical);
+    }
+
+    ArcDescriptor arc{};
+    dgnStartDescriptor(&arc.header, sizeof arc, VK_OBJECT_ARC);
+    arc.radius = primary;
     dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d, &arc.centre);
     // Degrees with their fraction. The start counts from the arc's own axis, which a 2D arc's
     // rotation turns; the sum of the stored units is exact. A stored sweep of 0 is the whole

@@ -8,16 +8,54 @@
 #include "kernels/vector_kernel.h"
 #include "platform/platform.h"
 
+// A visible layer of that name: the descriptor cleared, then its three fields.
+static void dgnLayerNamed(LayerDescriptor* layer, const char* name)
+{
+    std::memset(layer, 0, sizeof *layer);
+    layer->size = sizeof *layer;
+    lstrcpyA(layer->name, name);
+    layer->visible = 1;
+}
+
+// The layer of the current element's level, added the first time the run meets that level,
+// and made active whenever the level differs from the last object's.
+static int32_t dgnEnsureLevelLayer(ConversionState* state)
+{
+    const int32_t level = state->level;
+    if (state->activeLevel == level)
+        return FLT_SUCCESS;
+    VectorLayerRef* layer = &state->levelLayers[level];
+    const uint64_t bit = uint64_t{1} << level;
+    if ((state->levelsAdded & bit) == 0) {
+        char name[16] = "level ";
+        // 0 to 63: one or two digits after "level ".
+        char* digits = name + 6;
+        if (level >= 10)
+            *digits++ = static_cast<char>('0' + level / 10);
+        *digits = static_cast<char>('0' + level % 10);
+        LayerDescriptor descriptor;
+        dgnLayerNamed(&descriptor, name);
+        const int32_t result = vkAddLayer(state->drawing, &descriptor, layer, 0);
+        if (result != VK_SUCCESS)
+            return result;
+        state->levelsAdded |= bit;
+    }
+    const int32_t result = vkSetActiveLayer(state->drawing, layer);
+    if (result != VK_SUCCESS)
+        return result;
+    state->activeLevel = level;
+    return FLT_SUCCESS;
+}
+
 int32_t dgnEnsureLayer(ConversionState* state)
 {
+    if (state->layerPerLevel)
+        return dgnEnsureLevelLayer(state);
     if (state->layerReady)
         return FLT_SUCCESS;
 
     LayerDescriptor layer;
-    std::memset(&layer, 0, sizeof layer);
-    layer.size = sizeof layer;
-    lstrcpyA(layer.name, "0");
-    layer.visible = 1;
+    dgnLayerNamed(&layer, "0");
 
     VectorLayerRef added{};
     int32_t result = vkAddLayer(state->drawing, &layer, &added, 0);

@@ -1,5 +1,7 @@
-// The single layer "0" that every object of a conversion goes to, and the last step of a
-// translator: adding its object there.
+// The layer every object of a conversion goes to, and the last step of a translator: adding
+// its object there. That is the single layer "0", or, when the drawing's host asks for a
+// layer per level (VK_LAYERS_BY_LEVEL), the layer "level N" of the level of the file's element
+// being drawn (a shared-cell placement's parts go to the placement's level).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,9 @@
 struct ConversionState;
 
 // Makes sure the layer exists and is active: the first call of a run adds it and makes it
-// active, later calls do nothing. Returns FLT_SUCCESS or the failing kernel call's code.
+// active, later calls do nothing; by level, a level's first object adds its layer and any
+// object of another level than the last one's makes its layer active. Returns FLT_SUCCESS or
+// the failing kernel call's code.
 int32_t dgnEnsureLayer(ConversionState* state);
 
 // Makes sure of the layer, then adds the object the descriptor describes to the active layer

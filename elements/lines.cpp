@@ -18,7 +18,7 @@
 
 int32_t dgnAddLine(ConversionState* state)
 {
-    const int32_t layout = dgnFixedLayout(&state->reader, DGN_LINE_2D_SIZE, DGN_LINE_3D_SIZE);
+    const int32_t layout = dgnFixedLayout(state, DGN_LINE_2D_SIZE, DGN_LINE_3D_SIZE);
     if (layout == DGN_LAYOUT_NONE)
         return FLT_SUCCESS;
     uint8_t* element = state->reader.buffer;

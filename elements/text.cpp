@@ -50,19 +50,22 @@ struct TextLayout {
     int32_t characters;  // offset of the first
 };
 
-// The layout test. The 2D test comes first; each count is read only when the core reaches it.
-static bool dgnTextLayoutOf(const ElementReader* reader, TextLayout* layout)
+// The layout test, in the design's dimension: a short 3D text can have the 2D text's size for
+// its bytes at the 2D count, so the size alone does not tell them apart. Where the dimension is
+// not known the 2D test comes first. Each count is read only when the core reaches it.
+static bool dgnTextLayoutOf(const ConversionState* state, TextLayout* layout)
 {
+    const ElementReader* reader = &state->reader;
     const int32_t core = dgnCoreLength(reader);
     if (!dgnElementHolds(reader, core))
         return false;
     const uint8_t* element = reader->buffer;
-    if (core > DGN_TEXT_COUNT_2D &&
+    if (dgnLayoutAllowed(state, false) && core > DGN_TEXT_COUNT_2D &&
         dgnTextFits(core, DGN_TEXT_CHARACTERS_2D, element[DGN_TEXT_COUNT_2D])) {
         *layout = {false, element[DGN_TEXT_COUNT_2D], DGN_TEXT_CHARACTERS_2D};
         return true;
     }
-    if (core > DGN_TEXT_COUNT_3D &&
+    if (dgnLayoutAllowed(state, true) && core > DGN_TEXT_COUNT_3D &&
         dgnTextFits(core, DGN_TEXT_CHARACTERS_3D, element[DGN_TEXT_COUNT_3D])) {
         *layout = {true, element[DGN_TEXT_COUNT_3D], DGN_TEXT_CHARACTERS_3D};
         return true;
@@ -116,7 +119,7 @@ static int32_t dgnAddTurnedText(ConversionState* state, TextDescriptor* text, do
 int32_t dgnAddText(ConversionState* state)
 {
     TextLayout layout;
-    if (!dgnTextLayoutOf(&state->reader, &layout))
+    if (!dgnTextLayoutOf(state, &layout))
         return FLT_SUCCESS;
     uint8_t* element = state->reader.buffer;
 

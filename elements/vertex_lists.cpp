@@ -38,6 +38,8 @@ int32_t dgnAddLineString(ConversionState* state, int32_t type)
     else
         return FLT_SUCCESS;
     const bool is3d = stride == 12;
+    if (!dgnLayoutAllowed(state, is3d))
+        return FLT_SUCCESS;
 
     // Every vertex is converted in place first, then read into the point buffer.
     uint8_t* vertices = element + DGN_VERTICES;

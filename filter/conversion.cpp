@@ -34,8 +34,10 @@ int32_t dgnDispatchGraphic(ConversionState* state, uint16_t firstWord, int32_t d
 }
 
 // Sends the element in the reader's buffer to its handler. Types without one are skipped.
+// What the element draws, placements' parts included, goes to the element's own level.
 static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
 {
+    state->level = dgnLevelOf(firstWord);
     switch (dgnTypeOf(firstWord)) {
     case DGN_TYPE_COLOUR_TABLE:
         return dgnLevelOf(firstWord) == DGN_LEVEL_COLOUR_TABLE ? dgnLoadColourTable(state)
@@ -47,6 +49,14 @@ static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
     }
 }
 
+// A design that ended normally puts the drawing's view state back to its defaults.
+static void dgnEndDesign(ConversionState* state)
+{
+    vkSetTranslation(state->drawing, nullptr, nullptr);
+    vkSetRotation(state->drawing, nullptr);
+    vkSetCamera(state->drawing, nullptr);
+}
+
 int32_t dgnConvert(ConversionState* state, int32_t file)
 {
     if (state->checkSignature) {
@@ -56,6 +66,7 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
     }
 
     vkBeginDrawing(state->drawing);
+    state->layerPerLevel = state->drawing->layerRule == VK_LAYERS_BY_LEVEL;
 
     dgnReaderReset(&state->reader);
     const int32_t result = dgnReaderInit(&state->reader, file);
@@ -64,13 +75,23 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
     std::memcpy(&state->colours, &dgnDefaultColours, sizeof state->colours);
 
-    for (;;) {
+    for (bool first = true;; first = false) {
         int32_t status = dgnReadElement(&state->reader);
         if (status != FLT_SUCCESS)
             return status;
+        // A design may simply stop after a whole element, without an end-of-design marker (seed
+        // files do): it is whole. A file with no element at all is no design.
+        if (state->reader.length == 0) {
+            if (first)
+                return FLT_ERR_FILE_READ;
+            dgnEndDesign(state);
+            return FLT_SUCCESS;
+        }
 
         const uint8_t* element = state->reader.buffer;
         const uint16_t firstWord = dgnGetU16(element);
+        if (first)
+            state->dimensions = dgnDimensionsOf(firstWord);
         // The elements of a shared-cell definition are kept for its placements, not drawn.
         if (!dgnIsEndMarker(firstWord) && dgnKeepDefinitionElement(state, &status)) {
             if (status != FLT_SUCCESS)
@@ -85,9 +106,7 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
         // fields past the header, so bytes 2 and 3 are still as stored.
         const bool ended = dgnIsEndMarker(firstWord) || dgnGetU16(state->reader.buffer + 2) == 0;
         if (ended) {
-            vkSetTranslation(state->drawing, nullptr, nullptr);
-            vkSetRotation(state->drawing, nullptr);
-            vkSetCamera(state->drawing, nullptr);
+            dgnEndDesign(state);
             return FLT_SUCCESS;
         }
     }

@@ -23,7 +23,10 @@
 #pragma pack(push, 1)
 
 // The 765-byte drawing record, allocated by its user. The kernel keeps its own drawing object
-// behind `drawing`; `viewport` and `paintFlag` belong to the user.
+// behind `drawing`; `viewport` and `paintFlag` belong to the user. `layerRule` is the host's
+// request to whoever fills the drawing: the filter reads it when a conversion starts, so that
+// a host can ask for a layer per level without the filter making any call it does not make
+// anyway (vkxSetLayersByLevel, toolkit/vkx/levels.h, writes it).
 typedef struct VectorHandle {
     uint32_t magic;       // 0: set by vkInitHandle
     void* drawing;        // 4: the kernel's drawing object
@@ -31,12 +34,20 @@ typedef struct VectorHandle {
     RECT viewport;        // 16: the pixel rectangle that painting fills
     uint8_t gap32[285];
     int32_t paintFlag;    // 317: 1 paints anti-aliased, 0 without anti-aliasing
-    uint8_t gap321[444];
+    uint32_t layerRule;   // 321: VK_LAYERS_BY_LEVEL, or anything else (0 after vkInitHandle)
+    uint8_t gap325[440];
 } VectorHandle;
 DGN_STATIC_ASSERT(offsetof(VectorHandle, drawing) == 4);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, viewport) == 16);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, paintFlag) == 317);
+DGN_STATIC_ASSERT(offsetof(VectorHandle, layerRule) == 321);
 DGN_STATIC_ASSERT(sizeof(VectorHandle) == 765);
+
+// `layerRule` of a drawing whose objects go to a layer of their element's level, each named
+// "level N" (N the level, 0 to 63, in decimal). The value spells the bytes "LEVL" so that a
+// record whose bytes mean something else to another kernel is not taken for the request; any
+// other value keeps the one layer "0" that every object of a conversion goes to.
+#define VK_LAYERS_BY_LEVEL 0x4C56454Cu
 
 // The descriptor of a layer, 57 bytes.
 typedef struct LayerDescriptor {

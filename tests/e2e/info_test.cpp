@@ -99,8 +99,7 @@ TEST_F(ModuleTest, ReportsTheRequestedSizeAndKeepsTheCacheUntilReleased)
 TEST_F(ModuleTest, RefusesWhatIsNotADesignAndLeavesTheRecordsAlone)
 {
     Bytes unterminated = emptyDesign();
-    unterminated.pop_back();
-    unterminated.pop_back();
+    unterminated.resize(unterminated.size() - 3);  // cut inside the signature element
     const struct {
         const char* what;
         Bytes bytes;
@@ -109,7 +108,7 @@ TEST_F(ModuleTest, RefusesWhatIsNotADesignAndLeavesTheRecordsAlone)
         {"reversed signature", {0x09, 0x08, 0xFF, 0xFF}, FLT_ERR_INVALID_FORMAT},
         {"text file", {'h', 'e', 'l', 'l', 'o'}, FLT_ERR_INVALID_FORMAT},
         {"one byte", {0x08}, FLT_ERR_FILE_READ},
-        {"no end of design", unterminated, FLT_ERR_FILE_READ},
+        {"cut inside an element", unterminated, FLT_ERR_FILE_READ},
     };
     for (const auto& c : cases) {
         const TempFile file(c.bytes);
@@ -176,10 +175,11 @@ TEST_P(Samples, ConvertAsExpected)
     }
 }
 
-// seed_3d.dgn ends after three elements with neither an end-of-design marker nor a zero word.
+// seed_3d.dgn ends after three whole elements with neither an end-of-design marker nor a zero
+// word: the file's end ends it.
 INSTANTIATE_TEST_SUITE_P(RealFiles, Samples,
                          ::testing::Values(Sample{"seed_2d.dgn", FLT_SUCCESS},
-                                           Sample{"seed_3d.dgn", FLT_ERR_FILE_READ},
+                                           Sample{"seed_3d.dgn", FLT_SUCCESS},
                                            Sample{"out.dgn", FLT_SUCCESS},
                                            Sample{"x.dgn", FLT_SUCCESS},
                                            Sample{"e4.dgn", FLT_SUCCESS}),

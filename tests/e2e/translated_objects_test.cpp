@@ -114,9 +114,9 @@ TEST_F(TranslatedObjects, EveryKindOfOut)
         return;
     const auto objects = drawing.objects();
     EXPECT_EQ(countByKind(objects),
-              (std::map<int32_t, int>{{VK_OBJECT_LINE, 1}, {VK_OBJECT_POLYLINE, 5},
-                                      {VK_OBJECT_ARC, 1}, {VK_OBJECT_ELLIPSE, 1},
-                                      {VK_OBJECT_TEXT, 3}}));
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 1}, {VK_OBJECT_POLYLINE, 6},
+                                      {VK_OBJECT_ELLIPSE, 1}, {VK_OBJECT_TEXT, 3}}))
+        << "its arc, of axes 2000 and 1000, is a polyline through the half ellipse";
     for (const VkxObjectInfo& object : objects) {
         EXPECT_EQ(object.pen.colour, 0x0000FFu) << "kind " << object.kind;
         if (object.kind == VK_OBJECT_TEXT) {
@@ -158,9 +158,10 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
         return;
     const auto objects = drawing.objects();
     EXPECT_EQ(countByKind(objects),
-              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 465},
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 467},
                                       {VK_OBJECT_POLYGON, 62}, {VK_OBJECT_ELLIPSE, 2},
-                                      {VK_OBJECT_ARC, 13}, {VK_OBJECT_TEXT, 101}}));
+                                      {VK_OBJECT_ARC, 11}, {VK_OBJECT_TEXT, 101}}))
+        << "two of its 13 arcs have axes that differ: polylines";
     const VkxObjectInfo* border = nullptr;
     std::map<int32_t, int> brushes;
     for (const VkxObjectInfo& object : objects) {
@@ -336,7 +337,7 @@ TEST_F(TranslatedObjects, TwoDimensionalDesignOfEveryKind)
         .curve({{-100, 0}, {0, 100}, {100, 0}, {200, 100}, {300, 0}, {400, 100}})
         .bsplinePoles(triangle)
         .ellipse({.primary = 30, .secondary = 20, .rotation = 4500000, .centre = {50.5, 60}})
-        .arc({.start = 16380000, .sweep = 32400000, .primary = 10, .secondary = 4,
+        .arc({.start = 16380000, .sweep = 32400000, .primary = 4, .secondary = 4,
               .centre = {-7, 8}})
         .text({.justification = 7, .lengthMultiplier = 1000, .heightMultiplier = 1500,
                .rotation = 32400000, .origin = {300, 400}, .characters = "odd"})

@@ -32,6 +32,7 @@ struct Expected {
     int32_t alignment = VK_ALIGN_UNSET;
     double height = 0, width = 0;
     uint32_t colourIndex = 0;
+    bool elliptical = false;  // an arc whose axes differ: a polyline through it (radii, angles)
 };
 
 uint16_t word(const std::vector<uint8_t>& b, size_t at)
@@ -127,8 +128,15 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
             x.angles[1] = signAndMagnitude(e, 40) / 360000.0;
             if (x.angles[1] == 0)
                 x.angles[1] = 360.0;  // a stored 0 is the whole circle
-            x.radii[0] = x.radii[1] = std::min(dfloat(e, 44), dfloat(e, 52));
+            x.radii[0] = dfloat(e, 44);
+            x.radii[1] = dfloat(e, 52);
             x.points = {{dfloat(e, 76), dfloat(e, 84), dfloat(e, 92), 0}};
+            // Axes that differ: the arc of the ellipse, seen from above with its primary axis
+            // along x (a 3D orientation is not read).
+            if (x.radii[0] != x.radii[1]) {
+                x.kind = VK_OBJECT_POLYLINE;
+                x.elliptical = true;
+            }
             break;
         }
         case 17: {
@@ -162,6 +170,50 @@ void includeText(const Expected& t, double& minX, double& minY, double& maxX, do
     const VectorPoint& o = t.points[0];
     minX = std::min(minX, o.x + left), maxX = std::max(maxX, o.x + left + w);
     minY = std::min(minY, o.y + bottom), maxY = std::max(maxY, o.y + bottom + h);
+}
+
+// The point of an elliptical arc at `degrees` of its parameter.
+VectorPoint onEllipse(const Expected& a, double degrees)
+{
+    const VectorPoint& c = a.points[0];
+    return VectorPoint{c.x + a.radii[0] * std::cos(degrees * M_PI / 180),
+                       c.y + a.radii[1] * std::sin(degrees * M_PI / 180), c.z, 0};
+}
+
+// A polyline through an elliptical arc: from its start to its end, every point on the ellipse,
+// in order, no chord straying from it by more than a quarter of a pixel of 4096 across.
+void expectEllipticalArc(const VkxObjectInfo& o, const Expected& a)
+{
+    ASSERT_GE(o.pointCount, 2);
+    const double size = 2 * std::max(std::fabs(a.radii[0]), std::fabs(a.radii[1]));
+    const double close = size * 1e-12;
+    const VectorPoint from = onEllipse(a, a.angles[0]), to = onEllipse(a, a.angles[0] + a.angles[1]);
+    EXPECT_NEAR(o.points[0].x, from.x, close);
+    EXPECT_NEAR(o.points[0].y, from.y, close);
+    EXPECT_NEAR(o.points[o.pointCount - 1].x, to.x, close);
+    EXPECT_NEAR(o.points[o.pointCount - 1].y, to.y, close);
+    const VectorPoint& c = a.points[0];
+    double last = a.angles[0];
+    for (int32_t k = 0; k < o.pointCount; ++k) {
+        const VectorPoint& p = o.points[k];
+        const double u = (p.x - c.x) / a.radii[0], v = (p.y - c.y) / a.radii[1];
+        EXPECT_NEAR(u * u + v * v, 1.0, 1e-9) << "point " << k;
+        EXPECT_EQ(p.z, c.z);
+        if (k == 0)
+            continue;
+        // The chord's middle against the ellipse at the middle parameter.
+        double at = std::atan2(v, u) * 180 / M_PI;
+        while (at < last - 180)
+            at += 360;
+        while (at > last + 180)
+            at -= 360;
+        const VectorPoint middle = onEllipse(a, (last + at) / 2);
+        const double gap = std::hypot((p.x + o.points[k - 1].x) / 2 - middle.x,
+                                      (p.y + o.points[k - 1].y) / 2 - middle.y);
+        EXPECT_LE(gap, size / 4096 / 4) << "chord " << k;
+        EXPECT_GT(a.angles[1] > 0 ? at - last : last - at, 0.0) << "point " << k << " goes on";
+        last = at;
+    }
 }
 
 // The drawn part of an arc: its ends and every quarter of its circle between them.
@@ -225,6 +277,14 @@ TEST(VectorSample, ObjectsAndExtentsAreThoseOfTheFilesElements)
         EXPECT_STREQ(o.layerName, "0");
         EXPECT_EQ(x.colourIndex, 3u);
         EXPECT_EQ(o.pen.colour, 0x0000FFu);  // colour 3 of the default table: red
+        if (x.elliptical) {
+            expectEllipticalArc(o, x);
+            for (int32_t k = 0; k < o.pointCount; ++k) {
+                minX = std::min(minX, o.points[k].x), maxX = std::max(maxX, o.points[k].x);
+                minY = std::min(minY, o.points[k].y), maxY = std::max(maxY, o.points[k].y);
+            }
+            continue;
+        }
         ASSERT_EQ(o.pointCount, static_cast<int32_t>(x.points.size()));
         for (size_t k = 0; k < x.points.size(); ++k) {
             EXPECT_EQ(o.points[k].x, x.points[k].x);

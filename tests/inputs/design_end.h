@@ -24,6 +24,9 @@ inline DesignEnd dgnFindDesignEnd(const uint8_t* data, size_t size, bool checkSi
     }
     size_t at = 0;
     for (;;) {
+        // The file's end after a whole element ends the design; an empty file is no design.
+        if (at == size && at > 0)
+            return {FLT_SUCCESS, at};
         if (size - at < 2)
             return {FLT_ERR_FILE_READ, at};
         if ((word(at) & 0x7f00) == 0x7f00)  // the end-of-design marker is one word

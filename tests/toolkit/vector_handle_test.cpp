@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/vector_fixture.h"
+#include "toolkit/vkx/levels.h"
 
 using namespace vectortest;
 
@@ -71,6 +72,10 @@ std::vector<std::pair<const char*, std::function<int32_t(VectorHandle*)>>> every
              return vkxGetObject(h, 0, &info);
          }},
         {"vkxSetBackground", [](VectorHandle* h) { return vkxSetBackground(h, nullptr); }},
+        {"vkxSetColourRule",
+         [](VectorHandle* h) { return vkxSetColourRule(h, VKX_COLOURS_FOR_PAGE); }},
+        {"vkxSetLayersByLevel", [](VectorHandle* h) { return vkxSetLayersByLevel(h, 1); }},
+        {"vkxShowLayer", [](VectorHandle* h) { return vkxShowLayer(h, 0, 0); }},
     };
 }
 

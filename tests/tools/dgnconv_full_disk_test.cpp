@@ -1,5 +1,5 @@
-// `dgnconv render` onto a disk that cannot take the whole picture: every format, one file and
-// a batch. The failure says why, in the system's words, exits 1 and leaves no file, not even a
+// `dgnconv render` onto a disk that cannot take the whole picture: every format (and the PNG
+// with transparency, which is painted twice), one file and a batch. The failure says why, in the system's words, exits 1 and leaves no file, not even a
 // temporary one; in a batch the pictures that fit are still written.
 #include <gtest/gtest.h>
 
@@ -11,19 +11,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Larger than the three blocks' picture in every format, smaller than the site plan's.
-constexpr rlim_t kFileBytes = 4096;
+struct Output {
+    std::string format;
+    std::vector<std::string> options;
+    // Larger than the three blocks' picture, smaller than the site plan's.
+    rlim_t fileBytes;
+};
+const Output kOutputs[] = {{"png", {}, 4096},
+                           {"png", {"--background", "none"}, 8192},
+                           {"svg", {}, 4096},
+                           {"pdf", {}, 4096}};
 
-const char* const kFormats[] = {"png", "svg", "pdf"};
+std::vector<std::string> operator+(std::vector<std::string> arguments, const std::vector<std::string>& more)
+{
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
 
 TEST(DgnconvFullDisk, APictureTheDiskCannotTakeFailsWithItsCauseAndLeavesNothing)
 {
-    for (const std::string format : kFormats) {
-        SCOPED_TRACE(format);
+    for (const auto& [format, options, kFileBytes] : kOutputs) {
+        SCOPED_TRACE(format + " " + testing::PrintToString(options));
         TempFolder folder;
         const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
         const auto out = folder / ("plan." + format);
-        const ProgramRun run = dgnconvWithFilesUpTo(kFileBytes, {"render", plan, "-o", out});
+        const ProgramRun run =
+            dgnconvWithFilesUpTo(kFileBytes, std::vector<std::string>{"render", plan, "-o", out} + options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, plan.string() + ": cannot write " + out.string() + ": File too large (-300)\n");
         EXPECT_EQ(run.out, "");
@@ -33,8 +46,8 @@ TEST(DgnconvFullDisk, APictureTheDiskCannotTakeFailsWithItsCauseAndLeavesNothing
 
 TEST(DgnconvFullDisk, ABatchWritesThePicturesThatFitAndNamesTheOthersWithTheirCause)
 {
-    for (const std::string format : kFormats) {
-        SCOPED_TRACE(format);
+    for (const auto& [format, options, kFileBytes] : kOutputs) {
+        SCOPED_TRACE(format + " " + testing::PrintToString(options));
         TempFolder folder;
         const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
         const auto blocks = folder.write("blocks.dgn", designs::blocks());
@@ -42,7 +55,8 @@ TEST(DgnconvFullDisk, ABatchWritesThePicturesThatFitAndNamesTheOthersWithTheirCa
         for (const char* jobs : {"1", "2"}) {
             fs::remove_all(out);
             const ProgramRun run = dgnconvWithFilesUpTo(
-                kFileBytes, {"render", plan, blocks, "-o", out, "--format", format, "-j", jobs, "-q"});
+                kFileBytes, std::vector<std::string>{"render", plan, blocks, "-o", out, "--format",
+                                                     format, "-j", jobs, "-q"} + options);
             EXPECT_EQ(run.status, 1) << jobs << " jobs";
             EXPECT_EQ(withoutSummary(run.err), plan.string() + ": cannot write " +
                                                    (out / ("plan." + format)).string() +
@@ -59,12 +73,12 @@ TEST(DgnconvFullDisk, ABatchWritesThePicturesThatFitAndNamesTheOthersWithTheirCa
 // Standard output that cannot take the picture fails the same way.
 TEST(DgnconvFullDisk, StandardOutputThatCannotTakeThePictureFails)
 {
-    for (const std::string format : kFormats) {
-        SCOPED_TRACE(format);
+    for (const auto& [format, options, kFileBytes] : kOutputs) {
+        SCOPED_TRACE(format + " " + testing::PrintToString(options));
         TempFolder folder;
         const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
-        const ProgramRun run =
-            dgnconvWithFilesUpTo(kFileBytes, {"render", plan, "-o", "-", "--format", format});
+        const ProgramRun run = dgnconvWithFilesUpTo(
+            kFileBytes, std::vector<std::string>{"render", plan, "-o", "-", "--format", format} + options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, plan.string() + ": cannot write -: File too large (-300)\n");
         EXPECT_EQ(run.out.size(), kFileBytes);

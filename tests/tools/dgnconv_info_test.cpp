@@ -37,8 +37,9 @@ TEST(DgnconvInfo, ReportsTheSamplesFileInfoObjectsAndExtents)
     EXPECT_EQ(out["result"], 1);
     EXPECT_EQ(out["format"], 123);
     EXPECT_EQ(out["bitsPerPixel"], 24);
-    EXPECT_EQ(out["objects"], (json{{"line", 1}, {"polyline", 5}, {"polygon", 0},
-                                     {"ellipse", 1}, {"arc", 1}, {"text", 3}}));
+    // Its arc's axes differ: a polyline through the elliptical arc.
+    EXPECT_EQ(out["objects"], (json{{"line", 1}, {"polyline", 6}, {"polygon", 0},
+                                     {"ellipse", 1}, {"arc", 0}, {"text", 3}}));
     // Fitted inside the default 1024 x 1024 to the drawing's aspect ratio.
     const int width = out["width"];
     const int height = out["height"];
@@ -122,7 +123,7 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 11u);
-    const std::vector<std::string> order{"line", "polyline", "arc", "ellipse", "text", "text",
+    const std::vector<std::string> order{"line", "polyline", "polyline", "ellipse", "text", "text",
                                          "text", "polyline", "polyline", "polyline", "polyline"};
     std::map<std::string, int> counts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -166,6 +167,13 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
     const ProgramRun stored = dgnconv({"dump", "--json", "--units", "design", designs::sample("out.dgn")});
     EXPECT_EQ(json::parse(linesOf(stored.out).at(0))["points"], (json{{0.0, 0.0, 8e6}, {8e8, 3.2e8, 8.8e6}}));
     EXPECT_EQ(json::parse(lines[4])["text"], "This is a test string");
+    // The arc of axes 2000 and 1000 about (2000, 3000, 500), from 0 through 270 degrees, as
+    // GDAL strokes it: from (4000, 3000) round to (2000, 2000).
+    const json arc = json::parse(lines[2])["points"];
+    ASSERT_GT(arc.size(), 50u);
+    EXPECT_EQ(arc.front(), (json{4000.0, 3000.0, 500.0}));
+    EXPECT_NEAR(arc.back()[0].get<double>(), 2000.0, 1e-6);
+    EXPECT_NEAR(arc.back()[1].get<double>(), 2000.0, 1e-6);
 
     // The listing and info agree on what the drawing holds.
     const json info = json::parse(dgnconv({"info", "--json", designs::sample("out.dgn")}).out);

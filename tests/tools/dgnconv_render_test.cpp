@@ -392,6 +392,9 @@ TEST(DgnconvRender, NoBackgroundGivesATransparentPngAndBarePages)
     const auto white = readPng(onWhite);
     ASSERT_TRUE(alpha && black && white);
     EXPECT_TRUE(alpha->hasAlpha);
+    // The same density as every other picture (96 pixels an inch).
+    EXPECT_EQ(pngPixelsPerMetre(clear), std::optional<uint32_t>(3780));
+    EXPECT_EQ(pngPixelsPerMetre(onBlack), std::optional<uint32_t>(3780));
     ASSERT_EQ(alpha->width, black->width);
     ASSERT_EQ(alpha->height, black->height);
 

@@ -80,3 +80,26 @@ inline std::optional<PngImage> readPng(const std::filesystem::path& path)
     std::fclose(file);
     return result;
 }
+
+// The pixels a metre of the file's pHYs chunk (horizontally), as libpng reads it; nothing
+// when the file has none or cannot be read.
+inline std::optional<uint32_t> pngPixelsPerMetre(const std::filesystem::path& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return std::nullopt;
+    std::optional<uint32_t> result;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_uint_32 x = 0, y = 0;
+        int unit = 0;
+        if (png_get_pHYs(png, info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER)
+            result = x;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return result;
+}

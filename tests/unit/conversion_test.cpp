@@ -129,10 +129,41 @@ TEST_F(Conversion, EndsOfDesign)
     }
 }
 
-TEST_F(Conversion, DesignWithoutAnEndIsAReadFailureWithoutTheReset)
+// The file's own end after a whole element ends the design as a marker does: seed files stop
+// there. Whatever the last element is, the run has read all of it and the design is whole.
+TEST_F(Conversion, FileEndAfterAWholeElementEndsTheDesign)
+{
+    const struct {
+        const char* what;
+        Builder file;
+    } cases[] = {
+        {"the signature alone", design()},
+        {"a skipped element", design().element(7, Bytes(20, 1))},
+        {"a line", design().line({0, 0}, {10, 10})},
+        {"a shared-cell definition still open",
+         design().sharedCellDefinition({.name = "C"}, Builder().line({0, 0}, {1, 1}), 200)},
+    };
+    for (const auto& c : cases) {
+        reset();
+        EXPECT_EQ(convert(c.file.bytes()), FLT_SUCCESS) << c.what;
+        EXPECT_TRUE(endedNormally()) << c.what;
+        EXPECT_EQ(filePosition(file_), static_cast<int32_t>(c.file.size())) << c.what;
+        expectClean(c.what);
+    }
+    reset();
+    ASSERT_EQ(convert(design().line({0, 0}, {10, 10}).bytes()), FLT_SUCCESS);
+    EXPECT_EQ(countOf("vkAddObject"), 1u);
+
+    // Without the signature check an empty file holds no element at all: no design.
+    reset();
+    EXPECT_EQ(convert(Bytes{}, 0), FLT_ERR_FILE_READ);
+    EXPECT_FALSE(endedNormally());
+}
+
+TEST_F(Conversion, DesignCutInsideAnElementIsAReadFailureWithoutTheReset)
 {
     const Bytes cases[] = {
-        design().element(7, Bytes(20, 1)).bytes(),                      // nothing after it
+        design().raw({0x01}).bytes(),                                    // cut in a first word
         design().raw({0x01, 0x07}).bytes(),                              // cut in a header
         design().raw({0x01, 0x07, 0x20, 0x00, 1, 2, 3}).bytes(),         // cut in an element
     };

@@ -21,6 +21,7 @@ TEST_F(Dispatch, EachTypeReachesItsTranslator)
         .curve({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}})
         .bsplinePoles(points)
         .ellipse({.primary = 2, .secondary = 1})
+        .arc({.primary = 2, .secondary = 2})
         .arc({.primary = 2, .secondary = 1})
         .text({.characters = "t"})
         .endOfDesign();
@@ -31,7 +32,8 @@ TEST_F(Dispatch, EachTypeReachesItsTranslator)
         types.push_back(add->arg(2));
     EXPECT_EQ(types, (std::vector<int32_t>{VK_OBJECT_LINE, VK_OBJECT_POLYLINE, VK_OBJECT_POLYGON,
                                            VK_OBJECT_POLYLINE, VK_OBJECT_POLYLINE,
-                                           VK_OBJECT_ELLIPSE, VK_OBJECT_ARC, VK_OBJECT_TEXT}));
+                                           VK_OBJECT_ELLIPSE, VK_OBJECT_ARC, VK_OBJECT_POLYLINE,
+                                           VK_OBJECT_TEXT}));
 }
 
 }  // namespace

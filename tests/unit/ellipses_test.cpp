@@ -1,4 +1,5 @@
-// Ellipse elements (type 15) into ellipses, arc elements (type 16) into circular arcs.
+// Ellipse elements (type 15) into ellipses, arc elements (type 16) into circular arcs, or,
+// when their axes differ, into polylines through the elliptical arc.
 #include <cmath>
 
 #include "dgn/bytes.h"
@@ -231,16 +232,12 @@ TEST_F(Ellipses, CoreLengthsOfTheOtherKindAreSkipped)
     }
 }
 
-TEST_F(Ellipses, ArcRadiusIsTheSmallerAxis)
+TEST_F(Ellipses, CircularArcIsAnArcOfItsAxis)
 {
-    const struct {
-        double primary, secondary, radius;
-    } cases[] = {{10, 4, 4}, {4, 10, 4}, {3, 3, 3}, {-2, 5, -2}};
-    for (const auto& c : cases) {
+    for (const double axis : {3.0, -2.0, 0.0}) {
         for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
             restart();
-            hold(Builder(dimension).arc(
-                {.primary = c.primary, .secondary = c.secondary, .centre = {-8, 9.5, 2}}));
+            hold(Builder(dimension).arc({.primary = axis, .secondary = axis, .centre = {-8, 9.5, 2}}));
             const Call* add = translate(dgnAddArc);
             ASSERT_NE(add, nullptr);
             EXPECT_EQ(add->arg(2), VK_OBJECT_ARC);
@@ -248,12 +245,118 @@ TEST_F(Ellipses, ArcRadiusIsTheSmallerAxis)
             EXPECT_EQ(arc.header.size, 104);
             EXPECT_EQ(arc.header.type, 9);
             EXPECT_TRUE(recording::initHeaderIntact(add->records.at(0)));
-            EXPECT_EQ(arc.radius, c.radius) << c.primary << ", " << c.secondary;
+            EXPECT_EQ(arc.radius, axis);
             EXPECT_EQ(arc.centre.x, -8.0);
             EXPECT_EQ(arc.centre.y, 9.5);
             EXPECT_EQ(arc.centre.z, dimension == Dimension::Three ? 2.0 : 0.0);
         }
     }
+}
+
+// An arc whose axes differ is a polyline through the arc of its ellipse: primary axis along
+// the arc's own x, turned by a 2D arc's rotation (a 3D arc's orientation is not read: seen
+// from above, unturned, at its centre's z), from its start parameter through its sweep,
+// counter-clockwise when positive, a sweep of 0 the whole ellipse. Its chords stray from the
+// ellipse by at most a quarter of a pixel when the arc fills 4096 pixels.
+TEST_F(Ellipses, EllipticalArcIsAPolylineThroughItsEllipse)
+{
+    const struct {
+        const char* what;
+        double primary, secondary, start, sweep, rotation;
+        Dimension dimension;
+    } cases[] = {
+        {"half ellipse", 2000, 1000, 0, 180, 0, Dimension::Two},
+        {"primary shorter", 4, 10, 30, 90, 0, Dimension::Two},
+        {"rotated", 2000, 1000, 0, 270, 30, Dimension::Two},
+        {"clockwise from a negative start", 50, 20, -45, -120, 10, Dimension::Two},
+        {"a sweep of 0 is the whole ellipse", 300, 100, 15, 0, 0, Dimension::Two},
+        {"a sliver", 1e6, 2e5, 89, 0.01, 0, Dimension::Two},
+        {"more than a turn draws one turn", 8, 5, 0, 5000, 0, Dimension::Two},
+        {"one axis zero: a line back and forth", 10, 0, 0, 360, 0, Dimension::Two},
+        {"3D, seen from above, unturned", 2000, 1000, 0, 270, 30, Dimension::Three},
+    };
+    for (const auto& c : cases) {
+        restart();
+        const bool is3d = c.dimension == Dimension::Three;
+        const dgnbuild::RealPoint centre{2000.5, -3000, 500};
+        hold(Builder(c.dimension)
+                 .arc({.start = dgnbuild::angleUnits(c.start), .sweep = dgnbuild::angleUnits(c.sweep),
+                       .primary = c.primary, .secondary = c.secondary,
+                       .rotation = dgnbuild::angleUnits(c.rotation),
+                       .orientation = {1 << 29, 1 << 28, 1 << 27, 1 << 26}, .centre = centre},
+                      {.symbology = {.style = 3, .colour = 4}}));
+        const Call* add = translate(dgnAddArc);
+        ASSERT_NE(add, nullptr) << c.what;
+        ASSERT_EQ(add->arg(2), VK_OBJECT_POLYLINE) << c.what;
+        const auto polyline = added<PolylineDescriptor>(add);
+        EXPECT_EQ(polyline.header.size, 60);
+        EXPECT_EQ(polyline.pen.colour, 0x00FFFFu);
+        EXPECT_EQ(polyline.pen.style, VK_PEN_DASH);
+        const std::vector<VectorPoint> points = add->points;
+        EXPECT_EQ(points.size(), static_cast<size_t>(polyline.pointCount));
+        ASSERT_GE(points.size(), 2u) << c.what;
+
+        const double sweep = c.sweep == 0 ? 360 : std::clamp(c.sweep, -360.0, 360.0);
+        const double turn = (is3d ? 0 : c.rotation) * M_PI / 180;
+        const double size = 2 * std::max(c.primary, c.secondary);
+        // The point of the ellipse at parameter t, in degrees.
+        auto at = [&](double t) {
+            const double x = c.primary * std::cos(t * M_PI / 180), y = c.secondary * std::sin(t * M_PI / 180);
+            return VectorPoint{centre.x + std::cos(turn) * x - std::sin(turn) * y,
+                               centre.y + std::sin(turn) * x + std::cos(turn) * y, 0, 0};
+        };
+        const VectorPoint first = at(c.start), last = at(c.start + sweep);
+        EXPECT_NEAR(points.front().x, first.x, size * 1e-12) << c.what;
+        EXPECT_NEAR(points.front().y, first.y, size * 1e-12) << c.what;
+        EXPECT_NEAR(points.back().x, last.x, size * 1e-12) << c.what;
+        EXPECT_NEAR(points.back().y, last.y, size * 1e-12) << c.what;
+        // Each point is the ellipse's at a parameter that moves on by equal steps; each chord's
+        // middle lies near the ellipse's point halfway.
+        const double step = sweep / static_cast<double>(points.size() - 1);
+        for (size_t k = 0; k < points.size(); ++k) {
+            const VectorPoint expected = at(c.start + step * static_cast<double>(k));
+            EXPECT_NEAR(points[k].x, expected.x, size * 1e-12) << c.what << ", point " << k;
+            EXPECT_NEAR(points[k].y, expected.y, size * 1e-12) << c.what << ", point " << k;
+            EXPECT_EQ(points[k].z, is3d ? centre.z : 0.0) << c.what;
+            if (k == 0)
+                continue;
+            const VectorPoint half = at(c.start + step * (static_cast<double>(k) - 0.5));
+            const double gap = std::hypot((points[k].x + points[k - 1].x) / 2 - half.x,
+                                          (points[k].y + points[k - 1].y) / 2 - half.y);
+            // The arc's own size: a short arc is as long as its sweep, a long one its ellipse.
+            const double arcSize =
+                std::max(c.primary, c.secondary) * std::min(2.0, std::fabs(sweep) * M_PI / 180);
+            EXPECT_LE(gap, arcSize / 4096 / 4) << c.what << ", chord " << k;
+        }
+        // A few hundred points at most, however large the arc.
+        EXPECT_LE(points.size(), 260u) << c.what;
+    }
+}
+
+// Placed through a shared cell, an elliptical arc's points go through the placement's map, so a
+// turned or stretched placement turns and stretches it with the rest of its cell.
+TEST_F(Ellipses, EllipticalArcInAPlacementIsPlacedPointByPoint)
+{
+    Builder part;
+    part.arc({.sweep = dgnbuild::angleUnits(90), .primary = 10, .secondary = 5});
+    Builder file;
+    file.signature()
+        .sharedCellDefinition({.name = "E"}, part)
+        .sharedCell({.name = "E", .matrix = {0, -2, 0, 2, 0, 0, 0, 0, 1}, .origin = {100, 200}})
+        .endOfDesign();
+    ASSERT_EQ(convert(file), FLT_SUCCESS);
+    const auto adds = objects();
+    ASSERT_EQ(adds.size(), 1u);
+    ASSERT_EQ(adds[0]->arg(2), VK_OBJECT_POLYLINE);
+    const auto polyline = added<PolylineDescriptor>(adds[0]);
+    const std::vector<VectorPoint> points = adds[0]->points;
+    EXPECT_EQ(points.size(), static_cast<size_t>(polyline.pointCount));
+    ASSERT_GE(points.size(), 2u);
+    // (10, 0) and (0, 5) of the cell, turned a quarter and doubled, then moved.
+    EXPECT_NEAR(points.front().x, 100.0, 1e-9);
+    EXPECT_NEAR(points.front().y, 220.0, 1e-9);
+    EXPECT_NEAR(points.back().x, 90.0, 1e-9);
+    EXPECT_NEAR(points.back().y, 200.0, 1e-9);
 }
 
 // The start in degrees with its fraction, the sign kept; a 2D arc's start counts from its

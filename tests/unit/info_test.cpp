@@ -216,7 +216,7 @@ TEST_F(Info, FailuresLeaveTheHostsRecordsAloneAndLeakNothing)
     } cases[] = {
         {"wrong signature", {0x09, 0x08, 0x10, 0x00}, [] {}, FLT_ERR_INVALID_FORMAT},
         {"one byte", {0x08}, [] {}, FLT_ERR_FILE_READ},
-        {"no end of design", cut, [] {}, FLT_ERR_FILE_READ},
+        {"cut inside the end-of-design marker", cut, [] {}, FLT_ERR_FILE_READ},
         {"vkFitSize fails", emptyDesign(), [] { failCall("vkFitSize", -55); }, -55},
     };
     for (bool hostDrawing : {false, true}) {
@@ -268,8 +268,9 @@ TEST_F(Info, HostDrawingKeepsWhatWasConvertedBeforeAFailure)
 {
     VectorHandle drawing{};
     request_.drawing = &drawing;
-    const Bytes unterminated = Builder().signature().line({0, 0}, {5, 5}).bytes();
-    EXPECT_EQ(info(unterminated), FLT_ERR_FILE_READ);
+    Bytes cut = Builder().signature().line({0, 0}, {5, 5}).line({1, 1}, {2, 2}).bytes();
+    cut.resize(cut.size() - 3);  // the second line ends inside the file's end
+    EXPECT_EQ(info(cut), FLT_ERR_FILE_READ);
     const auto adds = callsNamed("vkAddObject");
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0]->pointer(0), &drawing);

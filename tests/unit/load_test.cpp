@@ -71,12 +71,14 @@ recording::Bytes emptyDesign()
     return file.bytes();
 }
 
-// A design that ends without its end-of-design marker: the conversion fails reading on.
+// A design cut off inside an element: the conversion fails reading on.
 recording::Bytes unterminatedDesign()
 {
     dgnbuild::Builder file;
-    file.signature();
-    return file.bytes();
+    file.signature().line({0, 0}, {10, 10});
+    recording::Bytes bytes = file.bytes();
+    bytes.resize(bytes.size() - 5);
+    return bytes;
 }
 
 class LoadTest : public recording::RecordingTest {
@@ -358,8 +360,10 @@ TEST_F(LoadTest, VectorWithoutCacheConvertsIntoTheHostDrawingAndKeepsIt)
 TEST_F(LoadTest, VectorWithoutCacheKeepsTheObjectsAddedBeforeAFailure)
 {
     dgnbuild::Builder file;
-    file.signature().line({0, 0}, {1000, 500}).line({10, 10}, {20, 20});  // no end of design
-    recording::addFile("cut.dgn", file.bytes());
+    file.signature().line({0, 0}, {1000, 500}).line({10, 10}, {20, 20}).line({1, 1}, {2, 2});
+    recording::Bytes bytes = file.bytes();
+    bytes.resize(bytes.size() - 6);  // the third line is cut off
+    recording::addFile("cut.dgn", bytes);
     VectorHandle hostDrawing;
     vkInitHandle(&hostDrawing);
     const size_t from = recording::calls().size();

@@ -140,15 +140,30 @@ TEST_F(Reader, ZeroWordsElementIsItsTwoHeaderWords)
 TEST_F(Reader, ShortReadsAnywhereFail)
 {
     const Bytes element = elementOf(24);
-    for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{30}, element.size() - 1}) {
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{30}, element.size() - 1}) {
         open(Bytes(element.begin(), element.begin() + static_cast<long>(cut)));
         EXPECT_EQ(dgnReadElement(&reader_), FLT_ERR_FILE_READ) << "file of " << cut << " bytes";
         dgnReaderFree(&reader_);
     }
-    // A complete element followed by nothing: the next read is short.
-    open(element);
-    EXPECT_EQ(dgnReadElement(&reader_), FLT_SUCCESS);
-    EXPECT_EQ(dgnReadElement(&reader_), FLT_ERR_FILE_READ);
+}
+
+// Where the file ends on an element's boundary there is no element: the read succeeds with
+// length 0 and consumes nothing, again and again.
+TEST_F(Reader, EndOfFileOnAnElementBoundaryIsNoElement)
+{
+    for (const Bytes& bytes : {Bytes{}, elementOf(24)}) {
+        open(bytes);
+        if (!bytes.empty()) {
+            ASSERT_EQ(dgnReadElement(&reader_), FLT_SUCCESS);
+            EXPECT_EQ(reader_.length, static_cast<int32_t>(bytes.size()));
+        }
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(dgnReadElement(&reader_), FLT_SUCCESS);
+            EXPECT_EQ(reader_.length, 0);
+            EXPECT_EQ(filePosition(file_), static_cast<int32_t>(bytes.size()));
+        }
+        dgnReaderFree(&reader_);
+    }
 }
 
 TEST_F(Reader, ReadErrorsOfTheKernelFail)

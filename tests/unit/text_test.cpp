@@ -218,6 +218,8 @@ TEST_F(Texts, CharactersAreCopiedByteForByte)
 
 // A 3D element whose byte 58 happens to equal its core length less 60 is read as 2D: the
 // orientation's words become the rotation, the origin and the characters.
+// Where the design's dimension is not known (no signature element began the run), the 2D
+// layout is tried first.
 TEST_F(Texts, TwoDimensionalTestComesFirst)
 {
     const int32_t core = 76 + 4;
@@ -235,6 +237,40 @@ TEST_F(Texts, TwoDimensionalTestComesFirst)
     EXPECT_EQ(text.origin.z, 0.0);
     EXPECT_EQ(text.width, 0.6);
     EXPECT_EQ(callsNamed("vkRotateObject").at(0)->recordAs<VectorRotation>(0).angles[2], 0.5);
+}
+
+// In a 3D design every text is read in the 3D layout, also one whose bytes at the 2D count
+// give it the 2D text's size (as orientations of rotated labels do); in a 2D design every text
+// in the 2D layout. Texts of every length, each with such an orientation where one exists.
+TEST_F(Texts, EveryLengthIsReadInTheDesignsDimension)
+{
+    for (const Dimension dimension : {Dimension::Three, Dimension::Two}) {
+        const bool is3d = dimension == Dimension::Three;
+        Builder file(dimension);
+        file.signature();
+        std::vector<std::string> characters;
+        for (int n = 0; n <= 255; ++n) {
+            characters.push_back(std::string(static_cast<size_t>(n), static_cast<char>('A' + n % 26)));
+            // The 2D count byte is the high word's low byte of the fourth orientation value.
+            const int32_t core3d = 76 + n + (n & 1);
+            const int32_t lookalike = core3d - 60 <= 255 ? (core3d - 60) << 16 : 0;
+            file.text({.orientation = {1 << 30, 0, 0, lookalike},
+                       .origin = {1000 + n, -2000 - n, n},
+                       .characters = characters.back()});
+        }
+        restart();
+        ASSERT_EQ(convert(file.endOfDesign()), FLT_SUCCESS);
+        const auto adds = objects();
+        ASSERT_EQ(adds.size(), 256u) << (is3d ? "3D" : "2D");
+        for (int n = 0; n <= 255; ++n) {
+            const std::string what = (is3d ? "3D text of " : "2D text of ") + std::to_string(n);
+            EXPECT_EQ(adds[n]->text, characters[n]) << what;
+            const TextDescriptor text = descriptor(adds[n]);
+            EXPECT_EQ(text.origin.x, 1000.0 + n) << what;
+            EXPECT_EQ(text.origin.y, -2000.0 - n) << what;
+            EXPECT_EQ(text.origin.z, is3d ? n : 0.0) << what;
+        }
+    }
 }
 
 TEST_F(Texts, FontNumberIsIgnored)

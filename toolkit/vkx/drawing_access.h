@@ -88,6 +88,19 @@ KERNEL_API int32_t KERNEL_CALL vkxGetObject(const VectorHandle* handle, int32_t 
 #define VKX_NO_BACKGROUND 0xFF000000u
 KERNEL_API int32_t KERNEL_CALL vkxSetBackground(VectorHandle* handle, const uint32_t* colour);
 
+// How pictures colour the objects. VKX_COLOURS_AS_STORED, the default: in the colours the
+// drawing holds. VKX_COLOURS_FOR_PAGE: on a light background, as paper is, every colour too
+// close to it to be seen is painted black (pens and brushes alike, in bitmaps, SVG and PDF),
+// as a drawing in white is drawn on paper; a black background, none or VKX_NO_BACKGROUND
+// paint as stored all the same. A page is light when its relative luminance is above 0.179
+// (black stands out on it more than white); a colour is too close when its CIELAB distance
+// (CIE 1976) to the page is below 15: white and near-white on white, while yellow, cyan and
+// green keep their colours. The drawing keeps its colours; vkxGetObject gives them as stored.
+// Any other rule is VK_ERR_BAD_RECORD.
+#define VKX_COLOURS_AS_STORED 0
+#define VKX_COLOURS_FOR_PAGE 1
+KERNEL_API int32_t KERNEL_CALL vkxSetColourRule(VectorHandle* handle, int32_t rule);
+
 // How painting and export frame the drawing. `window` (minX, minY, maxX, maxY in design units)
 // takes the place of the extents: that part of the design is fitted into the viewport and
 // nothing outside it is painted; null shows the extents. `margin` pixels inside each edge of

@@ -97,6 +97,14 @@ uint32_t Drawing::addLayer(std::string name, bool visible)
     return static_cast<uint32_t>(layers_.size());
 }
 
+bool Drawing::showLayer(uint32_t index, bool shown)
+{
+    if (index >= layers_.size())
+        return false;
+    layers_[index].visible = shown;
+    return true;
+}
+
 std::optional<uint32_t> Drawing::layerOfRef(uint32_t ref) const
 {
     if (ref == 0 || ref > layers_.size())

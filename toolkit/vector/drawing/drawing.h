@@ -100,6 +100,8 @@ public:
     bool setActiveLayer(uint32_t ref);
     std::optional<uint32_t> activeLayer() const { return activeLayer_; }
     std::optional<uint32_t> layerOfRef(uint32_t ref) const;
+    // Shows or hides a layer's objects in every picture; false for an index that is no layer's.
+    bool showLayer(uint32_t index, bool shown);
 
     // Objects, added through the kernel's validation (objects.cpp). References are index + 1.
     // `addObject` takes a filled object (its kind, layer, pen and the fields of its kind), the
@@ -146,6 +148,9 @@ public:
 
     // A colour (0x00BBGGRR) painted over the whole viewport before any object; empty: none.
     std::optional<uint32_t> background;
+    // A host's colour rule (vkxSetColourRule): true paints colours too close to a light
+    // background black (painting/page_colours.h); false, the default, paints them as stored.
+    bool coloursForPage = false;
 
     // A host's frame (vkxSetFrame): the part of the design shown in place of the extents, and
     // the pixels kept free inside the viewport's edges. Empty and 0: the whole drawing, edge

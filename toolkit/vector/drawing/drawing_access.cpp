@@ -160,6 +160,17 @@ extern "C" int32_t vkxSetBackground(VectorHandle* handle, const uint32_t* colour
     return VK_SUCCESS;
 }
 
+extern "C" int32_t vkxSetColourRule(VectorHandle* handle, int32_t rule)
+{
+    Drawing* drawing = vk::drawingOf(handle);
+    if (drawing == nullptr)
+        return VK_ERR_BAD_HANDLE;
+    if (rule != VKX_COLOURS_AS_STORED && rule != VKX_COLOURS_FOR_PAGE)
+        return VK_ERR_BAD_RECORD;
+    drawing->coloursForPage = rule == VKX_COLOURS_FOR_PAGE;
+    return VK_SUCCESS;
+}
+
 extern "C" int32_t vkxSetFrame(VectorHandle* handle, const double* window, int32_t margin)
 {
     Drawing* drawing = vk::drawingOf(handle);

@@ -10,6 +10,7 @@
 
 #include "toolkit/vector/drawing/drawing.h"
 #include "toolkit/vector/painting/object_painter.h"
+#include "toolkit/vector/painting/page_colours.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/paint_options.h"
 #include "toolkit/vector/painting/view_transform.h"
@@ -91,10 +92,19 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
         }
         ObjectPainter objects(painter, view);
         const std::vector<vk::Layer>& layers = drawing->layers();
+        // Every target passes here: what a layer hides and what the page recolours is the
+        // same in bitmaps, SVG and PDF.
+        const PageColours colours(drawing->background, drawing->coloursForPage);
         std::vector<VectorPoint> scratch;  // points the drawing keeps in a compact form
-        for (const vk::Object& object : drawing->objects())
-            if (object.layer < layers.size() && layers[object.layer].visible)
-                paintObject(objects, *drawing, object, scratch);
+        for (vk::Object object : drawing->objects()) {
+            if (object.layer >= layers.size() || !layers[object.layer].visible)
+                continue;
+            if (colours.active()) {
+                object.pen.colour = colours(object.pen.colour);
+                object.brush.colour = colours(object.brush.colour);
+            }
+            paintObject(objects, *drawing, object, scratch);
+        }
         drawing->textsLeftOut += static_cast<uint32_t>(objects.textsLeftOut());
     }
     painter.finish();

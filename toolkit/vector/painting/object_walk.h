@@ -8,7 +8,8 @@
 
 // Paints the background colour (when the drawing has one) and then every object of every
 // visible layer, in the order they were added, fitted into `viewport` with the drawing's view
-// state applied, and clipped to `viewport`. Returns VK_SUCCESS, or VK_ERR_BAD_HANDLE for a
+// state applied, and clipped to `viewport`, in the colours of the drawing's colour rule
+// (page_colours.h): a painter sees only shown layers' objects, already recoloured. Returns VK_SUCCESS, or VK_ERR_BAD_HANDLE for a
 // handle that holds no drawing.
 int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport);
 

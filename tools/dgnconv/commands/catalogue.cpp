@@ -20,7 +20,11 @@
 #include "tools/dgnconv/catalogue/site_assets.h"
 #include "tools/dgnconv/catalogue/site_files.h"
 #include "tools/dgnconv/catalogue/site_plan.h"
-#include "tools/dgnconv/commands/catalogue.h"
+#include "tools/dgnconv/base/exit_codes.h"
+#include "tools/dgnconv/base/values.h"
+#include "tools/dgnconv/batch/file_batch.h"
+#include "tools/dgnconv/commands/command.h"
+#include "tools/dgnconv/commands/options.h"
 #include "tools/dgnconv/files/output_plan.h"
 #include "tools/dgnconv/batch/progress.h"
 
@@ -30,6 +34,16 @@ namespace fs = std::filesystem;
 using namespace catalogue;
 
 namespace {
+
+struct CatalogueOptions {
+    std::vector<fs::path> inputs;  // design files, and folders searched for *.dgn
+    fs::path site;
+    int32_t tileSize = 256;
+    int32_t largestSide = 8192;   // the deepest zoom level's longer side at most, in pixels
+    std::optional<uint32_t> background;
+    BatchOptions batch;
+    std::string version;          // dgnconv's: a new version remakes every design
+};
 
 constexpr const char* kStateName = "catalogue-state.json";
 
@@ -121,9 +135,9 @@ void writeAssets(const fs::path& site)
             writeIfChanged(site / asset.path, asset.bytes);
 }
 
-}  // namespace
-
-int runCatalogue(const dgnhost::Module& module, const CatalogueCommand& command)
+// Makes or brings up to date the site; returns the exit status (kExitFailed when any design
+// failed, the site being whole even so).
+int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
 {
     const fs::path& site = command.site;
     prepareSite(site);
@@ -294,6 +308,74 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueCommand& command)
         std::fprintf(stderr, "The catalogue: %s\n", (site / "index.html").c_str());
     }
     return failedNow == 0 ? kExitOk : kExitFailed;
+}
+
+class Catalogue : public CommandRun {
+public:
+    explicit Catalogue(CLI::App& app)
+    {
+        options_.version = DGNCONV_VERSION;
+        app.add_option("inputs", options_.inputs,
+                       "design files, and folders searched (with their subfolders) for *.dgn")
+            ->required()
+            ->type_name("INPUT");
+        app.add_option("-o,--output", options_.site,
+                       "the site's folder: new, empty, or a catalogue made before (then "
+                       "brought up to date)")
+            ->required()
+            ->type_name("SITE");
+        app.add_option("--tile-size", options_.tileSize,
+                       "the side of the deep-zoom tiles in pixels, even (default: 256)")
+            ->check(CLI::Range(64, 1024).description(""))
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return std::stoi(text) % 2 == 0 ? std::string()
+                                                    : "expected an even number of pixels, not " + text;
+                },
+                ""))
+            ->type_name("PIXELS");
+        app.add_option("--largest-side", options_.largestSide,
+                       "the deepest zoom level's longer side at most, in pixels: levels go "
+                       "down to where a design's finest detail shows, or to this "
+                       "(default: 8192)")
+            ->check(CLI::Range(64, 32768).description(""))
+            ->type_name("PIXELS");
+        app.add_option("--background", background_, "paint the designs on this colour instead of black")
+            ->check(kColourText)
+            ->type_name("COLOUR");
+        addBatchOptions(app, options_.batch, "no progress bar and no line per design made");
+        app.footer(
+            "The site works opened straight from the disk (SITE/index.html) or served as it is by\n"
+            "any static web server; publish it by copying the folder. Run again with the same\n"
+            "SITE to bring it up to date: designs that did not change are kept, changed ones made\n"
+            "again, and those no longer among the inputs removed. A design that fails gets a card\n"
+            "saying why, and the rest of the site stands.\n"
+            "Examples:\n"
+            "  dgnconv catalogue archive/ -o site\n"
+            "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 16384");
+    }
+
+    void finish() override
+    {
+        if (!background_.empty())
+            options_.background = parseColour(background_);
+        if (options_.largestSide < options_.tileSize)
+            throw UsageError("--largest-side " + std::to_string(options_.largestSide) +
+                             " is smaller than --tile-size " + std::to_string(options_.tileSize));
+    }
+
+    int run(const dgnhost::Module& module) override { return runCatalogue(module, options_); }
+
+private:
+    CatalogueOptions options_;
+    std::string background_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandRun> declareCatalogue(CLI::App& app)
+{
+    return std::make_unique<Catalogue>(app);
 }
 
 }  // namespace dgnconv

@@ -13,7 +13,6 @@
 #include "toolkit/vkx/paint_options.h"
 #include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/png/alpha_png.h"
-#include "tools/dgnconv/png/png_row_writer.h"
 #include "tools/dgnconv/files/temporary_output.h"
 
 namespace dgnconv {
@@ -105,26 +104,33 @@ std::optional<Failure> FileConversion::render(const fs::path& output, OutputForm
     return format == OutputFormat::png ? renderPng(output, options) : exportPage(output, format);
 }
 
+int32_t FileConversion::threadsCap(const PictureOptions& options) const
+{
+    // A cap on the threads, when the batch shares the cores among its workers: a picture
+    // small enough to take one thread anyway keeps one.
+    return takesThreads(info_.width, info_.height) ? options.threads : 1;
+}
+
+PngOptions FileConversion::pngOptions(const PictureOptions& options) const
+{
+    PngOptions png;
+    png.level = options.pngLevel;
+    if (options.threads > 0)
+        png.threads = threadsCap(options);
+    return png;
+}
+
 std::optional<Failure> FileConversion::renderPng(const fs::path& output,
                                                  const PictureOptions& options)
 {
-    std::optional<PngRowWriter> writer;
-    // A cap on the threads, when the batch shares the cores among its workers: a picture
-    // small enough to take one thread anyway (the toolkit's and the writer's rule) keeps one.
-    PngOptions png;
-    png.level = options.pngLevel;
-    if (options.threads > 0) {
-        constexpr int64_t kPixelsForThreads = 2048 * 1024;
-        png.threads = int64_t{info_.width} * info_.height < kPixelsForThreads ? 1 : options.threads;
-        vkxSetPaintThreads(png.threads);
-    }
+    std::optional<PngEncoder> writer;
     try {
-        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, png);
+        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, pngOptions(options));
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }
 
-    const int32_t code = loadRows(&PngRowWriter::receiveRow, writer->callbackContext(), options);
+    const int32_t code = loadRows(&PngEncoder::receiveRow, writer->callbackContext(), options);
     if (code != FLT_SUCCESS) {
         if (!writer->error().empty())
             return writeFailure(output, code, writer->error());
@@ -152,13 +158,16 @@ int32_t FileConversion::loadRows(RowCallback receive, uint32_t context, const Pi
     request.paintFlag = options.antialias ? 1 : 0;
     if (!options.antialias)
         drawing_.get()->paintFlag = 0;
+    if (options.threads > 0)
+        vkxSetPaintThreads(threadsCap(options));
     return session_->load(request);
 }
 
 std::optional<Failure> FileConversion::renderAlphaPng(const fs::path& output,
                                                       const PictureOptions& options)
 {
-    AlphaPngWriter writer(output, info_.width, info_.height, options.pngLevel);
+    AlphaPngWriter writer(output, info_.width, info_.height, options.dotsPerInch,
+                          pngOptions(options));
     if (writer.failure())
         return writer.failure();
     // The same drawing on black, then on white; the writer tells what the drawing covers.

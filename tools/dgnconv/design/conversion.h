@@ -14,7 +14,7 @@
 #include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/design/host_drawing.h"
 #include "tools/dgnconv/files/output_plan.h"
-#include "tools/dgnconv/png/png_row_writer.h"
+#include "tools/dgnconv/png/png_encoder.h"
 #include "tools/dgnconv/base/values.h"
 
 namespace dgnconv {
@@ -31,7 +31,7 @@ struct PictureOptions {
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
-    // writer choose (every core for a large picture, one for a small one).
+    // encoder choose (every core for a picture that takesThreads(), one for a smaller one).
     int32_t threads = 0;
     int pngLevel = PngOptions{}.level;  // zlib's level for a PNG, 0 (fastest) to 9 (smallest)
 };
@@ -66,6 +66,10 @@ public:
 private:
     std::optional<Failure> renderPng(const std::filesystem::path& output,
                                      const PictureOptions& options);
+    // The most threads for this picture, given PictureOptions::threads > 0; and the PNG
+    // encoder's level and threads.
+    int32_t threadsCap(const PictureOptions& options) const;
+    PngOptions pngOptions(const PictureOptions& options) const;
     std::optional<Failure> exportPage(const std::filesystem::path& output, OutputFormat format);
     std::optional<Failure> renderAlphaPng(const std::filesystem::path& output,
                                           const PictureOptions& options);

@@ -10,16 +10,6 @@ namespace dgnconv {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 1 << 16;
-
-void bigEndian(uint32_t value, uint8_t* out)
-{
-    out[0] = static_cast<uint8_t>(value >> 24);
-    out[1] = static_cast<uint8_t>(value >> 16);
-    out[2] = static_cast<uint8_t>(value >> 8);
-    out[3] = static_cast<uint8_t>(value);
-}
-
 AlphaPngWriter* writerOf(uint32_t context)
 {
     return reinterpret_cast<AlphaPngWriter*>(static_cast<uintptr_t>(context));
@@ -27,45 +17,18 @@ AlphaPngWriter* writerOf(uint32_t context)
 
 }  // namespace
 
-AlphaPngWriter::AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height, int level)
+AlphaPngWriter::AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height,
+                               int32_t dotsPerInch, PngOptions options)
     : path_(std::move(path)), width_(width), height_(height)
 {
-    if (width < 1 || height < 1) {
-        fail(kErrWriteOutput, "a picture needs at least one pixel");
+    try {
+        encoder_.emplace(path_, width, height, dotsPerInch, options, PngPixels::rgba);
+    } catch (const std::runtime_error& error) {
+        fail(kErrWriteOutput, error.what());
         return;
     }
-    if (path_ == "-") {
-        file_ = stdout;
-    } else {
-        try {
-            temporary_.emplace(path_);
-            file_ = temporary_->stream();
-        } catch (const std::runtime_error& error) {
-            fail(kErrWriteOutput, error.what());
-            return;
-        }
-    }
-    if (deflateInit(&zip_, level) != Z_OK) {
-        fail(FLT_ERR_NO_MEMORY, "no memory to compress the picture");
-        return;
-    }
-    zipping_ = true;
     black_.resize(std::size_t(width) * 3 * std::size_t(height));
-    row_.resize(1 + std::size_t(width) * 4);
-
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uint8_t header[13] = {};
-    bigEndian(static_cast<uint32_t>(width), header);
-    bigEndian(static_cast<uint32_t>(height), header + 4);
-    header[8] = 8;  // bits a sample
-    header[9] = 6;  // red, green, blue, alpha
-    write(kSignature, sizeof kSignature) && chunk("IHDR", header, sizeof header);
-}
-
-AlphaPngWriter::~AlphaPngWriter()
-{
-    if (zipping_)
-        deflateEnd(&zip_);
+    row_.resize(std::size_t(width) * 4);
 }
 
 bool AlphaPngWriter::fail(int32_t code, const std::string& reason)
@@ -73,52 +36,6 @@ bool AlphaPngWriter::fail(int32_t code, const std::string& reason)
     if (!failure_)
         failure_ = Failure{code, "cannot write " + path_.string() + ": " + reason};
     return false;
-}
-
-bool AlphaPngWriter::write(const void* bytes, std::size_t size)
-{
-    if (failure_)
-        return false;
-    if (size == 0)
-        return true;
-    if (std::fwrite(bytes, 1, size, file_) != size)
-        return fail(kErrWriteOutput, std::strerror(errno));
-    return true;
-}
-
-bool AlphaPngWriter::chunk(const char* type, const uint8_t* data, std::size_t size)
-{
-    uint8_t head[8];
-    bigEndian(static_cast<uint32_t>(size), head);
-    std::memcpy(head + 4, type, 4);
-    static constexpr uint8_t kNothing = 0;  // zlib takes a null buffer for "start afresh"
-    uLong crc = crc32(0, head + 4, 4);
-    crc = crc32(crc, size == 0 ? &kNothing : data, static_cast<uInt>(size));
-    uint8_t tail[4];
-    bigEndian(static_cast<uint32_t>(crc), tail);
-    return write(head, sizeof head) && write(data, size) && write(tail, sizeof tail);
-}
-
-bool AlphaPngWriter::deflateRow(const uint8_t* bytes, std::size_t size, int flush)
-{
-    zip_.next_in = const_cast<Bytef*>(bytes);
-    zip_.avail_in = static_cast<uInt>(size);
-    uint8_t out[kChunkBytes];
-    int result = Z_OK;
-    do {
-        zip_.next_out = out;
-        zip_.avail_out = sizeof out;
-        result = deflate(&zip_, flush);
-        if (result == Z_STREAM_ERROR)
-            return fail(kErrWriteOutput, "the compressor failed");
-        compressed_.insert(compressed_.end(), out, out + (sizeof out - zip_.avail_out));
-        if (compressed_.size() >= kChunkBytes) {
-            if (!chunk("IDAT", compressed_.data(), compressed_.size()))
-                return false;
-            compressed_.clear();
-        }
-    } while (zip_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    return true;
 }
 
 void AlphaPngWriter::combine(const uint8_t* onBlack, const uint8_t* onWhite, uint8_t* rgba)
@@ -161,13 +78,13 @@ int32_t AlphaPngWriter::receiveOnWhite(uint32_t context, BitmapHandle*, uint8_t*
         return kErrRowOrder;
     }
     const uint8_t* black = &writer->black_[std::size_t(rowIndex) * 3 * std::size_t(writer->width_)];
-    writer->row_[0] = 0;  // no filter
     for (int32_t x = 0; x < writer->width_; ++x)
-        combine(black + 3 * x, row + 3 * x, &writer->row_[1 + 4 * std::size_t(x)]);
+        combine(black + 3 * x, row + 3 * x, &writer->row_[4 * std::size_t(x)]);
     ++writer->whiteRows_;
-    const bool last = writer->whiteRows_ == writer->height_;
-    if (!writer->deflateRow(writer->row_.data(), writer->row_.size(), last ? Z_FINISH : Z_NO_FLUSH))
-        return writer->failure_->code;
+    if (!writer->encoder_->writeRow(writer->row_.data())) {
+        writer->fail(kErrWriteOutput, writer->encoder_->error());
+        return kErrWriteOutput;
+    }
     return FLT_SUCCESS;
 }
 
@@ -180,17 +97,8 @@ std::optional<Failure> AlphaPngWriter::finish()
                                std::to_string(height_) + " rows");
         return failure_;
     }
-    if (!compressed_.empty() && !chunk("IDAT", compressed_.data(), compressed_.size()))
-        return failure_;
-    if (!chunk("IEND", nullptr, 0))
-        return failure_;
-    if (temporary_) {
-        std::string reason;
-        if (!temporary_->commit(reason))
-            fail(kErrWriteOutput, reason);
-    } else if (std::fflush(file_) != 0) {
-        fail(kErrWriteOutput, std::strerror(errno));
-    }
+    if (!encoder_->finish())
+        fail(kErrWriteOutput, encoder_->error());
     return failure_;
 }
 

@@ -3,14 +3,11 @@
 // pixel is a x colour + (1 - a) x background: where the two paints differ, the drawing lets
 // that much of the background through. Each pixel's alpha is 255 less the difference (its
 // channels' mean), its colour the black paint's divided by the alpha. The rows of the first
-// paint are held (3 bytes a pixel) until the second paint's come; the picture is written as
-// they do, under a temporary name until it is whole (or to standard output for "-").
+// paint are held (3 bytes a pixel) until the second paint's come; each combined row goes to
+// the PNG encoder as it does (png_encoder.h), which writes the file as it writes any other.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,17 +15,16 @@
 
 #include "interface/host_records.h"
 #include "tools/dgnconv/base/failure.h"
-#include "tools/dgnconv/files/temporary_output.h"
+#include "tools/dgnconv/png/png_encoder.h"
 
 namespace dgnconv {
 
 class AlphaPngWriter {
 public:
-    // Prepares a `width` x `height` picture; failure() tells why it cannot be written.
-    AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height, int level);
-    ~AlphaPngWriter();
-    AlphaPngWriter(const AlphaPngWriter&) = delete;
-    AlphaPngWriter& operator=(const AlphaPngWriter&) = delete;
+    // Prepares a `width` x `height` picture at `dotsPerInch`; failure() tells why it cannot
+    // be written.
+    AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
+                   PngOptions options = {});
 
     const std::optional<Failure>& failure() const { return failure_; }
 
@@ -50,23 +46,16 @@ public:
 
 private:
     bool fail(int32_t code, const std::string& reason);
-    bool write(const void* bytes, std::size_t size);
-    bool chunk(const char* type, const uint8_t* data, std::size_t size);
-    bool deflateRow(const uint8_t* bytes, std::size_t size, int flush);
 
     std::filesystem::path path_;
     int32_t width_;
     int32_t height_;
-    std::optional<TemporaryOutput> temporary_;
-    std::FILE* file_ = nullptr;
+    std::optional<PngEncoder> encoder_;
     std::optional<Failure> failure_;
     std::vector<uint8_t> black_;  // the paint on black, rows top first
     int32_t blackRows_ = 0;
     int32_t whiteRows_ = 0;
-    z_stream zip_{};
-    bool zipping_ = false;
-    std::vector<uint8_t> row_;        // a row as written: its filter byte, then RGBA pixels
-    std::vector<uint8_t> compressed_; // compressed bytes not yet in a chunk
+    std::vector<uint8_t> row_;  // a combined row: red, green, blue, alpha pixels
 };
 
 }  // namespace dgnconv

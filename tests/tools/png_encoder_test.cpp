@@ -1,4 +1,5 @@
-// Rows streamed into a PNG, as the module's row callback hands them over.
+// The one PNG encoder: rows of blue-green-red (as the module's row callback hands them over)
+// or of red-green-blue-alpha, streamed into a PNG file.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -13,7 +14,7 @@
 #include "tests/tools/png_reader.h"
 #include "tests/tools/temp_folder.h"
 #include "tools/dgnconv/base/failure.h"
-#include "tools/dgnconv/png/png_row_writer.h"
+#include "tools/dgnconv/png/png_encoder.h"
 
 using namespace dgnconv;
 
@@ -32,20 +33,20 @@ std::vector<uint8_t> row(int width, int y)
     return bytes;
 }
 
-int32_t deliver(PngRowWriter& writer, int width, int y, int32_t index)
+int32_t deliver(PngEncoder& writer, int width, int y, int32_t index)
 {
     auto bytes = row(width, y);
-    return PngRowWriter::receiveRow(writer.callbackContext(), nullptr, bytes.data(), 3, index, 1, 0);
+    return PngEncoder::receiveRow(writer.callbackContext(), nullptr, bytes.data(), 3, index, 1, 0);
 }
 
 }  // namespace
 
-TEST(PngRowWriter, RowsArriveTopFirstAndComeOutAsRedGreenBlue)
+TEST(PngEncoder, RowsArriveTopFirstAndComeOutAsRedGreenBlue)
 {
     TempFolder folder;
     const auto path = folder / "picture.png";
     {
-        PngRowWriter writer(path, 5, 3, 96);
+        PngEncoder writer(path, 5, 3, 96);
         for (int y = 0; y < 3; ++y) {
             EXPECT_FALSE(std::filesystem::exists(path)) << "the picture is not there before its end";
             EXPECT_EQ(deliver(writer, 5, y, y), FLT_SUCCESS);
@@ -65,12 +66,12 @@ TEST(PngRowWriter, RowsArriveTopFirstAndComeOutAsRedGreenBlue)
                 << x << "," << y;
 }
 
-TEST(PngRowWriter, AnUnfinishedPictureLeavesNoFileBehind)
+TEST(PngEncoder, AnUnfinishedPictureLeavesNoFileBehind)
 {
     TempFolder folder;
     const auto path = folder / "picture.png";
     {
-        PngRowWriter writer(path, 4, 3, 96);
+        PngEncoder writer(path, 4, 3, 96);
         EXPECT_EQ(deliver(writer, 4, 0, 0), FLT_SUCCESS);
         EXPECT_FALSE(writer.finish()) << "two rows are missing";
         EXPECT_EQ(writer.error(), "the picture ended after 1 of 3 rows");
@@ -78,12 +79,12 @@ TEST(PngRowWriter, AnUnfinishedPictureLeavesNoFileBehind)
     EXPECT_TRUE(folder.names().empty());
 }
 
-TEST(PngRowWriter, ARowOutOfOrderStopsTheDelivery)
+TEST(PngEncoder, ARowOutOfOrderStopsTheDelivery)
 {
     TempFolder folder;
     const auto path = folder / "picture.png";
     {
-        PngRowWriter writer(path, 4, 3, 0);
+        PngEncoder writer(path, 4, 3, 0);
         EXPECT_EQ(deliver(writer, 4, 0, 0), FLT_SUCCESS);
         EXPECT_EQ(deliver(writer, 4, 2, 2), kErrRowOrder);
         EXPECT_EQ(writer.error(), "row 2 came when row 1 was due");
@@ -93,25 +94,25 @@ TEST(PngRowWriter, ARowOutOfOrderStopsTheDelivery)
     EXPECT_TRUE(folder.names().empty());
 }
 
-TEST(PngRowWriter, RowsBeyondTheHeightAreRefused)
+TEST(PngEncoder, RowsBeyondTheHeightAreRefused)
 {
     TempFolder folder;
-    PngRowWriter writer(folder / "picture.png", 2, 1, 96);
+    PngEncoder writer(folder / "picture.png", 2, 1, 96);
     EXPECT_EQ(deliver(writer, 2, 0, 0), FLT_SUCCESS);
     EXPECT_EQ(deliver(writer, 2, 1, 1), kErrWriteOutput);
     EXPECT_EQ(writer.error(), "more rows than the picture's height");
 }
 
-TEST(PngRowWriter, AFileThatCannotBeCreatedIsToldWithTheSystemsReason)
+TEST(PngEncoder, AFileThatCannotBeCreatedIsToldWithTheSystemsReason)
 {
     TempFolder folder;
     try {
-        PngRowWriter writer(folder / "no-such-folder" / "picture.png", 2, 2, 96);
+        PngEncoder writer(folder / "no-such-folder" / "picture.png", 2, 2, 96);
         FAIL() << "the writer started without a file";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "No such file or directory");
     }
-    EXPECT_THROW(PngRowWriter(folder / "empty.png", 0, 2, 96), std::runtime_error);
+    EXPECT_THROW(PngEncoder(folder / "empty.png", 0, 2, 96), std::runtime_error);
 }
 
 namespace {
@@ -178,7 +179,7 @@ std::variant<size_t, std::string> inflatedSize(const std::vector<uint8_t>& png)
 // Several strips (a strip is half a megabyte of rows), compressed on one thread or on many,
 // at any level, or the picture held whole and compressed at once: the same pixels come back,
 // and the threads change no byte of the file.
-TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
+TEST(PngEncoder, StripsCompressedOnManyThreadsReadBackAsOnePicture)
 {
     constexpr int kWidth = 900, kHeight = 700;
     constexpr int64_t kStrips = 0, kWhole = int64_t{kWidth} * kHeight + 1;
@@ -193,10 +194,10 @@ TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
                         {{9, 1, kWhole}, "whole-smallest.png"}};
     TempFolder folder;
     for (const Run& run : runs) {
-        PngRowWriter writer(folder / run.name, kWidth, kHeight, 96, run.options);
+        PngEncoder writer(folder / run.name, kWidth, kHeight, 96, run.options);
         for (int y = 0; y < kHeight; ++y) {
             auto bytes = drawingRow(kWidth, y);
-            ASSERT_EQ(PngRowWriter::receiveRow(writer.callbackContext(), nullptr, bytes.data(), 3,
+            ASSERT_EQ(PngEncoder::receiveRow(writer.callbackContext(), nullptr, bytes.data(), 3,
                                                y, 1, 0),
                       FLT_SUCCESS);
         }
@@ -230,7 +231,7 @@ TEST(PngRowWriter, StripsCompressedOnManyThreadsReadBackAsOnePicture)
 // pixels come back, and its file is at most a few percent larger than zlib's stream of the
 // same bytes at the same level (a sparse picture is where the fastest compression falls
 // behind).
-TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
+TEST(PngEncoder, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
 {
     constexpr int kWidth = 640, kHeight = 480;
     // More colours than a palette holds, so that the pixels go as red, green and blue: lines
@@ -259,10 +260,10 @@ TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
                                         std::to_string(level) + ".png");
             std::vector<uint8_t> stream;  // what the writer compresses: filter byte 0, then RGB
             {
-                PngRowWriter writer(path, kWidth, kHeight, 96, {level, 1});
+                PngEncoder writer(path, kWidth, kHeight, 96, {level, 1});
                 for (int y = 0; y < kHeight; ++y) {
                     auto bytes = picture(every, y);
-                    ASSERT_EQ(PngRowWriter::receiveRow(writer.callbackContext(), nullptr,
+                    ASSERT_EQ(PngEncoder::receiveRow(writer.callbackContext(), nullptr,
                                                        bytes.data(), 3, y, 1, 0),
                               FLT_SUCCESS);
                     stream.push_back(0);
@@ -294,7 +295,7 @@ TEST(PngRowWriter, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
 
 // A picture held whole whose colours fit a palette is written with one, a byte a pixel; colour
 // 257, even in the last pixel, makes it red-green-blue. Either reads back as the same pixels.
-TEST(PngRowWriter, APictureOfAtMost256ColoursIsWrittenWithAPalette)
+TEST(PngEncoder, APictureOfAtMost256ColoursIsWrittenWithAPalette)
 {
     constexpr int kWidth = 50, kHeight = 40;
     // Colour k of the picture's `colours`: every one distinct; pixel (x, y) takes colour
@@ -312,7 +313,7 @@ TEST(PngRowWriter, APictureOfAtMost256ColoursIsWrittenWithAPalette)
     for (const Case& test : {Case{2, 3}, Case{256, 3}, Case{257, 2}}) {
         const auto path = folder / ("colours-" + std::to_string(test.colours) + ".png");
         {
-            PngRowWriter writer(path, kWidth, kHeight, 96);
+            PngEncoder writer(path, kWidth, kHeight, 96);
             for (int y = 0; y < kHeight; ++y) {
                 std::vector<uint8_t> bgr((kWidth * 3 + 3) & ~3, 0);
                 for (int x = 0; x < kWidth; ++x) {
@@ -321,7 +322,7 @@ TEST(PngRowWriter, APictureOfAtMost256ColoursIsWrittenWithAPalette)
                     bgr[x * 3 + 1] = colour.green;
                     bgr[x * 3 + 2] = colour.red;
                 }
-                ASSERT_EQ(PngRowWriter::receiveRow(writer.callbackContext(), nullptr, bgr.data(), 3,
+                ASSERT_EQ(PngEncoder::receiveRow(writer.callbackContext(), nullptr, bgr.data(), 3,
                                                    y, 1, 0),
                           FLT_SUCCESS);
             }
@@ -338,4 +339,100 @@ TEST(PngRowWriter, APictureOfAtMost256ColoursIsWrittenWithAPalette)
                 ASSERT_EQ(image->at(x, y), colourAt(test.colours, x, y))
                     << path << " at " << x << "," << y;
     }
+}
+
+namespace {
+
+// The chunks of a PNG file in order, with the colour type of its IHDR and the pixels a metre
+// of its pHYs (0 without one).
+struct Layout {
+    std::vector<std::string> chunks;
+    int colourType = -1;
+    uint32_t perMetre = 0;
+};
+
+Layout layoutOf(const std::vector<uint8_t>& png)
+{
+    Layout layout;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = bigEndian(&png[at]);
+        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (layout.chunks.empty() || layout.chunks.back() != type)  // runs of IDAT as one
+            layout.chunks.push_back(type);
+        if (type == "IHDR")
+            layout.colourType = png[at + 8 + 9];
+        if (type == "pHYs")
+            layout.perMetre = bigEndian(&png[at + 8]);
+        at += 12 + length;
+    }
+    return layout;
+}
+
+}  // namespace
+
+// Rows of red, green, blue and alpha, held whole or in strips on several threads: the same
+// pixels come back, alpha and all, in a file laid out as every other (colour type 6, the
+// density, no palette), whose bytes the threads do not change.
+TEST(PngEncoder, RowsWithAlphaComeBackAsGivenHeldWholeOrInStrips)
+{
+    constexpr int kWidth = 300, kHeight = 200;
+    auto rgba = [](int y) {
+        std::vector<uint8_t> bytes(4 * kWidth);
+        for (int x = 0; x < kWidth; ++x) {
+            const bool line = (x + y) % 37 == 0;
+            bytes[4 * x + 0] = line ? static_cast<uint8_t>(x) : 0;
+            bytes[4 * x + 1] = static_cast<uint8_t>(y);
+            bytes[4 * x + 2] = 200;
+            bytes[4 * x + 3] = line ? 255 : static_cast<uint8_t>(x % 3 * 60);  // 0, 60 or 120
+        }
+        return bytes;
+    };
+    struct Run {
+        PngOptions options;
+        int32_t dotsPerInch;
+        const char* name;
+    };
+    constexpr int64_t kStrips = 0, kWhole = int64_t{kWidth} * kHeight + 1;
+    const Run runs[] = {{{4, 1, kWhole}, 96, "whole.png"},
+                        {{4, 1, kStrips}, 96, "strips.png"},
+                        {{4, 3, kStrips}, 96, "strips-three.png"},
+                        {{0, 1, kWhole}, 0, "stored-no-density.png"}};
+    TempFolder folder;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        {
+            PngEncoder encoder(folder / run.name, kWidth, kHeight, run.dotsPerInch, run.options,
+                               PngPixels::rgba);
+            for (int y = 0; y < kHeight; ++y)
+                ASSERT_TRUE(encoder.writeRow(rgba(y).data())) << encoder.error();
+            EXPECT_FALSE(encoder.writeRow(rgba(0).data()));
+            EXPECT_EQ(encoder.error(), "more rows than the picture's height");
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / run.name)) << "a failed picture is removed";
+
+        PngEncoder encoder(folder / run.name, kWidth, kHeight, run.dotsPerInch, run.options,
+                           PngPixels::rgba);
+        for (int y = 0; y < kHeight; ++y)
+            ASSERT_TRUE(encoder.writeRow(rgba(y).data())) << encoder.error();
+        ASSERT_TRUE(encoder.finish()) << encoder.error();
+
+        const Layout layout = layoutOf(fileBytes(folder / run.name));
+        const std::vector<std::string> chunks =
+            run.dotsPerInch ? std::vector<std::string>{"IHDR", "pHYs", "IDAT", "IEND"}
+                            : std::vector<std::string>{"IHDR", "IDAT", "IEND"};
+        EXPECT_EQ(layout.chunks, chunks);
+        EXPECT_EQ(layout.colourType, 6);
+        EXPECT_EQ(layout.perMetre, run.dotsPerInch ? 3780u : 0u);
+        const auto image = readPngRgba(folder / run.name);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->hasAlpha);
+        ASSERT_EQ(image->width, uint32_t(kWidth));
+        ASSERT_EQ(image->height, uint32_t(kHeight));
+        for (int y = 0; y < kHeight; ++y)
+            ASSERT_EQ(std::vector<uint8_t>(image->bytes.begin() + 4 * kWidth * y,
+                                           image->bytes.begin() + 4 * kWidth * (y + 1)),
+                      rgba(y))
+                << "row " << y;
+    }
+    EXPECT_EQ(fileBytes(folder / "strips.png"), fileBytes(folder / "strips-three.png"));
 }

@@ -1,4 +1,4 @@
-#include "tools/dgnconv/png/png_row_writer.h"
+#include "tools/dgnconv/png/png_encoder.h"
 
 #include <zlib.h>
 
@@ -21,13 +21,12 @@ namespace {
 
 // Uncompressed bytes in a strip: enough that a strip's compression outweighs starting it.
 constexpr size_t kStripBytes = 512 * 1024;
-constexpr int64_t kPixelsForThreads = 2048 * 1024;
 
 int compressionThreads(const PngOptions& options, int32_t width, int32_t height)
 {
     if (options.threads > 0)
         return options.threads;
-    if (int64_t(width) * height < kPixelsForThreads)
+    if (!takesThreads(width, height))
         return 1;
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }
@@ -46,10 +45,10 @@ void bigEndian(uint32_t value, uint8_t* out)
 
 }  // namespace
 
-PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t height,
-                           int32_t dotsPerInch, PngOptions options)
+PngEncoder::PngEncoder(std::filesystem::path path, int32_t width, int32_t height,
+                       int32_t dotsPerInch, PngOptions options, PngPixels pixels)
     : path_(std::move(path)), width_(width), height_(height), dotsPerInch_(dotsPerInch),
-      level_(options.level)
+      pixels_(pixels), level_(options.level)
 {
     if (width < 1 || height < 1)
         throw std::runtime_error("a picture needs at least one pixel");
@@ -60,12 +59,17 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
         file_ = temporary_->stream();
     }
     out_.emplace(file_);
-    const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
+    const size_t rowBytes = 1 + (pixels == PngPixels::rgba ? 4 : 3) * static_cast<size_t>(width);
     if (int64_t{width} * height < options.wholeBelowPixels) {
-        // The header waits for the last row, which tells whether a palette holds the colours.
+        // The header waits for the last row, which tells whether a palette holds the colours
+        // (of blue-green-red rows: a palette of colours with alpha is not worth its tRNS).
         stripBytes_ = rowBytes * static_cast<size_t>(height);
-        palette_ = std::make_unique<PngPalette>();
-        indices_.reserve((1 + static_cast<size_t>(width)) * static_cast<size_t>(height));
+        if (pixels == PngPixels::bgr) {
+            palette_ = std::make_unique<PngPalette>();
+            indices_.reserve((1 + static_cast<size_t>(width)) * static_cast<size_t>(height));
+        } else {
+            strip_.reserve(stripBytes_);
+        }
         return;
     }
     if (!writeHeader({})) {
@@ -80,10 +84,10 @@ PngRowWriter::PngRowWriter(std::filesystem::path path, int32_t width, int32_t he
         [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
 }
 
-bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
+bool PngEncoder::writeHeader(std::span<const uint32_t> palette)
 {
-    // The signature, the header (8 bits a sample; red-green-blue or a palette), the pixel
-    // density when known, and the palette's red-green-blue triples.
+    // The signature, the header (8 bits a sample; red-green-blue, a palette, or
+    // red-green-blue-alpha), the pixel density when known, and the palette's triples.
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!out_->write(kSignature, sizeof kSignature))
         return fail(out_->error());
@@ -91,7 +95,7 @@ bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
     bigEndian(static_cast<uint32_t>(width_), header);
     bigEndian(static_cast<uint32_t>(height_), header + 4);
     header[8] = 8;
-    header[9] = palette.empty() ? 2 : 3;
+    header[9] = !palette.empty() ? 3 : pixels_ == PngPixels::rgba ? 6 : 2;
     if (!writeChunk("IHDR", header))
         return false;
     if (dotsPerInch_ > 0) {
@@ -113,7 +117,7 @@ bool PngRowWriter::writeHeader(std::span<const uint32_t> palette)
     return writeChunk("PLTE", triples);
 }
 
-PngRowWriter::~PngRowWriter()
+PngEncoder::~PngEncoder()
 {
     close();
 }
@@ -124,35 +128,38 @@ uint32_t colourAt(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t
 
 }  // namespace
 
-bool PngRowWriter::writeRow(const uint8_t* bgr)
+bool PngEncoder::writeRow(const uint8_t* pixels)
 {
     if (!error_.empty())
         return false;
     if (rows_ >= height_)
         return fail("more rows than the picture's height");
-    if (deflate_) {
-        appendRgb(bgr);
-        ++rows_;
-        if (strip_.size() >= stripBytes_ || rows_ == height_) {
-            std::vector<uint8_t> full = std::move(strip_);
-            strip_ = {};
-            if (rows_ < height_)
-                strip_.reserve(stripBytes_);
-            if (!deflate_->add(std::move(full)))
-                return fail(deflate_->error());
-        }
-        return true;
+    if (pixels_ == PngPixels::rgba) {
+        appendRgba(pixels);
+    } else if (deflate_ || !palette_ || !appendIndices(pixels)) {
+        // Held whole: a byte a pixel while a palette holds every colour so far, else three.
+        if (palette_)
+            leavePalette();
+        appendRgb(pixels);
     }
-    // Held whole: a byte a pixel while a palette holds every colour so far, else three.
-    if (palette_ && !appendIndices(bgr))
-        leavePalette();
-    if (!palette_)
-        appendRgb(bgr);
     ++rows_;
+    return !deflate_ || sendStrip();
+}
+
+bool PngEncoder::sendStrip()
+{
+    if (strip_.size() < stripBytes_ && rows_ < height_)
+        return true;
+    std::vector<uint8_t> full = std::move(strip_);
+    strip_ = {};
+    if (rows_ < height_)
+        strip_.reserve(stripBytes_);
+    if (!deflate_->add(std::move(full)))
+        return fail(deflate_->error());
     return true;
 }
 
-void PngRowWriter::appendRgb(const uint8_t* bgr)
+void PngEncoder::appendRgb(const uint8_t* bgr)
 {
     // Filter type 0, then the pixels as red, green, blue; for a picture held whole, the pixels
     // unlike the one on their left counted on the way.
@@ -173,7 +180,18 @@ void PngRowWriter::appendRgb(const uint8_t* bgr)
     changes_ += changes;
 }
 
-bool PngRowWriter::appendIndices(const uint8_t* bgr)
+void PngEncoder::appendRgba(const uint8_t* rgba)
+{
+    strip_.push_back(0);
+    const size_t bytes = 4 * static_cast<size_t>(width_);
+    strip_.insert(strip_.end(), rgba, rgba + bytes);
+    uint32_t changes = 0;
+    for (size_t x = 4; x < bytes; x += 4)
+        changes += std::memcmp(rgba + x, rgba + x - 4, 4) != 0;
+    changes_ += changes;
+}
+
+bool PngEncoder::appendIndices(const uint8_t* bgr)
 {
     indices_.push_back(0);
     const size_t at = indices_.size();
@@ -194,7 +212,7 @@ bool PngRowWriter::appendIndices(const uint8_t* bgr)
     return true;
 }
 
-void PngRowWriter::leavePalette()
+void PngEncoder::leavePalette()
 {
     // Colour 257: the rows so far are turned back into red, green, blue.
     const std::vector<uint32_t>& colours = palette_->colours();
@@ -213,7 +231,7 @@ void PngRowWriter::leavePalette()
     indices_ = {};
 }
 
-bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
+bool PngEncoder::writeChunk(const char* type, std::span<const uint8_t> data)
 {
     // Length, type, data, and the CRC-32 of type and data, numbers most significant byte first.
     uint8_t head[8];
@@ -230,7 +248,7 @@ bool PngRowWriter::writeChunk(const char* type, std::span<const uint8_t> data)
     return true;
 }
 
-bool PngRowWriter::finish()
+bool PngEncoder::finish()
 {
     if (!error_.empty())
         return false;
@@ -263,10 +281,10 @@ bool PngRowWriter::finish()
     return true;
 }
 
-int32_t PngRowWriter::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t,
-                                 int32_t rowIndex, uint32_t lineCount, uint32_t)
+int32_t PngEncoder::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t,
+                               int32_t rowIndex, uint32_t lineCount, uint32_t)
 {
-    auto* writer = reinterpret_cast<PngRowWriter*>(static_cast<uintptr_t>(context));
+    auto* writer = reinterpret_cast<PngEncoder*>(static_cast<uintptr_t>(context));
     if (rowIndex != writer->rows_ || lineCount != 1) {
         writer->fail("row " + std::to_string(rowIndex) + " came when row " +
                      std::to_string(writer->rows_) + " was due");
@@ -275,14 +293,14 @@ int32_t PngRowWriter::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, 
     return writer->writeRow(row) ? FLT_SUCCESS : kErrWriteOutput;
 }
 
-bool PngRowWriter::fail(const std::string& message)
+bool PngEncoder::fail(const std::string& message)
 {
     if (error_.empty())
         error_ = message;
     return false;
 }
 
-void PngRowWriter::close() noexcept
+void PngEncoder::close() noexcept
 {
     deflate_.reset();
     // The temporary output closes and, unless it was committed, removes its file.

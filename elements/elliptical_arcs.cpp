@@ -1,0 +1,44 @@
+#include "elements/elliptical_arcs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#define DGN_ARC_PIXELS 4096.0
+#define DGN_FULL_TURN 360.0
+
+// A sweep of 0 is the whole ellipse; one of more than a turn draws no more than a turn.
+static double dgnSweepOf(const EllipticalArc& arc)
+{
+    if (arc.sweep == 0 || !std::isfinite(arc.sweep))
+        return DGN_FULL_TURN;
+    return std::clamp(arc.sweep, -DGN_FULL_TURN, DGN_FULL_TURN);
+}
+
+int32_t dgnArcPointCount(const EllipticalArc& arc)
+{
+    // The ellipse is a circle of radius 1 stretched by at most the larger axis m: a chord over
+    // a parameter step d strays from it by at most m x d^2 / 8. The arc's size, as a picture
+    // shows it, is m x its sweep in radians for a short arc and 2m for a long one; a quarter
+    // of a pixel of 4096 across it gives the step, whatever m is.
+    const double sweep = std::fabs(dgnSweepOf(arc)) * std::numbers::pi / 180.0;
+    const double tolerance = std::min(2.0, sweep) / DGN_ARC_PIXELS / 4;
+    const double step = std::sqrt(8 * tolerance);
+    return static_cast<int32_t>(std::ceil(sweep / step)) + 1;
+}
+
+void dgnStrokeArc(const EllipticalArc& arc, VectorPoint* points)
+{
+    const int32_t count = dgnArcPointCount(arc);
+    const double radians = std::numbers::pi / 180.0;
+    const double turn = arc.rotation * radians;
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double start = arc.start * radians;
+    const double sweep = dgnSweepOf(arc) * radians;
+    for (int32_t i = 0; i < count; ++i) {
+        const double t = start + sweep * i / (count - 1);
+        const double x = arc.primary * std::cos(t), y = arc.secondary * std::sin(t);
+        points[i] = VectorPoint{arc.centre.x + c * x - s * y, arc.centre.y + s * x + c * y,
+                                arc.centre.z, 0};
+    }
+}

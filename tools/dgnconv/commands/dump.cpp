@@ -1,0 +1,114 @@
+// `dgnconv dump`: the drawing's objects in order, one a line; with several files each file's
+// lines are marked with its name (text) or follow a {"file"} line (JSON).
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "interface/results.h"
+#include "tools/dgnconv/batch/file_batch.h"
+#include "tools/dgnconv/commands/command.h"
+#include "tools/dgnconv/commands/options.h"
+#include "tools/dgnconv/design/drawing_reader.h"
+#include "tools/dgnconv/design/opened_design.h"
+#include "tools/dgnconv/design/report.h"
+
+namespace dgnconv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One file at a time, whatever `batch.jobs` says: each file's lines go out as they are made.
+struct DumpOptions {
+    std::vector<fs::path> files;
+    bool json = false;
+    Units units = Units::master;
+    BatchOptions batch;
+};
+
+// Lists one file's objects straight to standard output, each line marked by `mark`.
+FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const DumpOptions& command,
+                   bool several)
+{
+    OpenedDesign design(module, file, command.units);
+    if (const auto& failure = design.failure())
+        return failedFile(file, *failure, command.json);
+    // A drawing keeps what was converted before a failure: that much is listed, then the
+    // failure is told.
+    const std::optional<Failure> examined = design.conversion().examine({}, false);
+    const CoordinateFrame& frame = design.frame();
+
+    std::string lines;
+    int64_t written = 0;
+    int64_t objects = 0;
+    if (several && command.json)
+        lines = jsonLine(Json{{"file", file.string()}});
+    const std::string mark = several && !command.json ? file.string() + ": " : "";
+    const auto flush = [&] {
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        written += static_cast<int64_t>(lines.size());
+        lines.clear();
+    };
+    const std::optional<Failure> read = forEachObject(design.conversion().drawing(), [&](const DrawingObject& object) {
+        const DrawingObject shown = frame.object(object);
+        ++objects;
+        lines += command.json ? jsonLine(objectJson(shown)) : mark + objectLine(shown) + "\n";
+        if (lines.size() > 1 << 16)
+            flush();
+    });
+    flush();
+    std::fflush(stdout);
+
+    const std::optional<Failure>& failure = examined ? examined : read;
+    FileOutcome outcome = failure ? failedFile(file, *failure, command.json) : succeeded("");
+    if (!failure)
+        outcome.code = FLT_SUCCESS;
+    // A failed file counts the objects listed before the failure, when there were any.
+    outcome.objects = !failure || objects > 0 ? objects : -1;
+    outcome.bytesWritten += written;
+    return outcome;
+}
+
+class Dump : public CommandRun {
+public:
+    explicit Dump(CLI::App& app)
+    {
+        addInputOptions(app, options_.files, options_.batch, shard_);
+        app.add_flag("--json", options_.json, "one JSON object per object");
+        addUnitsOption(app, options_.units);
+        addBatchOptions(app, options_.batch, "no progress bar and no summary", false);
+        app.footer("Positions and lengths are master units (design units with --units design),\n"
+                   "angles degrees, pen widths pixels; colours #rrggbb. A file cut off lists\n"
+                   "the objects read before the cut, then tells the failure. With several files\n"
+                   "each line begins with its file's name, or with --json each file's objects\n"
+                   "follow a line {\"file\": NAME}.");
+    }
+
+    void finish() override { finishInputs(options_.batch, shard_); }
+
+    int run(const dgnhost::Module& module) override
+    {
+        // One file at a time, its lines going out as they are made: a bar only when they go
+        // elsewhere than the terminal.
+        BatchOptions batch = options_.batch;
+        batch.jobs = 1;
+        const std::vector<FileJob> all = jobsOf(options_.files, batch);
+        const bool several = all.size() > 1;
+        const std::vector<FileJob> jobs = shareOfJobs(all, batch.shard);
+        return runFileBatch(jobs, batch, options_.json, "listed", isatty(STDOUT_FILENO) != 1,
+                            [&](const FileJob& job) { return dumpOf(module, job.input, options_, several); });
+    }
+
+private:
+    DumpOptions options_;
+    std::string shard_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandRun> declareDump(CLI::App& app)
+{
+    return std::make_unique<Dump>(app);
+}
+
+}  // namespace dgnconv
