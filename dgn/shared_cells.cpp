@@ -17,9 +17,13 @@
 // cannot multiply its work without end. A curve of a few thousand vertices is one element but
 // tens of thousands of points, so elements alone bound nothing: 8 placements a level of one
 // such curve took 2 GB three levels down. 2^22 points, as many as the elements, are at most
-// 100 MB of drawing.
+// 100 MB of drawing. (The fuzz build sets both lower: CMakeLists.txt.)
+#ifndef DGN_DRAWN_BUDGET
 #define DGN_DRAWN_BUDGET (1 << 22)
+#endif
+#ifndef DGN_PLACED_POINTS_BUDGET
 #define DGN_PLACED_POINTS_BUDGET (1 << 22)
+#endif
 #define DGN_KEPT_BYTES_MOST (64 << 20)
 
 struct SharedCellLayout {

@@ -46,7 +46,7 @@ set(rules
   "tests/toolkit: toolkit/vector/cairo toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/cairo toolkit/imaging/posix toolkit/imaging kernels platform"
   "tests/tools: tests/builder tools/dgnconv tools/dgnconv/commands tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tests/windows: tests/builder toolkit/vector/gdi toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/win32 toolkit/imaging interface kernels platform"
-  "fuzz: tests/inputs tests/builder toolkit/host toolkit/vkx toolkit/imaging interface kernels platform"
+  "fuzz: tests/inputs tests/builder tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx toolkit/imaging interface kernels platform"
   "bench: tests/builder toolkit/host toolkit/vkx toolkit/imaging interface kernels platform")
 
 set(failures "")

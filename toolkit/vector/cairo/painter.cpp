@@ -7,6 +7,37 @@
 
 #include "toolkit/vector/painting/utf8.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DGN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DGN_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(DGN_LEAK_CHECKED)
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Under the leak checker only: cairo and fontconfig keep their fonts, patterns and
+// configuration until the process ends, and nothing frees them at exit, so that each would be
+// reported as a leak. Handed back here, at exit, before the leak check (registered after it,
+// so run before it), nothing needs to be suppressed and any leak reported is one. A host of the
+// release build may still use both libraries as it exits: it is left alone.
+void releaseFontsAtExit()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+const int fontsReleasedAtExit = std::atexit(releaseFontsAtExit);
+
+}  // namespace
+#endif
+
 namespace {
 
 // Ems in pixels beyond which text is filled as outlines.
