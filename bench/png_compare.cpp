@@ -2,10 +2,12 @@
 // with its namesake in the folder BASE, as libpng decodes them (the files' bytes may differ by
 // their compression). Prints one JSON object:
 //
-//     {"files": M, "identical": N, "differing": [{"name": ..., "pixels": P, "largest": L}], ...}
+//     {"files": M, "identical": N, "differing": [{"name": ..., "pixels": P, "largest": L,
+//      "at": [X, Y], "beyond16": B}], ...}
 //
-// where P counts the pixels whose red, green or blue differs and L is the largest difference
-// of one channel, in levels; a file missing in BASE, unreadable or of another size has
+// where P counts the pixels whose red, green or blue differs, L is the largest difference
+// of one channel, in levels, (X, Y) the first pixel that differs by L and B the pixels that
+// differ by more than 16 levels; a file missing in BASE, unreadable or of another size has
 // "pixels": -1. Exits 0 when every picture is identical, 1 when any is not, 2 on bad use.
 #include <png.h>
 
@@ -44,6 +46,8 @@ struct Difference {
     long pixels = 0;  // -1: the two cannot be compared
     int largest = 0;
     const char* why = "";
+    long x = 0, y = 0;
+    long beyond16 = 0;
 };
 
 Difference compare(const fs::path& ours, const fs::path& base)
@@ -63,7 +67,12 @@ Difference compare(const fs::path& ours, const fs::path& base)
             largest = std::max(largest, std::abs(a->rgb[channel] - b->rgb[channel]));
         if (largest > 0) {
             ++difference.pixels;
-            difference.largest = std::max(difference.largest, largest);
+            difference.beyond16 += largest > 16;
+            if (largest > difference.largest) {
+                difference.largest = largest;
+                difference.x = long(at / 3 % a->width);
+                difference.y = long(at / 3 / a->width);
+            }
         }
     }
     return difference;
@@ -117,6 +126,9 @@ int main(int argc, char** argv)
         differing += (differing.empty() ? "" : ", ") + std::string("{\"name\": ") + quoted(name) +
                      ", \"pixels\": " + std::to_string(difference.pixels) +
                      ", \"largest\": " + std::to_string(difference.largest) +
+                     ", \"at\": [" + std::to_string(difference.x) + ", " +
+                     std::to_string(difference.y) + "], \"beyond16\": " +
+                     std::to_string(difference.beyond16) +
                      (difference.pixels < 0 ? ", \"why\": " + quoted(difference.why) : "") + "}";
     };
     if (folders)

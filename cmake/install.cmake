@@ -21,9 +21,18 @@ set(DGN_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/dgnfilter)
 set_target_properties(dgntoolkit PROPERTIES VERSION ${PROJECT_VERSION}
                       SOVERSION ${PROJECT_VERSION_MAJOR})
 
-# Each finds the libraries it needs relative to where it is installed.
-set_target_properties(dgnconv PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-set_target_properties(dgnfilter PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+# Each finds the libraries it needs relative to itself, and one search path serves where it is
+# installed and where it is built (every program and library in bin/, the painter in
+# bin/dgntoolkit/): the build's binaries are linked with it as they will be installed. A search
+# path that is changed at installation is first padded in the build tree with empty entries,
+# and each empty entry makes the loader look in the current folder.
+set_target_properties(dgnconv PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}:$ORIGIN")
+set_target_properties(dgnfilter PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                      INSTALL_RPATH "$ORIGIN/..:$ORIGIN")
+if(TARGET dgnpainter)
+  set_target_properties(dgnpainter PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/..")
+endif()
 file(RELATIVE_PATH DGN_MODULE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${DGN_MODULE_INSTALL_DIR})
 target_compile_definitions(dgnconv_core PRIVATE DGNCONV_MODULE_DIR="${DGN_MODULE_FROM_BIN}")
 

@@ -3,6 +3,7 @@
 #include "dgn/linkages.h"
 #include "dgn/reader.h"
 #include "dgn/state.h"
+#include "dgn/warnings.h"
 #include "interface/results.h"
 
 // The format's standard colour table, for a design without a colour-table element: blue,
@@ -90,13 +91,23 @@ static void dgnSetEntry(uint8_t* entry, const uint8_t* triplet)
 
 int32_t dgnLoadColourTable(ConversionState* state)
 {
-    // The 806 bytes needed lie inside the reader's buffer, which never holds fewer than 1024
-    // bytes, whatever the element's own length.
+    // Only the triplets the element holds: past its end the buffer holds other elements'
+    // bytes. A colour the element does not hold keeps the colour it had, and the drawing is
+    // told how many there were (a table of no entries would otherwise paint every colour as
+    // whatever those bytes say, black on the black page as often as not).
     const uint8_t* element = state->reader.buffer;
+    const int32_t length = state->reader.length;
+    const int32_t held = length < DGN_COLOUR_TRIPLETS ? 0
+                         : (length - DGN_COLOUR_TRIPLETS) / 3 < 256 ? (length - DGN_COLOUR_TRIPLETS) / 3
+                                                                    : 256;
     uint8_t(*entries)[4] = state->colours.entries;
-    dgnSetEntry(entries[255], element + DGN_COLOUR_TRIPLETS);
-    for (int c = 0; c < 255; ++c)
+    if (held > 0)
+        dgnSetEntry(entries[255], element + DGN_COLOUR_TRIPLETS);
+    for (int c = 0; c + 1 < held; ++c)
         dgnSetEntry(entries[c], element + DGN_COLOUR_FIRST_INDEXED + 3 * c);
+    if (held < 256)
+        dgnWarn(state, "colour-table-short", 256 - held, state->reader.offset,
+                "colours missing from the colour table, drawn in their default colours");
     // A colour 1 equal to the background would draw invisibly.
     if (entries[1][0] == entries[255][0] && entries[1][1] == entries[255][1] &&
         entries[1][2] == entries[255][2]) {

@@ -12,6 +12,7 @@ void dgnReaderReset(ElementReader* reader)
     reader->length = 0;
     reader->capacity = 0;
     reader->buffer = nullptr;
+    reader->offset = 0;
 }
 
 int32_t dgnReaderInit(ElementReader* reader, int32_t file)
@@ -41,6 +42,7 @@ int32_t dgnReadElement(ElementReader* reader)
 {
     reader->length = 0;
     const int32_t start = ikSeek(reader->file, 0, IK_SEEK_CUR);
+    reader->offset = start;
 
     uint8_t word[2];
     const int32_t got = ikRead(reader->file, word, 2);

@@ -24,6 +24,8 @@ struct ElementReader {
                        // when the file ended where the next element would begin)
     int32_t capacity;  // bytes allocated for `buffer`
     uint8_t* buffer;   // the current element, from its first byte
+    int32_t offset;    // the file byte where the current element starts (or the one that
+                       // could not be read); the placement's for a shared cell's elements
 };
 
 void dgnReaderReset(ElementReader* reader);

@@ -1,5 +1,6 @@
 #include "dgn/state.h"
 
+#include "dgn/warnings.h"
 #include "kernels/imaging_kernel.h"
 
 void dgnStateInit(ConversionState* state)
@@ -16,7 +17,10 @@ void dgnStateInit(ConversionState* state)
     state->pointCapacity = 0;
     dgnSharedCellsInit(&state->sharedCells);
     state->placement = nullptr;
+    state->addWarning = dgnFindAddWarning();
     state->dimensions = 0;
+    state->cellName = nullptr;
+    state->elementSink = nullptr;
 }
 
 void dgnStateFree(ConversionState* state)

@@ -9,6 +9,7 @@
 #include "dgn/reader.h"
 #include "dgn/shared_cells.h"
 #include "kernels/vector_kernel.h"
+#include "kernels/warnings.h"
 
 struct ConversionState {
     int32_t checkSignature;  // non-zero: the run checks the file signature first
@@ -28,9 +29,16 @@ struct ConversionState {
     SharedCellTable sharedCells;
     // While a placement draws its definition's elements: where it puts them. Null otherwise.
     const DgnPlacement* placement;
+    // The kernel's warning operation (dgn/warnings.h), null when it has none.
+    VkAddWarning addWarning;
     // The design's dimension, 2 or 3, as its signature element says; 0 when the run did not
     // begin at a signature element, and then an element is read in whichever layout it fits.
     int32_t dimensions;
+    // The name of the outermost shared cell being placed, null when none is.
+    const char* cellName;
+    // Where the host hears of each object's element (VectorHandle::elementSink, read as the run
+    // starts); null when it did not ask.
+    const VectorElementSink* elementSink;
 };
 
 // True when an element of the design may have the 3D layout (else the 2D one): every element

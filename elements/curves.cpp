@@ -1,9 +1,18 @@
-// Between each two drawn vertices the curve is the cubic that leaves one with the tangent of
-// its neighbours' chord, halved, and meets the next with the next one's: the curve passes
-// through every drawn vertex with a tangent that turns smoothly from one to the next, and the
-// vertices outside the drawn ones only give the ends' tangents. Each cubic is drawn as straight
-// pieces few enough to be cheap and many enough that none shows, even when the piece of curve
-// fills a picture 4096 pixels wide.
+// The curve is drawn seen from above as the format draws it: x and y each an Akima spline of
+// the distance along the vertices (the sum of the chords, in x and y). Each chord's slope, in
+// either coordinate, is that coordinate's share of the chord (a component of the chord's unit
+// vector); the slope at a vertex is the average of the slopes of the chords either side of it,
+// each weighted by how much the slopes change on the far side of the other:
+//
+//     t = (|m3 - m2| m1 + |m1 - m0| m2) / (|m3 - m2| + |m1 - m0|)
+//
+// for the four chords m0 to m3 around the vertex, their plain mean when both weights are 0.
+// Between two drawn vertices the curve is the cubic that passes through both with those slopes,
+// times the chord between them. The vertices outside the drawn ones give only slopes, never
+// lengths: an end control point however far away turns the end's tangent, never stretches it.
+// z goes straight from one vertex to the next. Each cubic is drawn as straight pieces few
+// enough to be cheap and many enough that none shows, even when the piece of curve fills a
+// picture 4096 pixels wide.
 #include "elements/curves.h"
 
 #include <algorithm>
@@ -37,21 +46,59 @@ static VectorPoint dgnVertex(const uint8_t* vertices, int32_t stride, bool is3d,
     return point;
 }
 
-// The cubic from vertex i to vertex i + 1, whose tangents come from their neighbours.
+// The chord from vertex i to vertex i + 1, seen from above: its length and its unit vector
+// (0, 0 for a chord of no length).
+struct ChordSlope {
+    double length, x, y;
+};
+
+static ChordSlope dgnChord(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i)
+{
+    const VectorPoint a = dgnVertex(vertices, stride, is3d, i);
+    const VectorPoint b = dgnVertex(vertices, stride, is3d, i + 1);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0))
+        return ChordSlope{0, 0, 0};
+    return ChordSlope{length, (b.x - a.x) / length, (b.y - a.y) / length};
+}
+
+// The slope at a vertex, in one coordinate, from the four chords' slopes around it.
+static double dgnAkimaSlope(double m0, double m1, double m2, double m3)
+{
+    const double before = std::fabs(m1 - m0), after = std::fabs(m3 - m2);
+    if (!(before + after > 0))
+        return (m1 + m2) / 2;
+    return (after * m1 + before * m2) / (after + before);
+}
+
+// The slopes at vertex i, which needs the vertices from i - 2 to i + 2.
+static void dgnVertexSlope(const ChordSlope chords[4], double* x, double* y)
+{
+    *x = dgnAkimaSlope(chords[0].x, chords[1].x, chords[2].x, chords[3].x);
+    *y = dgnAkimaSlope(chords[0].y, chords[1].y, chords[2].y, chords[3].y);
+}
+
+// The cubic from vertex i to vertex i + 1, which needs the vertices from i - 2 to i + 3.
 static CubicSpan dgnSpan(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i)
 {
-    const VectorPoint before = dgnVertex(vertices, stride, is3d, i - 1);
+    ChordSlope chords[5];
+    for (int32_t k = 0; k < 5; ++k)
+        chords[k] = dgnChord(vertices, stride, is3d, i - 2 + k);
+    double fromX, fromY, toX, toY;
+    dgnVertexSlope(chords, &fromX, &fromY);
+    dgnVertexSlope(chords + 1, &toX, &toY);
     const VectorPoint from = dgnVertex(vertices, stride, is3d, i);
     const VectorPoint to = dgnVertex(vertices, stride, is3d, i + 1);
-    const VectorPoint after = dgnVertex(vertices, stride, is3d, i + 2);
+    // The tangents are the slopes times the chord; a third of each gives the inner control
+    // points of the cubic's Bezier form.
+    const double third = chords[2].length / 3;
     CubicSpan span{from, from, to, to};
-    // A tangent of half the neighbours' chord; a third of it gives the inner control points.
-    span.out.x += (to.x - before.x) / 6;
-    span.out.y += (to.y - before.y) / 6;
-    span.out.z += (to.z - before.z) / 6;
-    span.in.x -= (after.x - from.x) / 6;
-    span.in.y -= (after.y - from.y) / 6;
-    span.in.z -= (after.z - from.z) / 6;
+    span.out.x += fromX * third;
+    span.out.y += fromY * third;
+    span.out.z += (to.z - from.z) / 3;
+    span.in.x -= toX * third;
+    span.in.y -= toY * third;
+    span.in.z -= (to.z - from.z) / 3;
     return span;
 }
 

@@ -1,5 +1,5 @@
 // Curve elements (type 11): a smooth curve through the stored vertices but the first two and
-// the last two, which only give its end tangents.
+// the last two, which only give the slopes at its ends.
 #pragma once
 
 #include <cstdint>

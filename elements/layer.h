@@ -26,3 +26,7 @@ int32_t dgnAddToLayer(ConversionState* state, ObjectHeader* descriptor);
 // angle (vkGetRotation, vkRotateObject). The first code that is not FLT_SUCCESS.
 int32_t dgnAddTurned(ConversionState* state, ObjectHeader* descriptor, const VectorPoint* centre,
                      double angle);
+
+// After an object was added: tells the host that listens to the elements, if any, which
+// element the object comes from: the one in the reader's buffer, and the cell being placed.
+void dgnTellElement(const ConversionState* state);

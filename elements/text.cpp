@@ -109,6 +109,8 @@ static int32_t dgnAddTurnedText(ConversionState* state, TextDescriptor* text, do
     VectorObjectRef added{};
     const int32_t addResult =
         vkAddObject(state->drawing, nullptr, text->header.type, text, &added);
+    if (addResult == VK_SUCCESS)
+        dgnTellElement(state);
     VectorRotation rotation{};
     const int32_t getResult = vkGetRotation(state->drawing, &rotation);
     rotation.angles[2] += angle;

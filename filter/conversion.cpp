@@ -5,6 +5,7 @@
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
 #include "dgn/element_types.h"
+#include "dgn/warnings.h"
 #include "elements/translators.h"
 #include "filter/dispatch.h"
 #include "interface/results.h"
@@ -67,6 +68,9 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
     vkBeginDrawing(state->drawing);
     state->layerPerLevel = state->drawing->layerRule == VK_LAYERS_BY_LEVEL;
+    // A host that listens to the elements says so in the drawing's record.
+    const VectorHandle* drawing = state->drawing;
+    state->elementSink = drawing->elementSinkTag == VK_ELEMENT_SINK_TAG ? drawing->elementSink : nullptr;
 
     dgnReaderReset(&state->reader);
     const int32_t result = dgnReaderInit(&state->reader, file);
@@ -77,6 +81,12 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
     for (bool first = true;; first = false) {
         int32_t status = dgnReadElement(&state->reader);
+        if (status == FLT_ERR_FILE_READ) {
+            // The objects before it stay in the drawing: a host can show them as what a
+            // damaged design still holds, and this tells it where the damage is.
+            dgnWarn(state, "damaged", 1, state->reader.offset,
+                    "element cut short: the design breaks off there");
+        }
         if (status != FLT_SUCCESS)
             return status;
         // A design may simply stop after a whole element, without an end-of-design marker (seed

@@ -8,6 +8,7 @@
 #include "dgn/reader.h"
 #include "dgn/shared_cells.h"
 #include "dgn/state.h"
+#include "dgn/warnings.h"
 #include "filter/dispatch.h"
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
@@ -60,11 +61,16 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
         if (dgnIsDeleted(firstWord))
             continue;
         ElementReader outer = state->reader;
+        reader->offset = outer.offset;
         state->reader = *reader;
         result = dgnDispatchGraphic(state, firstWord, depth + 1);
         *reader = state->reader;
         state->reader = outer;
     }
+    if (result == FLT_SUCCESS && at < end && table->drawnBudget <= 0)
+        dgnWarn(state, "placements-cut-short", 1, state->reader.offset,
+                "placements drawn short: the run's bound on elements drawn through placements "
+                "was reached");
     return result;
 }
 
@@ -72,8 +78,13 @@ int32_t dgnPlaceSharedCell(ConversionState* state, int32_t depth)
 {
     char name[DGN_SHARED_CELL_NAME_SIZE + 1];
     DgnPlacement placement;
-    if (!dgnReadPlacement(state, name, &placement) || depth >= DGN_PLACEMENT_DEPTH_MOST)
+    if (!dgnReadPlacement(state, name, &placement))
         return FLT_SUCCESS;
+    if (depth >= DGN_PLACEMENT_DEPTH_MOST) {
+        dgnWarn(state, "placements-too-deep", 1, state->reader.offset,
+                "placements nested more than 8 deep, not drawn");
+        return FLT_SUCCESS;
+    }
     SharedCellDefinition* definition = dgnFindDefinition(&state->sharedCells, name);
     if (definition == nullptr || definition->drawing)
         return FLT_SUCCESS;
@@ -84,7 +95,11 @@ int32_t dgnPlaceSharedCell(ConversionState* state, int32_t depth)
     dgnReaderReset(&reader);
     definition->drawing = 1;
     state->placement = &placed;
+    const char* outerName = state->cellName;
+    if (outerName == nullptr)
+        state->cellName = name;
     const int32_t result = dgnDrawDefinition(state, definition, &reader, depth);
+    state->cellName = outerName;
     state->placement = outer;
     definition->drawing = 0;
     if (reader.buffer != nullptr)

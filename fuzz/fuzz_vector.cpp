@@ -1,24 +1,43 @@
 // A vector fltLoad with no cache: the module opens the file by name and converts it without the
 // signature check, so every byte sequence is read as elements from its first word. Where the
-// bytes do begin with a signature, fltInfo into a second drawing must make the same drawing.
+// bytes do begin with a signature, fltInfo into a second drawing, asked for a layer per level,
+// must make the same objects, each level's on a layer of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "fuzz/inputs.h"
 #include "fuzz/outcome.h"
 #include "interface/exports.h"
 #include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/levels.h"
 
 namespace {
 
-bool sameDrawing(const VectorHandle* a, const VectorHandle* b)
+// The same objects and extents; `byLevel` put each object on the layer of its level, one
+// layer per level, where `one` has at most the one layer "0".
+bool sameDrawing(const VectorHandle* one, const VectorHandle* byLevel)
 {
     VkxDrawingInfo first{}, second{};
-    if (vkxGetDrawingInfo(a, &first) != VK_SUCCESS || vkxGetDrawingInfo(b, &second) != VK_SUCCESS)
+    if (vkxGetDrawingInfo(one, &first) != VK_SUCCESS || vkxGetDrawingInfo(byLevel, &second) != VK_SUCCESS)
         return false;
-    return first.layerCount == second.layerCount && first.objectCount == second.objectCount &&
-           std::memcmp(&first.minX, &second.minX, 4 * sizeof first.minX) == 0;
+    if (first.layerCount > 1 || first.objectCount != second.objectCount ||
+        std::memcmp(&first.minX, &second.minX, 4 * sizeof first.minX) != 0)
+        return false;
+    uint64_t levels = 0;
+    int32_t objects = 0;
+    for (int32_t i = 0; i < second.layerCount; ++i) {
+        VkxLayerInfo layer{};
+        if (vkxGetLayer(byLevel, i, &layer) != VK_SUCCESS)
+            return false;
+        const std::optional<int> level = vk::levelOfLayer(layer.name);
+        if (!level || (levels >> *level & 1) != 0)
+            return false;
+        levels |= uint64_t{1} << *level;
+        objects += layer.objectCount;
+    }
+    return objects == second.objectCount;
 }
 
 }  // namespace
@@ -41,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MemoryInput memory(data, size);
         VectorHandle examined;
         vkInitHandle(&examined);
+        vkxSetLayersByLevel(&examined, 1);
         FileInfo info{};
         InfoRequest infoRequest{};
         infoRequest.fileHandle = memory.handle();

@@ -22,11 +22,15 @@
 // Records holding doubles are packed to 4 bytes so that every compiler lays them out alike.
 #pragma pack(push, 1)
 
+struct VectorElementSink;
+
 // The 765-byte drawing record, allocated by its user. The kernel keeps its own drawing object
-// behind `drawing`; `viewport` and `paintFlag` belong to the user. `layerRule` is the host's
-// request to whoever fills the drawing: the filter reads it when a conversion starts, so that
-// a host can ask for a layer per level without the filter making any call it does not make
-// anyway (vkxSetLayersByLevel, toolkit/vkx/levels.h, writes it).
+// behind `drawing`; `viewport` and `paintFlag` belong to the user. `layerRule`,
+// `elementSinkTag` and `elementSink` are the host's requests to whoever fills the drawing: the
+// filter reads them when a conversion starts, so that a host can ask for a layer per level
+// (vkxSetLayersByLevel, toolkit/vkx/levels.h, writes it) and hear which design element each
+// object comes from (VectorElementFacts below) without the filter making any kernel call it
+// does not make anyway.
 typedef struct VectorHandle {
     uint32_t magic;       // 0: set by vkInitHandle
     void* drawing;        // 4: the kernel's drawing object
@@ -35,12 +39,16 @@ typedef struct VectorHandle {
     uint8_t gap32[285];
     int32_t paintFlag;    // 317: 1 paints anti-aliased, 0 without anti-aliasing
     uint32_t layerRule;   // 321: VK_LAYERS_BY_LEVEL, or anything else (0 after vkInitHandle)
-    uint8_t gap325[440];
+    uint32_t elementSinkTag;               // 325: VK_ELEMENT_SINK_TAG, or anything else
+    struct VectorElementSink* elementSink; // 329: read only under the tag
+    uint8_t gap333[432];
 } VectorHandle;
 DGN_STATIC_ASSERT(offsetof(VectorHandle, drawing) == 4);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, viewport) == 16);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, paintFlag) == 317);
 DGN_STATIC_ASSERT(offsetof(VectorHandle, layerRule) == 321);
+DGN_STATIC_ASSERT(offsetof(VectorHandle, elementSinkTag) == 325);
+DGN_STATIC_ASSERT(offsetof(VectorHandle, elementSink) == 329);
 DGN_STATIC_ASSERT(sizeof(VectorHandle) == 765);
 
 // `layerRule` of a drawing whose objects go to a layer of their element's level, each named
@@ -48,6 +56,36 @@ DGN_STATIC_ASSERT(sizeof(VectorHandle) == 765);
 // record whose bytes mean something else to another kernel is not taken for the request; any
 // other value keeps the one layer "0" that every object of a conversion goes to.
 #define VK_LAYERS_BY_LEVEL 0x4C56454Cu
+
+// `elementSinkTag` of a drawing whose host listens to the elements: the bytes "ELEM", so that
+// a record whose bytes mean something else to another kernel is not taken for the request (its
+// pointer is then never followed). vkInitHandle clears both fields.
+#define VK_ELEMENT_SINK_TAG 0x4D454C45u
+
+// Which design element an object comes from: what the drawing does not keep of it (its level
+// is its layer's, when the host asks for layers by level). For an object a shared-cell
+// placement draws: the part's own type and symbology, and the name of the cell the design
+// places (the outermost, when placements nest).
+typedef struct VectorElementFacts {
+    int32_t size;          // 0: 40
+    int32_t elementType;   // 4: the element's type (3 line, 4 line string, 17 text, ...)
+    int32_t colour;        // 8: its colour index, 0 to 255
+    int32_t weight;        // 12: its line weight, 0 to 31
+    int32_t lineStyle;     // 16: its line style, 0 to 7
+    char cell[17];         // 20: NUL-terminated; "" for an element drawn where it is stored
+    uint8_t reserved[3];   // 37: 0
+} VectorElementFacts;
+DGN_STATIC_ASSERT(offsetof(VectorElementFacts, cell) == 20);
+DGN_STATIC_ASSERT(sizeof(VectorElementFacts) == 40);
+
+// Called by the filter right after each object it adds (vkAddObject succeeded), in the order
+// of the objects, on the thread of the conversion, with the sink's `context`.
+typedef void (KERNEL_CALL* VectorElementNote)(void* context, const VectorElementFacts* facts);
+
+typedef struct VectorElementSink {
+    VectorElementNote note;
+    void* context;
+} VectorElementSink;
 
 // The descriptor of a layer, 57 bytes.
 typedef struct LayerDescriptor {

@@ -23,7 +23,8 @@ set(rules
   "toolkit/painter_library: toolkit/vkx toolkit/imaging kernels platform"
   "toolkit/vector/drawing: toolkit/vkx kernels platform"
   "toolkit/vector/painting: toolkit/vector/drawing toolkit/vkx kernels platform"
-  "toolkit/vector/cairo: toolkit/vector/painting toolkit/vector/drawing toolkit/painter_library toolkit/vkx toolkit/imaging/cairo toolkit/imaging kernels platform"
+  "toolkit/vector/raster: toolkit/vector/painting toolkit/vkx kernels platform"
+  "toolkit/vector/cairo: toolkit/vector/raster toolkit/vector/painting toolkit/vector/drawing toolkit/painter_library toolkit/vkx toolkit/imaging/cairo toolkit/imaging kernels platform"
   "toolkit/vector/gdi: toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/win32 toolkit/imaging kernels platform"
   "toolkit/host: interface kernels platform"
   # dgnconv, room by room: the program (main) over its commands, over the catalogue site and the
@@ -33,7 +34,7 @@ set(rules
   "tools/dgnconv/workers: tools/dgnconv/base platform"
   "tools/dgnconv/files: tools/dgnconv/workers tools/dgnconv/base interface kernels platform"
   "tools/dgnconv/png: tools/dgnconv/files tools/dgnconv/base interface kernels platform"
-  "tools/dgnconv/design: tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
+  "tools/dgnconv/design: tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base toolkit/host toolkit/vector/painting toolkit/vkx interface kernels platform"
   "tools/dgnconv/batch: tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tools/dgnconv/catalogue: tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tools/dgnconv/commands: tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
@@ -43,10 +44,10 @@ set(rules
   "tests/inputs: tests/builder interface kernels platform"
   "tests/unit: tests/inputs tests/recording tests/builder filter elements dgn interface kernels platform"
   "tests/e2e: tests/inputs tests/builder toolkit/host toolkit/vkx toolkit/imaging interface kernels platform"
-  "tests/toolkit: toolkit/vector/cairo toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/cairo toolkit/imaging/posix toolkit/imaging kernels platform"
+  "tests/toolkit: toolkit/vector/cairo toolkit/vector/raster toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/cairo toolkit/imaging/posix toolkit/imaging kernels platform"
   "tests/tools: tests/builder tools/dgnconv tools/dgnconv/commands tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tests/windows: tests/builder toolkit/vector/gdi toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/win32 toolkit/imaging interface kernels platform"
-  "fuzz: tests/inputs tests/builder tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx toolkit/imaging interface kernels platform"
+  "fuzz: tests/inputs tests/builder tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vector/raster toolkit/vector/painting toolkit/vkx toolkit/imaging interface kernels platform"
   "bench: tests/builder toolkit/host toolkit/vkx toolkit/imaging interface kernels platform")
 
 set(failures "")

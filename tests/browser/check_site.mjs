@@ -6,7 +6,9 @@
 //
 // EXPECTATIONS: {"filter": word, "filtered": [names the filter leaves],
 //                "search": word, "searched": [names of the designs holding it],
+//                "words": [{"query": words, "searched": [names of the designs holding them]}],
 //                "hostile": a design's name that is markup, "hostileText": a text that is markup,
+//                "hostileFailed": the name, markup too, of a design that did not convert,
 //                "zoomable": name of a design with at least three zoom levels}
 // Prints one line a check; exits 0 when all pass, 1 when any fails, 77 when no Chromium is
 // found (the caller skips).
@@ -101,10 +103,18 @@ const indexUrl = pathToFileURL(path.join(site, 'index.html')).href;
   check(thumbnails.length === catalogue.filter((d) => d.ok && d.thumbnail).length && broken.length === 0,
         'every thumbnail decodes', thumbnails.length + ' thumbnails, broken: ' + broken.join(' '));
 
-  const hostile = await page.evaluate((name) =>
-    [...document.querySelectorAll('.card .name')].some((n) => n.textContent === name), expect.hostile);
-  check(hostile, 'a name that is markup shows as its text');
-  check(await page.$('img[src="x"]') === null, 'no element made of a name or a text');
+  // Each card lists its design's levels with their objects, in one line.
+  const levelLines = await page.$$eval('.card .levels', (lines) => lines.map((l) => l.textContent));
+  check(levelLines.includes('1 level: 1 (5)') &&
+        levelLines.every((l) => /^\d+ levels?: \d+ \(\d+\)(, \d+ \(\d+\))*$/.test(l)),
+        'the cards list their levels with the objects on each', JSON.stringify(levelLines));
+
+  for (const name of [expect.hostile, expect.hostileFailed]) {
+    const shown = await page.evaluate((name) =>
+      [...document.querySelectorAll('.card .name')].some((n) => n.textContent === name), name);
+    check(shown, 'a name that is markup shows as its text: ' + name);
+  }
+  check(await page.$('img[src="x"], img[src="y"]') === null, 'no element made of a name or a text');
 
   if (shots) await page.screenshot({ path: path.join(shots, 'index.png') });
 
@@ -119,6 +129,13 @@ const indexUrl = pathToFileURL(path.join(site, 'index.html')).href;
   check(JSON.stringify(await cardNames(page)) === JSON.stringify([...expect.searched].sort()),
         'the search narrows the cards to the designs holding "' + expect.search + '"',
         JSON.stringify(await cardNames(page)));
+  // Words in any order, each in any of a design's texts.
+  for (const { query, searched } of expect.words) {
+    await typeInto(page, '#search', query);
+    check(JSON.stringify(await cardNames(page)) === JSON.stringify([...searched].sort()),
+          'the search "' + query + '" finds the designs whose texts hold each word',
+          JSON.stringify(await cardNames(page)));
+  }
   await typeInto(page, '#search', expect.hostileText);
   const hit = await page.$$eval('.hits a', (links) => links.map((a) => a.textContent));
   check(hit.includes(expect.hostileText), 'a text that is markup is found and shows as its text',
@@ -159,6 +176,10 @@ const indexUrl = pathToFileURL(path.join(site, 'index.html')).href;
                                    window.dgnViewer.world.getItemAt(0).getFullyLoaded());
   const levelsOf = () => new Set(record.loaded.map((u) => u.match(/\/tiles\/(\d+)\//))
     .filter((m) => m).map((m) => Number(m[1])));
+  const facts = await page.$$eval('#facts dt', (terms) =>
+    terms.map((t) => t.textContent + ': ' + t.nextElementSibling.textContent));
+  check(facts.some((f) => /^Levels: \d+ levels?: \d+ \(\d+\)/.test(f)), 'the design page lists its levels',
+        JSON.stringify(facts));
   const before = Math.max(...levelsOf());
   check(Number.isFinite(before), 'the design page loads tiles', record.loaded.length + ' files');
   if (shots) await page.screenshot({ path: path.join(shots, 'design.png') });

@@ -189,3 +189,18 @@ extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t 
     RETURN_IF_INJECTED(call, "vkPaint");
     return call.result = VK_SUCCESS;
 }
+
+// The kernel's optional warning operation: records[0] = the kind, Call::text = the words.
+extern "C" int32_t vkxAddWarning(VectorHandle* handle, const char* kind, int32_t count,
+                                 int32_t offset, const char* words)
+{
+    Call& call = logCall("vkxAddWarning", {word(handle), word(kind), word(count), word(offset), word(words)});
+    if (kind != nullptr)
+        call.records.emplace_back(kind, kind + std::strlen(kind));
+    if (words != nullptr) {
+        call.text = words;
+        call.hasText = true;
+    }
+    RETURN_IF_INJECTED(call, "vkxAddWarning");
+    return call.result = VK_SUCCESS;
+}

@@ -9,6 +9,7 @@
 
 #include "tests/toolkit/vector_fixture.h"
 #include "toolkit/vkx/levels.h"
+#include "toolkit/vkx/warnings.h"
 
 using namespace vectortest;
 
@@ -72,6 +73,17 @@ std::vector<std::pair<const char*, std::function<int32_t(VectorHandle*)>>> every
              return vkxGetObject(h, 0, &info);
          }},
         {"vkxSetBackground", [](VectorHandle* h) { return vkxSetBackground(h, nullptr); }},
+        {"vkxAddWarning", [](VectorHandle* h) { return vkxAddWarning(h, "kind", 1, -1, "words"); }},
+        {"vkxGetWarningCount",
+         [](VectorHandle* h) {
+             int32_t count = 0;
+             return vkxGetWarningCount(h, &count);
+         }},
+        {"vkxGetWarning",
+         [](VectorHandle* h) {
+             VkxWarning warning{};
+             return vkxGetWarning(h, 0, &warning);
+         }},
         {"vkxSetColourRule",
          [](VectorHandle* h) { return vkxSetColourRule(h, VKX_COLOURS_FOR_PAGE); }},
         {"vkxSetLayersByLevel", [](VectorHandle* h) { return vkxSetLayersByLevel(h, 1); }},

@@ -18,6 +18,7 @@
 #include "kernels/vector_kernel.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/export.h"
+#include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/paint_options.h"
 
 typedef int32_t (*InfoFunction)(InfoRequest* request);
@@ -79,6 +80,10 @@ int main(int argc, char** argv)
     int32_t code = vkInitHandle(&drawing);
     if (code != VK_SUCCESS)
         return fail("vkInitHandle", code);
+    /* A layer for each level the design uses. */
+    code = vkxSetLayersByLevel(&drawing, 1);
+    if (code != VK_SUCCESS)
+        return fail("vkxSetLayersByLevel", code);
 
     FileInfo fileInfo;
     HostFileState fileState;
@@ -125,8 +130,8 @@ int main(int argc, char** argv)
         freeData((InfoCache*)fileState.privateData, 0);
     vkFreeHandle(&drawing);
     ikClose(file);
-    printf("%d %d %d %d %s\n", fileInfo.width, fileInfo.height, drawingInfo.objectCount,
-           received.rows, fltResultText(code));
+    printf("%d %d %d %d %d %s\n", fileInfo.width, fileInfo.height, drawingInfo.objectCount,
+           drawingInfo.layerCount, received.rows, fltResultText(code));
     dlclose(module);
     return 0;
 }

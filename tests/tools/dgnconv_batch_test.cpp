@@ -400,3 +400,132 @@ TEST(DgnconvBatch, AFileThatDoesNotFitEvenAloneIsSaidSo)
     EXPECT_TRUE(fs::is_empty(folder / "out"));
 }
 #endif
+
+// Every command takes its designs by one rule: files, folders only with -r, lists, standard
+// input, shares; a design given twice is taken once, with a warning; and each accounts for
+// every design it took in --report.
+TEST(DgnconvBatch, TheDesignsGivenMeanTheSameToEveryCommand)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "plans" / "old");
+    const std::vector<fs::path> designs{folder.write("plans/a.dgn", designs::blocks()),
+                                        folder.write("plans/b.dgn", designs::blocks()),
+                                        folder.write("plans/old/c.dgn", designs::blocks())};
+    std::string list;
+    for (const fs::path& design : designs)
+        list += design.string() + "\n";
+    folder.write("list.txt", list);
+
+    struct Command {
+        std::string name;
+        std::vector<std::string> options;  // what it needs besides the designs
+    };
+    int run = 0;
+    // The command's options, with a fresh output (a site, a folder) for every run.
+    const auto optionsOf = [&](const Command& command) {
+        std::vector<std::string> options = command.options;
+        for (std::string& option : options)
+            if (option == "OUT")
+                option = folder / ("out-" + std::to_string(++run));
+        return options;
+    };
+    // The inputs that the run's report accounts for, each with its count.
+    const auto reported = [](const fs::path& report) {
+        std::map<std::string, int> inputs;
+        for (const nlohmann::json& record : reportOf(report))
+            ++inputs[record["input"]];
+        return inputs;
+    };
+    const std::vector<Command> commands{{"info", {"--json"}},
+                                        {"dump", {"--json"}},
+                                        {"render", {"-o", "OUT"}},
+                                        {"catalogue", {"-o", "OUT"}}};
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        const auto runWith = [&](std::vector<std::string> inputs) {
+            std::vector<std::string> arguments{command.name, "-q", "--report", folder / "report.jsonl"};
+            arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+            const std::vector<std::string> options = optionsOf(command);
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            return dgnconv(arguments);
+        };
+
+        // The same design twice, written two ways: taken once, where it came first.
+        const fs::path again = folder / "plans" / "." / "a.dgn";
+        ProgramRun twice = runWith({designs[0], designs[1], again});
+        ASSERT_EQ(twice.status, 0) << twice.err;
+        EXPECT_NE(twice.err.find(again.string() + ": warning: the same design as " +
+                                 designs[0].string() + ", given before: taken once"),
+                  std::string::npos)
+            << twice.err;
+        EXPECT_EQ(reported(folder / "report.jsonl"),
+                  (std::map<std::string, int>{{designs[0], 1}, {designs[1], 1}}));
+
+        // A folder is walked with -r only.
+        const ProgramRun bare = runWith({folder / "plans"});
+        EXPECT_EQ(bare.status, 2);
+        EXPECT_NE(bare.err.find("a folder; give -r"), std::string::npos) << bare.err;
+        ASSERT_EQ(runWith({"-r", folder / "plans"}).status, 0);
+        EXPECT_EQ(reported(folder / "report.jsonl").size(), designs.size());
+
+        // A list of names, shared between two runs: every design once among them.
+        std::map<std::string, int> shared;
+        for (const char* share : {"1/2", "2/2"}) {
+            ASSERT_EQ(runWith({"--files-from", folder / "list.txt", "--shard", share}).status, 0) << share;
+            for (const auto& [input, count] : reported(folder / "report.jsonl"))
+                shared[input] += count;
+        }
+        EXPECT_EQ(shared, (std::map<std::string, int>{{designs[0], 1}, {designs[1], 1}, {designs[2], 1}}));
+
+        // Standard input: a design.
+        std::vector<std::string> arguments{command.name, "-q", "-"};
+        const std::vector<std::string> options = optionsOf(command);
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        if (command.name == "render")
+            arguments.back() += ".png";  // a picture of standard input needs a name of its own
+        const ProgramRun piped = dgnconvWithInput(arguments, designs[0]);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        if (command.name == "info")
+            EXPECT_EQ(nlohmann::json::parse(piped.out)["objects"]["polygon"], 3);
+    }
+}
+
+// The catalogue's batch is wired as the others: stopped by Ctrl-C it says where it stood,
+// keeps what it made in the site and in its report, and the next run makes only the rest.
+TEST(DgnconvBatch, ACatalogueStoppedByCtrlCSaysSoAndResumesWhereItWas)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "archive");
+    for (const char* name : {"a.dgn", "b.dgn"})
+        folder.write(std::string("archive/") + name, designs::blocks());
+    folder.write("archive/c-slow.dgn", designs::slow());
+    const auto site = folder / "site";
+    const auto errors = folder / "errors.txt";
+    {
+        RunningProgram run({"catalogue", "-r", folder / "archive", "-o", site, "-j", "1",
+                            "--largest-side", "16384", "--report", folder / "first.jsonl"},
+                           errors);
+        for (int i = 0; i < 2400 && reportOf(folder / "first.jsonl").size() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_EQ(reportOf(folder / "first.jsonl").size(), 2u) << "two designs made before the slow one";
+        kill(-run.pid, SIGINT);
+        run.wait();
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT);
+    }
+    EXPECT_NE(readWhole(errors).find("3 files: 2 made, 0 failed, 1 not done (stopped by SIGINT), in "),
+              std::string::npos)
+        << readWhole(errors);
+    for (const nlohmann::json& record : reportOf(folder / "first.jsonl")) {
+        EXPECT_EQ(record["outcome"], "ok");
+        EXPECT_TRUE(fs::is_directory(record["output"].get<std::string>())) << record;
+    }
+
+    const ProgramRun resumed = dgnconv({"catalogue", "-r", folder / "archive", "-o", site, "-q",
+                                        "--largest-side", "16384", "--report", folder / "second.jsonl"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    std::map<std::string, std::string> outcomes;
+    for (const nlohmann::json& record : reportOf(folder / "second.jsonl"))
+        outcomes[fs::path(record["input"].get<std::string>()).filename()] = record["outcome"];
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{
+                            {"a.dgn", "skipped"}, {"b.dgn", "skipped"}, {"c-slow.dgn", "ok"}}));
+}

@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kHostileName = "<img src=x onerror=alert(1)>.dgn";
 constexpr const char* kHostileText = "<img src=x onerror=alert(2)>";
+constexpr const char* kHostileFailedName = "<img src=y onerror=alert(3)>.dgn";
 
 // A small sheet with texts to search, one of them markup, and a frame of lines.
 dgnbuild::Bytes labelled(const std::string& label)
@@ -93,7 +94,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     folder.write("plans/old/cut.dgn", designs::cutOff());
     folder.write("plans/notes.txt", std::string("not a design"));
     const fs::path site = folder / "site";
-    const ProgramRun run = dgnconv({"catalogue", folder / "plans", "-o", site, "-j", "2"});
+    const ProgramRun run = dgnconv({"catalogue", "-r", folder / "plans", "-o", site, "-j", "2"});
     EXPECT_EQ(run.status, 1) << "a design failed: " << run.err;
     EXPECT_NE(run.err.find("cut.dgn: " + designs::cutOffCause()), std::string::npos) << run.err;
 
@@ -118,6 +119,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     EXPECT_EQ(north["dimensions"], 2);
     EXPECT_EQ(north["objects"]["text"], 3);
     EXPECT_EQ(north["texts"], 3);
+    EXPECT_EQ(north["designLevels"], (json{{1, 5}})) << "its five objects on level 1";
     EXPECT_EQ(north["extents"][0][0], 0);
     EXPECT_EQ(north["extents"][1][0], 20000);
     const fs::path designFolder = site / "designs" / north["id"].get<std::string>();
@@ -297,7 +299,7 @@ TEST(DgnconvCatalogue, NamesAndTextsFromFilesStayTextAndNothingIsWrittenOutsideT
     folder.write("in/deep/..dgn", labelled("DOTS"));
     const fs::path site = folder / "out" / "site";
     const auto outside = filesUnder(folder / "in");
-    const ProgramRun run = dgnconv({"catalogue", folder / "in", folder / "in/deep/../deep/..dgn",
+    const ProgramRun run = dgnconv({"catalogue", "-r", folder / "in", folder / "in/deep/../deep/..dgn",
                                     "-o", site, "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesUnder(folder / "in"), outside);
@@ -345,7 +347,7 @@ TEST(DgnconvCatalogue, RefusesASiteFolderItWouldSpoil)
     EXPECT_NE(linked.err.find("is a symbolic link"), std::string::npos) << linked.err;
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
 
-    EXPECT_EQ(dgnconv({"catalogue", folder / "papers", "-o", folder / "new"}).status, 2)
+    EXPECT_EQ(dgnconv({"catalogue", "-r", folder / "papers", "-o", folder / "new"}).status, 2)
         << "a folder without designs";
     EXPECT_EQ(dgnconv({"catalogue", design, "-o", folder / "new2", "--tile-size", "512",
                        "--largest-side", "256"}).status, 2);
@@ -364,6 +366,7 @@ TEST(DgnconvCatalogue, WorksInHeadlessChromium)
     folder.write("archive/roads/north.dgn", labelled("DECELERATION LANE"));
     folder.write("archive/roads/south.dgn", labelled("ACCELERATION LANE"));
     folder.write(std::string("archive/") + kHostileName, labelled("NOTHING TO SEE"));
+    folder.write(std::string("archive/") + kHostileFailedName, dgnbuild::Bytes(8, 'x'));
     folder.write("archive/plan.dgn", dgnbuild::sitePlan());
     folder.write("archive/blocks.dgn", designs::blocks());
     folder.write("archive/broken.dgn", designs::cutOff());
@@ -373,13 +376,22 @@ TEST(DgnconvCatalogue, WorksInHeadlessChromium)
         return file.bytes();
     }());
     const fs::path site = folder / "site";
-    const ProgramRun made = dgnconv({"catalogue", folder / "archive", "-o", site, "-q"});
+    const ProgramRun made = dgnconv({"catalogue", "-r", folder / "archive", "-o", site, "-q"});
     ASSERT_EQ(made.status, 1) << made.err;
 
     const json expectations = {
         {"filter", "roads"}, {"filtered", {"north.dgn", "south.dgn"}},
         {"search", "DECELERATION"}, {"searched", {"north.dgn"}},
+        // Each sheet draws its label ("DECELERATION LANE") above "SHEET 1 OF 1".
+        {"words", json::array({
+            {{"query", "lane deceleration"}, {"searched", {"north.dgn"}}},
+            {{"query", "sheet  DECELERATION"}, {"searched", {"north.dgn"}}},
+            {{"query", "of acceleration 1"}, {"searched", {"south.dgn"}}},
+            {{"query", "lane sheet"}, {"searched", {"north.dgn", "south.dgn"}}},
+            {{"query", "deceleration zebra"}, {"searched", json::array()}},
+        })},
         {"hostile", kHostileName}, {"hostileText", kHostileText},
+        {"hostileFailed", kHostileFailedName},
         {"zoomable", "north.dgn"}};
     folder.write("expect.json", expectations.dump());
     const char* shots = std::getenv("DGN_CATALOGUE_SCREENSHOTS");

@@ -107,6 +107,7 @@ TEST(DgnconvInfo, TextForPeopleAndFailuresOnStandardError)
                        "  format      DGN version 7, 2D (123)\n"
                        "  picture     1024 x 512 pixels, 24 bits per pixel, 1572864 bytes\n"
                        "  objects     3: 3 polygons\n"
+                       "  levels      1: 1 (3)\n"
                        "  extents     (0, 0) to (1000, 500) design units\n");
     EXPECT_EQ(withoutSummary(run.err), bad.string() + ": not a DGN design file (-9)\n");
 
@@ -131,7 +132,9 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
         const std::string kind = object["kind"];
         EXPECT_EQ(kind, order[i]) << "object " << i;
         ++counts[kind];
-        EXPECT_EQ(object["layer"], "0");
+        // The sample's elements are on levels 15, 9 and 10, as GDAL's Level field gives them.
+        EXPECT_FALSE(object.contains("layer")) << lines[i];
+        EXPECT_TRUE(object["level"] == 15 || object["level"] == 9 || object["level"] == 10) << lines[i];
         EXPECT_EQ(object["pen"]["colour"], "#ff0000");
         EXPECT_TRUE(object["pen"]["style"].is_number_integer());
         EXPECT_TRUE(object["pen"]["width"].is_number_integer());
@@ -188,9 +191,9 @@ TEST(DgnconvDump, TextLinesAndWhatACutOffFileStillHolds)
     const ProgramRun run = dgnconv({"dump", blocks});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "polygon layer=0 pen=#ff0000,solid,0 brush=#ff0000,solid points=(0,250,0) (500,250,0) (500,500,0) (0,500,0) (0,250,0)\n"
-              "polygon layer=0 pen=#0000ff,solid,0 brush=#0000ff,solid points=(0,0,0) (500,0,0) (500,250,0) (0,250,0) (0,0,0)\n"
-              "polygon layer=0 pen=#00ff00,solid,0 brush=#00ff00,solid points=(500,0,0) (1000,0,0) (1000,500,0) (500,500,0) (500,0,0)\n");
+              "polygon level=1 pen=#ff0000,solid,0 brush=#ff0000,solid points=(0,250,0) (500,250,0) (500,500,0) (0,500,0) (0,250,0)\n"
+              "polygon level=1 pen=#0000ff,solid,0 brush=#0000ff,solid points=(0,0,0) (500,0,0) (500,250,0) (0,250,0) (0,0,0)\n"
+              "polygon level=1 pen=#00ff00,solid,0 brush=#00ff00,solid points=(500,0,0) (1000,0,0) (1000,500,0) (500,500,0) (500,0,0)\n");
 
     // The objects read before the cut are listed, then the cut is told.
     const auto cut = folder.write("cut.dgn", designs::cutOff());
@@ -286,7 +289,7 @@ TEST(DgnconvUnits, TheSheetInMasterUnitsAsGdalReadsItAndItsWindowInEither)
               (json{{10002.625, 10015.01, 0.0}, {10023.609, 10015.01, 0.0}}));
     const ProgramRun stored = dgnconv({"dump", "--units", "design", sheet});
     EXPECT_EQ(linesOf(stored.out).at(0),
-              "line layer=0 pen=#ff0000,solid,0 points=(-2127481023,-2127468638,0) (-2127460039,-2127468638,0)");
+              "line level=3 pen=#ff0000,solid,0 points=(-2127481023,-2127468638,0) (-2127460039,-2127468638,0)");
 
     const ProgramRun info = dgnconv({"info", sheet});
     ASSERT_EQ(info.status, 0) << info.err;

@@ -47,7 +47,8 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
         {{"render", plan, "-o", out, "-j", "0"}, "--jobs"},
         {{"render", plan, "-o", folder / "out.jpg"}, "out.jpg: the output must end in .png, .svg or .pdf"},
         {{"render", plan, other, "-o", out}, "with several files the output is a folder"},
-        {{"render", plan, plan, "-o", folder / "all"}, "would both be written to"},
+        // A design given twice is one design: one picture, which needs a picture's name.
+        {{"render", plan, plan, "-o", folder / "all"}, "all: the output must end in .png, .svg or .pdf"},
         {{"render", plan, "-o", out, "-j", "abc"}, "--jobs: expected a number of files converted at once, not abc"},
         {{"render", plan, "-o", out, "-j", "2000"}, "--jobs: expected 1 to 1024"},
         {{"render", plan, "-o", out, "--timeout", "soon"}, "--timeout: expected a number of seconds"},

@@ -51,6 +51,30 @@ TEST(Inputs, FoldersAreWalkedForTheirDesignsInNameOrder)
     EXPECT_THROW(gatherInputs({folder / "empty"}, {true, std::nullopt}), UsageError);
 }
 
+// However a design is named again (another spelling of its path, a folder that holds it
+// walked too), it is taken once, where it came first, and each repetition is told.
+TEST(Inputs, ADesignGivenAgainIsTakenOnceWhereItCameFirst)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "plans" / "deep");
+    const auto a = folder.write("plans/a.dgn", std::string("x"));
+    const auto b = folder.write("plans/deep/b.dgn", std::string("x"));
+    std::vector<RepeatedInput> repeated;
+    const auto inputs = gatherInputs({b, folder / "plans" / "." / "a.dgn", folder / "plans",
+                                      folder / "plans" / "deep" / ".." / "deep" / "b.dgn"},
+                                     {true, std::nullopt}, &repeated);
+    std::vector<std::filesystem::path> paths;
+    for (const Input& input : inputs)
+        paths.push_back(input.path);
+    EXPECT_EQ(paths, (std::vector<std::filesystem::path>{b, folder / "plans" / "." / "a.dgn"}));
+    ASSERT_EQ(repeated.size(), 3u);
+    EXPECT_EQ(repeated[0].again, a);  // found again by walking the folder
+    EXPECT_EQ(repeated[0].first, folder / "plans" / "." / "a.dgn");
+    EXPECT_EQ(repeated[1].again, b);
+    EXPECT_EQ(repeated[1].first, b);
+    EXPECT_EQ(repeated[2].first, b);
+}
+
 TEST(Shards, NSharesOfAListHoldEveryPathOnceWhatEverTheOrder)
 {
     std::vector<fs::path> paths;

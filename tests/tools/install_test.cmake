@@ -83,17 +83,19 @@ endforeach()
 run(${CC} ${c_flags} -std=c99 -pedantic-errors -Wall -Wextra -Werror ${C_HOST} -o ${PREFIX}/c_host
     ${flags} -Wl,-rpath,${PREFIX}/${LIBDIR})
 run(${PREFIX}/c_host ${moduledir}/libdgnfilter.so ${DESIGN})
-if(NOT out MATCHES "^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) converted\n$")
+if(NOT out MATCHES "^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+) converted\n$")
   message(FATAL_ERROR "the C host said: ${out}")
 endif()
 set(width ${CMAKE_MATCH_1})
 set(height ${CMAKE_MATCH_2})
 set(objects ${CMAKE_MATCH_3})
-set(rows ${CMAKE_MATCH_4})
+set(levels ${CMAKE_MATCH_4})
+set(rows ${CMAKE_MATCH_5})
 # What the C host saw is what the installed dgnconv sees in the same design.
 run(${PREFIX}/bin/dgnconv info --size 400x300 ${DESIGN})
 if(NOT out MATCHES "picture +${width} x ${height} pixels" OR NOT out MATCHES "objects +${objects}:"
-   OR NOT rows EQUAL height)
-  message(FATAL_ERROR "the C host saw ${width} x ${height}, ${objects} objects, ${rows} rows;"
+   OR NOT out MATCHES "levels +${levels}:" OR NOT rows EQUAL height)
+  message(FATAL_ERROR "the C host saw ${width} x ${height}, ${objects} objects, ${levels} "
+                      "levels, ${rows} rows;"
                       " dgnconv says:\n${out}")
 endif()

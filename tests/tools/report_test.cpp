@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "interface/results.h"
 #include "kernels/vector_objects.h"
@@ -22,6 +23,31 @@ DrawingObject object(ObjectKind kind)
 }
 
 }  // namespace
+
+TEST(ObjectReport, AnObjectOnALevelsLayerGivesTheLevelInPlaceOfTheLayer)
+{
+    DrawingObject line = object(ObjectKind::line);
+    line.layer = "level 7";
+    line.level = 7;
+    line.points = {{1, 2, 0}, {3, 4, 0}};
+    EXPECT_EQ(objectLine(line), "line level=7 pen=#ff0000,dash,2 points=(1,2,0) (3,4,0)");
+    const json out = objectJson(line);
+    EXPECT_EQ(out["level"], 7);
+    EXPECT_FALSE(out.contains("layer"));
+    EXPECT_EQ(out.begin().key(), "kind");
+    EXPECT_EQ(std::next(out.begin()).key(), "level");
+}
+
+TEST(InfoReport, TheLevelsLineAndTheirJson)
+{
+    const LevelCounts levels{{2, 58}, {14, 480}, {63, 1}};
+    EXPECT_EQ(levelCountsText(levels), "3: 2 (58), 14 (480), 63 (1)");
+    EXPECT_EQ(levelCountsText({}), "none (no objects)");
+    EXPECT_EQ(levelsJson(levels), (json{{{"level", 2}, {"objects", 58}},
+                                        {{"level", 14}, {"objects", 480}},
+                                        {{"level", 63}, {"objects", 1}}}));
+    EXPECT_EQ(levelsJson(std::nullopt), nullptr);
+}
 
 TEST(ObjectReport, EachKindCarriesItsOwnFields)
 {
@@ -170,6 +196,6 @@ TEST(ReportText, NumbersAndCharacters)
     EXPECT_EQ(numberText(1e300), "1e+300");
     EXPECT_EQ(numberText(0.1 + 0.2), "0.30000000000000004");
     EXPECT_EQ(latin1ToUtf8("a\xE9z"), "a\xC3\xA9z");
-    // A name that is not UTF-8 still gives one line of JSON.
-    EXPECT_EQ(jsonLine(Json{{"file", "caf\xE9.dgn"}}), "{\"file\":\"caf\xEF\xBF\xBD.dgn\"}\n");
+    // A name that is not UTF-8 still gives one line of JSON, its stray byte escaped.
+    EXPECT_EQ(jsonLine(Json{{"file", "caf\xE9.dgn"}}), "{\"file\":\"caf\\udce9.dgn\"}\n");
 }

@@ -58,3 +58,53 @@ TEST(Colours, KernelColoursPrintAsRedGreenBlue)
     for (const char* text : {"#000000", "#ffffff", "#a1b2c3"})
         EXPECT_EQ(colourText(*parseColour(text)), text);
 }
+
+TEST(Levels, ListsOfLevelsAndRangesBecomeSets)
+{
+    const auto bits = [](std::initializer_list<int> levels) {
+        LevelSet set = 0;
+        for (int level : levels)
+            set |= LevelSet{1} << level;
+        return set;
+    };
+    const struct {
+        const char* text;
+        std::optional<LevelSet> levels;
+    } cases[] = {
+        {"0", bits({0})},
+        {"63", bits({63})},
+        {"3,10-12,63", bits({3, 10, 11, 12, 63})},
+        {"5-5", bits({5})},
+        {"0-63", ~LevelSet{0}},
+        {"7,7,6-8", bits({6, 7, 8})},
+        {"64", std::nullopt},
+        {"3-1", std::nullopt},
+        {"", std::nullopt},
+        {",", std::nullopt},
+        {"1,", std::nullopt},
+        {"-1", std::nullopt},
+        {"1-", std::nullopt},
+        {"1-2-3", std::nullopt},
+        {" 1", std::nullopt},
+        {"+1", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseLevels(c.text), c.levels) << c.text;
+}
+
+TEST(Levels, SetsPrintWithRunsOfThreeOrMoreAsRanges)
+{
+    const struct {
+        const char* list;
+        const char* text;
+    } cases[] = {{"0", "0"},           {"2,3", "2, 3"},
+                 {"4,2,3", "2-4"},     {"40,0,12", "0, 12, 40"},
+                 {"1-3,5-6,8-63", "1-3, 5, 6, 8-63"}, {"0-63", "0-63"}};
+    for (const auto& c : cases) {
+        const auto levels = parseLevels(c.list);
+        ASSERT_TRUE(levels) << c.list;
+        EXPECT_EQ(levelsText(*levels), c.text) << c.list;
+    }
+    EXPECT_EQ(levelsText(0), "");
+}

@@ -456,7 +456,7 @@ TEST_F(LoadTest, EachFailureReleasesWhatTheLoadTook)
          false},
         {"the conversion fails",
          [](LoadRequest& r, Host&) { r.fileName = "unterminated.dgn"; }, FLT_ERR_FILE_READ,
-         {"ikAlloc -> buffer", "ikClose file", "ikFree buffer", "vkFreeHandle drawing",
+         {"ikAlloc -> buffer", "vkxAddWarning drawing ? 1 36 ?", "ikClose file", "ikFree buffer", "vkFreeHandle drawing",
           "ikFree drawing"},
          false},
         {"ikAllocBitmap fails",

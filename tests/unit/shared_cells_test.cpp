@@ -23,6 +23,12 @@ std::array<double, 9> turnAndScale(double degrees, double scale)
             0, 0, scale};
 }
 
+std::string warningKind(const Call& warning)
+{
+    const auto& kind = warning.records.at(0);
+    return std::string(kind.begin(), kind.end());
+}
+
 class SharedCells : public TranslatorTest {
 protected:
     // Converts the design and gives the objects added, in order.
@@ -222,6 +228,112 @@ TEST_F(SharedCells, NestingComposesAndIsBounded)
     }
     chain.sharedCell({.name = "C20"}).sharedCell({.name = "C3"}).endOfDesign();
     EXPECT_EQ(run(chain).size(), 1u) << "only the shallow chain reaches its line";
+    // The drawing is told of the one placement left out, where the chain's top stands.
+    const auto warnings = callsNamed("vkxAddWarning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warningKind(*warnings[0]), "placements-too-deep");
+    EXPECT_EQ(warnings[0]->arg(2), 1);
+    EXPECT_GT(warnings[0]->arg(3), 0);
+}
+
+// Maps that do not commute compose in their order: the inner placement's map first, then the
+// outer's. Here the inner one stretches x and moves, the outer one turns a quarter and moves.
+TEST_F(SharedCells, NestedMapsComposeInnerFirst)
+{
+    for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+        restart();
+        Builder inner(dimension);
+        inner.line({1, 0}, {1, 1});
+        Builder outer(dimension);
+        outer.sharedCell({.name = "INNER", .matrix = {2, 0, 0, 0, 1, 0, 0, 0, 1}, .origin = {10, 0}});
+        Builder file(dimension);
+        file.signature()
+            .sharedCellDefinition({.name = "INNER"}, inner)
+            .sharedCellDefinition({.name = "OUTER"}, outer)
+            .sharedCell({.name = "OUTER", .matrix = turnAndScale(90, 1), .origin = {1000, 0}})
+            .endOfDesign();
+        const auto drawn = run(file);
+        ASSERT_EQ(drawn.size(), 1u);
+        // (1, 0) -> inner (12, 0) -> outer (1000, 12); (1, 1) -> (12, 1) -> (999, 12).
+        const auto line = added<LineDescriptor>(drawn[0]);
+        EXPECT_NEAR(line.start.x, 1000.0, 1e-9);
+        EXPECT_NEAR(line.start.y, 12.0, 1e-9);
+        EXPECT_NEAR(line.end.x, 999.0, 1e-9);
+        EXPECT_NEAR(line.end.y, 12.0, 1e-9);
+    }
+}
+
+// A mirror reverses the sense of a text's and an ellipse's own angle as it does an arc's: an
+// angle a from the group's x axis lies at turn - a in the design.
+TEST_F(SharedCells, AMirroringPlacementReversesTextAndEllipseAngles)
+{
+    Builder parts;
+    parts.text({.lengthMultiplier = 1000, .heightMultiplier = 1000, .rotation = 30 * 360000,
+                .origin = {1, 0}, .characters = "T"})
+        .ellipse({.primary = 4, .secondary = 2, .rotation = 20 * 360000, .centre = {5, 0}});
+    struct Case {
+        const char* name;
+        std::array<double, 9> matrix;
+        double text;     // degrees the text is turned by, as placed
+        double ellipse;
+    };
+    const Case cases[] = {
+        {"mirrored in x", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, 150, 160},
+        {"mirrored in y", {1, 0, 0, 0, -1, 0, 0, 0, 1}, -30, -20},
+        {"turned, not mirrored", {0, -1, 0, 1, 0, 0, 0, 0, 1}, 120, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        Builder file;
+        file.signature()
+            .sharedCellDefinition({.name = "M"}, parts)
+            .sharedCell({.name = "M", .matrix = c.matrix})
+            .endOfDesign();
+        const auto drawn = run(file);
+        ASSERT_EQ(drawn.size(), 2u);
+        const auto turns = callsNamed("vkRotateObject");
+        ASSERT_EQ(turns.size(), 2u);
+        auto degrees = [](double angle) { return std::remainder(angle, 360.0); };
+        EXPECT_NEAR(degrees(turns[0]->recordAs<VectorRotation>(0).angles[2]), degrees(c.text), 1e-9);
+        EXPECT_NEAR(degrees(turns[1]->recordAs<VectorRotation>(0).angles[2]), degrees(c.ellipse),
+                    1e-9);
+    }
+}
+
+// Placements within placements that would draw more elements than a run's bound stop there,
+// and the drawing is told; elements outside placements are still drawn. The elements here are
+// of a type that makes no object, so that millions of them cost little.
+TEST_F(SharedCells, ThePlacedElementsBoundIsTold)
+{
+    Builder leaves;
+    for (int i = 0; i < 64; ++i)
+        leaves.element(2, {});
+    auto nest = [](const std::string& name, const std::string& of) {
+        Builder links;
+        for (int i = 0; i < 64; ++i)
+            links.sharedCell({.name = of});
+        return std::pair{name, links};
+    };
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past ? "past the bound" : "within it");
+        restart();
+        Builder file;
+        file.signature().sharedCellDefinition({.name = "D0"}, leaves);
+        for (const auto& [name, links] : {nest("D1", "D0"), nest("D2", "D1"), nest("D3", "D2")})
+            file.sharedCellDefinition({.name = name}, links);
+        // D2 draws 64 x 64 x 65 + 64 elements, D3 64 times as many: past the bound.
+        file.sharedCell({.name = past ? "D3" : "D2"}).line({0, 0}, {1, 1}).endOfDesign();
+        ASSERT_EQ(run(file).size(), 1u) << "the line after the placement";
+        const auto warnings = callsNamed("vkxAddWarning");
+        if (!past) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_FALSE(warnings.empty());
+        for (const Call* warning : warnings)
+            EXPECT_EQ(warningKind(*warning), "placements-cut-short");
+    }
 }
 
 // Placements within placements multiply what one element costs: the points that placed objects

@@ -240,13 +240,23 @@ TEST_F(VertexLists, FailuresEndTheElement)
     }
 }
 
-// The curve through points p1 and p2 whose tangents there are half the chords of their
-// neighbours, p0 to p2 and p1 to p3: the cubic Hermite form, at parameter t.
-double hermite(double p0, double p1, double p2, double p3, double t)
+// The drawn curve from vertex i to vertex i + 1 of `v` at parameter t, in x or y: the cubic
+// through both whose tangents are the chord between them times the slope at each end, a slope
+// being the Akima mean of the four neighbouring chords' unit vectors in that coordinate.
+double akimaSpan(const std::vector<dgnbuild::IntPoint>& v, size_t i, double t, bool y)
 {
-    const double m1 = (p2 - p0) / 2, m2 = (p3 - p1) / 2;
-    return (2 * t * t * t - 3 * t * t + 1) * p1 + (t * t * t - 2 * t * t + t) * m1 +
-           (-2 * t * t * t + 3 * t * t) * p2 + (t * t * t - t * t) * m2;
+    auto c = [&](size_t j) { return static_cast<double>(y ? v[j].y : v[j].x); };
+    auto chord = [&](size_t j) {
+        return std::hypot(static_cast<double>(v[j + 1].x - v[j].x), static_cast<double>(v[j + 1].y - v[j].y));
+    };
+    auto m = [&](size_t j) { return (c(j + 1) - c(j)) / chord(j); };
+    auto slope = [&](size_t k) {
+        const double w1 = std::fabs(m(k + 1) - m(k)), w2 = std::fabs(m(k - 1) - m(k - 2));
+        return w1 + w2 > 0 ? (w1 * m(k - 1) + w2 * m(k)) / (w1 + w2) : (m(k - 1) + m(k)) / 2;
+    };
+    const double r = chord(i), t0 = r * slope(i), t1 = r * slope(i + 1);
+    return (2 * t * t * t - 3 * t * t + 1) * c(i) + (t * t * t - 2 * t * t + t) * t0 +
+           (-2 * t * t * t + 3 * t * t) * c(i + 1) + (t * t * t - t * t) * t1;
 }
 
 // A curve passes through its vertices but the first two and the last two, which only give its
@@ -258,9 +268,11 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
 {
     for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
         restart();
+        // A wave that rises as it goes: no tangent at a vertex is level, so that each span's
+        // leaving and arriving tangent, x and y, shows in its points.
         std::vector<dgnbuild::IntPoint> wave;
         for (int i = 0; i < 9; ++i)
-            wave.push_back({100000 * i, i % 2 ? 3000 : -3000, 100 * i});
+            wave.push_back({100000 * i, (i % 2 ? 3000 : -3000) + 700 * i, 100 * i});
         hold(Builder(dimension).curve(wave, {.symbology = {.colour = 3}}));
         const Call* add = translate(11);
         ASSERT_NE(add, nullptr);
@@ -269,9 +281,9 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
         EXPECT_EQ(descriptor.pointCount, static_cast<int32_t>(points.size()));
         EXPECT_EQ(descriptor.pen.colour, 0x0000FFu);
         EXPECT_EQ(points.front().x, 200000.0);
-        EXPECT_EQ(points.front().y, -3000.0);
+        EXPECT_EQ(points.front().y, -1600.0);
         EXPECT_EQ(points.back().x, 600000.0);
-        EXPECT_EQ(points.back().y, -3000.0);
+        EXPECT_EQ(points.back().y, 1200.0);
         EXPECT_EQ(points.back().z, dimension == Dimension::Three ? 600.0 : 0.0);
 
         // Four spans alike, of equal pieces; each point on the curve to the nearest design
@@ -285,10 +297,7 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
         for (size_t k = 0; k + 1 < points.size(); ++k) {
             const size_t i = 2 + k / pieces;  // the span from vertex i to vertex i + 1
             const double t = static_cast<double>(k % pieces) / pieces, half = 0.5 / pieces;
-            auto at = [&](double u, bool y) {
-                auto c = [&](int j) { return static_cast<double>(y ? wave[j].y : wave[j].x); };
-                return hermite(c(i - 1), c(i), c(i + 1), c(i + 2), u);
-            };
+            auto at = [&](double u, bool y) { return akimaSpan(wave, i, u, y); };
             EXPECT_EQ(points[k].x, std::round(points[k].x)) << k;
             EXPECT_NEAR(points[k].x, at(t, false), 0.5) << k;
             EXPECT_NEAR(points[k].y, at(t, true), 0.5) << k;
@@ -300,7 +309,8 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
             worst = std::max(worst, off);
         }
         EXPECT_LT(worst, pixel / 4 + std::sqrt(0.5));
-        // At a crest the tangent is level: the neighbours on either side stand level.
+        // At a crest the tangent is nearly level: the neighbours on either side stand 1,400
+        // units apart over 200,000.
         EXPECT_LT(std::fabs(points[1].y - points[0].y), 0.2 * (points[1].x - points[0].x));
 
         // A wave as tall as its spans are long would want a hundred pieces a span.
@@ -311,6 +321,107 @@ TEST_F(VertexLists, CurvesPassSmoothlyThroughTheirInnerVertices)
         const Call* sharp = translate(11);
         ASSERT_NE(sharp, nullptr);
         EXPECT_EQ(sharp->points.size(), 4u * 32 + 1);
+    }
+}
+
+// The distance from p to the polyline.
+double distanceTo(const std::vector<VectorPoint>& line, double px, double py)
+{
+    double best = 1e300;
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+        const double ax = line[k].x, ay = line[k].y, dx = line[k + 1].x - ax, dy = line[k + 1].y - ay;
+        const double length = dx * dx + dy * dy;
+        const double t = length > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
+    }
+    return best;
+}
+
+// Curves are drawn as GDAL strokes them, ends included. Each case holds a builder curve and
+// points of GDAL's stroke of it (ogr2ogr of the same element, in design units): every one of
+// them lies on the drawn polyline to within a design unit (the rounding of its points) and a
+// quarter of a pixel at 4096 across the curve. End control points far away once stretched the
+// end spans into spikes; near ones flattened them.
+TEST_F(VertexLists, CurvesFollowGdalsStrokeToTheirEnds)
+{
+    const struct {
+        const char* name;
+        std::vector<dgnbuild::IntPoint> vertices;
+        std::vector<std::pair<double, double>> gdal;
+    } cases[] = {
+        {"far end control points",
+         {{-400, -9000}, {0, 0}, {56, 10}, {112, 14}, {168, 10}, {224, 0}, {100224, 4106}},
+         {{56.0000, 10.0000}, {70.4516, 11.3529}, {84.9032, 12.6848}, {99.3548, 13.6723},
+          {112.0000, 14.0000}, {124.6452, 13.7300}, {139.0968, 12.8614}, {153.5484, 11.5606},
+          {168.0000, 10.0000}}},
+        {"near end control points",
+         {{999, 1001}, {1000, 1000}, {2000, 1600}, {3100, 1500}, {4000, 700}, {4001, 699}},
+         {{2000.0000, 1600.0000}, {2116.1943, 1614.1363}, {2239.8065, 1629.2279},
+          {2368.3035, 1642.1602}, {2499.1518, 1649.8188}, {2629.8183, 1649.0892},
+          {2757.7696, 1636.8570}, {2880.4725, 1610.0077}, {2995.3938, 1565.4269},
+          {3100.0000, 1500.0000}}},
+        {"ends at an angle",
+         {{0, -5000}, {0, 0}, {3000, 0}, {6000, 2000}, {9000, 2000}, {12000, 0}, {12000, -3000}},
+         {{3000.0000, 0.0000}, {3708.2635, 417.0994}, {4394.1235, 969.6477},
+          {5088.4800, 1521.8253}, {5822.2331, 1937.8126}, {6417.5593, 2106.4172},
+          {7269.1851, 2213.7833}, {8145.4346, 2182.4859}, {9000.0000, 2000.0000}}},
+        {"uneven spacing",
+         {{0, 0}, {10, 40}, {60, 60}, {1500, 200}, {1580, 260}, {5000, -900}, {5100, -1000}, {9000, 4000}},
+         {{60.0000, 60.0000}, {652.3594, 126.5527}, {1243.7315, 158.6017}, {1580.0000, 260.0000},
+          {2047.7054, 255.0719}, {2618.8981, 152.1373}, {3209.2606, -31.6972},
+          {3797.2531, -272.6126}, {4361.3354, -546.7900}, {4879.9677, -830.4106},
+          {5000.0000, -900.0000}}},
+        {"straight run, far ends",
+         {{-90000, 0}, {0, 0}, {100, 0}, {200, 0}, {300, 0}, {300000, 0}},
+         {{100.0000, 0.0000}, {133.3333, 0.0000}, {166.6667, 0.0000}, {200.0000, 0.0000}}},
+        {"a loop back",
+         {{0, 0}, {1000, 0}, {2000, 1000}, {1000, 2000}, {0, 1000}, {1000, 0}, {2000, -1000}, {3000, 0}},
+         {{2000.0000, 1000.0000}, {1657.1429, 1420.1051}, {1314.2857, 1833.4929},
+          {1000.0000, 2000.0000}, {655.9763, 1860.0581}, {224.6756, 1458.1457},
+          {1.6092, 1029.3644}, {92.5489, 771.4286}, {466.4729, 428.5714}, {907.5686, 85.7143},
+          {1000.0000, 0.0000}}},
+    };
+    for (const auto& c : cases) {
+        for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
+            restart();
+            hold(Builder(dimension).curve(c.vertices));
+            const Call* add = translate(11);
+            ASSERT_NE(add, nullptr) << c.name;
+            const std::vector<VectorPoint>& points = add->points;
+            double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+            for (const auto& [x, y] : c.gdal) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+            const double size = std::hypot(maxX - minX, maxY - minY);
+            for (const auto& [x, y] : c.gdal)
+                EXPECT_LE(distanceTo(points, x, y), 1.0 + size / 4096 / 4)
+                    << c.name << ": GDAL's point " << x << ", " << y;
+            EXPECT_EQ(points.front().x, c.gdal.front().first) << c.name;
+            EXPECT_EQ(points.back().x, c.gdal.back().first) << c.name;
+        }
+    }
+}
+
+// An end control point gives the end its slope, never its length: moving it along the same
+// line, near or far, leaves the drawn curve as it was.
+TEST_F(VertexLists, CurveEndControlPointsGiveOnlyADirection)
+{
+    std::vector<std::vector<VectorPoint>> drawn;
+    for (const int32_t reach : {1, 10, 1000, 1000000}) {
+        restart();
+        hold(Builder().curve({{-3 * reach, -reach}, {0, 0}, {500, 300}, {1200, 250}, {1900, -100},
+                              {2600, 40}, {2600 + 2 * reach, 40 + reach}, {2600 + 4 * reach, 40 + 5 * reach}}));
+        const Call* add = translate(11);
+        ASSERT_NE(add, nullptr);
+        drawn.push_back(add->points);
+    }
+    for (size_t k = 1; k < drawn.size(); ++k) {
+        ASSERT_EQ(drawn[k].size(), drawn[0].size()) << k;
+        for (size_t i = 0; i < drawn[0].size(); ++i) {
+            EXPECT_NEAR(drawn[k][i].x, drawn[0][i].x, 1.0) << k << ", point " << i;
+            EXPECT_NEAR(drawn[k][i].y, drawn[0][i].y, 1.0) << k << ", point " << i;
+        }
     }
 }
 

@@ -77,6 +77,26 @@ const DgnCatalogue = (() => {
     return parts.length ? total + ': ' + parts.join(', ') : total;
   }
 
+  // "7 levels: 2 (58), 3 (248), 14 (480)": the design's levels in use, each with its objects;
+  // '' for a card that does not list them.
+  function levelsText(card) {
+    const levels = card.designLevels;
+    if (!Array.isArray(levels) || !levels.length) return '';
+    return plural(levels.length, 'level', 'levels') + ': ' +
+           levels.map(([level, objects]) => level + ' (' + count(objects) + ')').join(', ');
+  }
+
+  // The words of a search, lower case: "4' Paved  shoulder" gives ["4'", "paved", "shoulder"].
+  function wordsOf(query) {
+    return query.toLowerCase().split(/\s+/).filter((word) => word.length > 0);
+  }
+
+  // How many of the words (lower case) a text holds, each anywhere in it.
+  function wordsIn(text, words) {
+    const lower = text.toLowerCase();
+    return words.filter((word) => lower.includes(word)).length;
+  }
+
   return { element, count, plural, length, position, unitName, fromDesign, formatText, sizeText,
-           extentsText, objectsText };
+           extentsText, objectsText, levelsText, wordsOf, wordsIn };
 })();

@@ -27,6 +27,8 @@
     fact('Units', '1 ' + C.unitName(card) + ' = ' + C.count(card.units.subPerMaster) + ' ' +
          (card.units.sub || 'sub units') + ' = ' + C.count(card.frame.designPerUnit) + ' design units');
   fact('Objects', C.objectsText(card));
+  if (C.levelsText(card))
+    fact('Levels', C.levelsText(card));
   if (pyramid)
     fact('Zoom', C.plural(pyramid.levels, 'level', 'levels') + ', ' + C.plural(card.tiles, 'tile', 'tiles') +
          ' of ' + pyramid.tileSize + ' px (' + C.count(card.blankTiles || 0) + ' more empty); deepest ' +
@@ -73,7 +75,8 @@
     showNavigationControl: false,
     crossOriginPolicy: false,
     visibilityRatio: 0.5,
-    maxZoomPixelRatio: 4,
+    // No closer than the deepest level's own pixels: past them the view only blurs.
+    maxZoomPixelRatio: 1,
     minZoomImageRatio: 0.5,
     gestureSettingsMouse: { clickToZoom: false, dblClickToZoom: true },
     tileSources: {
@@ -129,11 +132,13 @@
   }
 
   function list() {
-    const query = findBox.value.trim().toLowerCase();
+    const words = C.wordsOf(findBox.value);
+    const query = words.length > 0;
     found.replaceChildren();
     let matches = 0;
+    // The texts that hold any of the words (a search's words may lie in different texts).
     texts.forEach((text, index) => {
-      if (query && !text[0].toLowerCase().includes(query)) return;
+      if (query && !C.wordsIn(text[0], words)) return;
       if (++matches > LIST_LIMIT) return;
       const item = C.element('li');
       item.dataset.text = String(index);

@@ -69,6 +69,13 @@
       card.append(C.element('p', 'meta', C.formatText(design)),
                   C.element('p', 'extents', C.sizeText(design)),
                   C.element('p', 'counts', C.objectsText(design)));
+      // One line on the card, however many levels; the whole list on the design's page.
+      const levels = C.levelsText(design);
+      if (levels) {
+        const line = C.element('p', 'levels', levels);
+        line.title = levels;
+        card.append(line);
+      }
     } else {
       card.append(C.element('p', 'error', design.error || 'not converted'));
     }
@@ -146,8 +153,8 @@
   async function narrow() {
     const name = filterBox.value.trim().toLowerCase();
     const query = searchBox.value.trim();
-    const lower = query.toLowerCase();
-    if (lower && !texts) {
+    const words = C.wordsOf(query);
+    if (words.length && !texts) {
       status.textContent = 'Loading the texts\u2026';
       await loadTexts();
       if (searchBox.value.trim() !== query) return;  // typed on meanwhile
@@ -157,16 +164,25 @@
     shown = [];
     for (let i = 0; i < designs.length; ++i) {
       if (name && !names[i].includes(name)) continue;
-      if (lower) {
+      if (words.length) {
+        // A design holds the words when each is in one of its texts, in any order and any
+        // text; its hits are the texts that hold any of them, those with the most first.
+        const held = new Set();
         const found = [];
-        texts[i].forEach((t, at) => { if (t.includes(lower)) found.push(at); });
-        if (!found.length) continue;
-        hits.set(i, found);
+        texts[i].forEach((t, at) => {
+          const these = words.filter((word) => t.includes(word));
+          if (!these.length) return;
+          these.forEach((word) => held.add(word));
+          found.push([these.length, at]);
+        });
+        if (held.size < new Set(words).size) continue;
+        found.sort((a, b) => b[0] - a[0] || a[1] - b[1]);
+        hits.set(i, found.map(([, at]) => at));
         hitCount += found.length;
       }
       shown.push(i);
     }
-    if (lower)
+    if (words.length)
       status.textContent = C.plural(shown.length, 'design holds', 'designs hold') + ' \u201c' +
         query + '\u201d (' + C.plural(hitCount, 'text', 'texts') + ')';
     else if (name)

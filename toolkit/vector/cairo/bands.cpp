@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/vector/cairo/painter.h"
+#include "toolkit/vector/cairo/band_painter.h"
 #include "toolkit/vector/drawing/drawing.h"
 #include "toolkit/vector/painting/object_walk.h"
 #include "toolkit/vector/painting/display_list.h"
@@ -41,7 +41,7 @@ struct Band {
     int bottom = 0;
     cairo_surface_t* surface = nullptr;
     cairo_t* cairo = nullptr;
-    std::optional<CairoPainter> painter;
+    std::optional<BandPainter> painter;
     uint32_t batch = UINT32_MAX;
 
     Band() = default;
@@ -57,7 +57,7 @@ struct Band {
     }
 };
 
-void play(CairoPainter& painter, const PaintList& list, const PaintOp& op)
+void play(BandPainter& painter, const PaintList& list, const PaintOp& op)
 {
     std::span<const PixelPoint> points = list.pointsOf(op);
     switch (op.kind) {
@@ -127,8 +127,7 @@ public:
                 ok_ = false;
                 return;
             }
-            band->painter.emplace(band->cairo, antialias,
-                                   CairoTexts{.directGlyphs = true});
+            band->painter.emplace(band->cairo, antialias, band->top, band->bottom);
             band->painter->clipTo({0, double(band->top), double(width), double(band->bottom)});
             bands_.push_back(std::move(band));
         }

@@ -157,6 +157,18 @@ public:
     // to edge.
     std::optional<Bounds> window;
     int32_t margin = 0;
+
+    // What the drawing's reader left out (toolkit/vkx/warnings.h), one a kind, in the order
+    // first told. `warn` adds a count to its kind's warning, or adds the kind with these
+    // offset and words; throws std::bad_alloc, leaving the warnings as they were.
+    struct Warning {
+        std::string kind;
+        int32_t count = 0;
+        int32_t offset = -1;
+        std::string words;
+    };
+    const std::vector<Warning>& warnings() const { return warnings_; }
+    void warn(std::string_view kind, int32_t count, int32_t offset, std::string_view words);
     // What a picture of the drawing shows: the window, or else the extents.
     std::optional<Bounds> shown() const { return window ? window : extents(); }
 
@@ -208,6 +220,7 @@ private:
     void recomputeExtents() const;
 
     std::vector<Layer> layers_;
+    std::vector<Warning> warnings_;
     Arena arena_;
     Sequence<Record> objects_;  // its blocks in arena_
     ValueTable<VectorPen> pens_;

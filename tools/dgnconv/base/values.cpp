@@ -131,4 +131,59 @@ std::string colourText(uint32_t colour)
     return text;
 }
 
+namespace {
+
+std::optional<int> parseLevel(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < 0 ||
+        value >= kLevelCount)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<LevelSet> parseLevels(const std::string& text)
+{
+    LevelSet levels = 0;
+    std::string_view rest(text);
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        const auto low = parseLevel(item.substr(0, dash));
+        const auto high = dash == std::string_view::npos ? low : parseLevel(item.substr(dash + 1));
+        if (!low || !high || *low > *high)
+            return std::nullopt;
+        for (int level = *low; level <= *high; ++level)
+            levels |= LevelSet{1} << level;
+        if (comma == std::string_view::npos)
+            return levels;
+        rest = rest.substr(comma + 1);
+    }
+}
+
+std::string levelsText(LevelSet levels)
+{
+    std::string text;
+    for (int level = 0; level < kLevelCount; ++level) {
+        if ((levels >> level & 1) == 0)
+            continue;
+        int last = level;
+        while (last + 1 < kLevelCount && (levels >> (last + 1) & 1) != 0)
+            ++last;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(level);
+        if (last >= level + 2)
+            text += "-" + std::to_string(last);
+        else if (last == level + 1)
+            text += ", " + std::to_string(last);
+        level = last;
+    }
+    return text;
+}
+
 }  // namespace dgnconv

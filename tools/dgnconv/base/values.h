@@ -1,4 +1,4 @@
-// The values a person types on the command line for a picture: a size and a colour.
+// The values a person types on the command line for a picture: a size, a colour, levels.
 #pragma once
 
 #include <array>
@@ -36,5 +36,17 @@ std::string colourNames();
 
 // A kernel colour 0x00BBGGRR as "#rrggbb".
 std::string colourText(uint32_t colour);
+
+// A set of a design's levels, 0 to 63: bit n for level n.
+using LevelSet = uint64_t;
+inline constexpr int kLevelCount = 64;
+
+// "3,10-14,63": levels and ranges of levels (low-high, both included), separated by commas;
+// nothing for anything else: an empty item, a level outside 0..63, a range whose low end is
+// above its high end.
+std::optional<LevelSet> parseLevels(const std::string& text);
+
+// The levels of a set as "3, 10-14, 63", runs of three or more as ranges.
+std::string levelsText(LevelSet levels);
 
 }  // namespace dgnconv

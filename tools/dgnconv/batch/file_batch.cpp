@@ -48,10 +48,20 @@ Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
             "the conversion ended early (exit status " + std::to_string(loss.exitStatus) + ")"};
 }
 
+std::vector<Input> designsGiven(const std::vector<fs::path>& files, const InputOptions& options)
+{
+    std::vector<RepeatedInput> repeated;
+    std::vector<Input> inputs = gatherInputs(files, options, &repeated);
+    for (const RepeatedInput& input : repeated)
+        std::fprintf(stderr, "%s: warning: the same design as %s, given before: taken once\n",
+                     input.again.c_str(), input.first.c_str());
+    return inputs;
+}
+
 std::vector<FileJob> jobsOf(const std::vector<fs::path>& files, const BatchOptions& options)
 {
     std::vector<FileJob> jobs;
-    for (Input& input : gatherInputs(files, options.inputs))
+    for (Input& input : designsGiven(files, options.inputs))
         jobs.push_back({std::move(input.path), std::nullopt, false});
     return jobs;
 }
@@ -83,7 +93,8 @@ FileRecord recordOf(const FileJob& job, const FileOutcome& outcome, double secon
 }  // namespace
 
 int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, bool json,
-                 const char* done, bool bar, const std::function<FileOutcome(const FileJob& job)>& convert)
+                 const char* done, bool bar, const std::function<FileOutcome(const FileJob& job)>& convert,
+                 const FileBatchSteps& steps)
 {
     std::optional<RunReport> report;
     if (options.report)
@@ -115,9 +126,11 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
         seconds[index] = std::chrono::duration<double>(BatchClock::now() - startedAt[index]).count();
         console.finished(index);
     };
-    hooks.deliver = [&](std::size_t index, const FileOutcome& outcome) {
+    hooks.deliver = [&](std::size_t index, const FileOutcome& delivered) {
+        const FileOutcome outcome = steps.settle ? steps.settle(*toDo[index], delivered) : delivered;
         console.write(outcome.out, outcome.err);
         ++tally.done;
+        tally.failed += outcome.ok ? 0 : 1;
         if (report)
             report->write(recordOf(*toDo[index], outcome, seconds[index]));
     };
@@ -131,13 +144,17 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     const BatchResult result = runBatch(
         toDo.size(), limits, [&](std::size_t index) { return convert(*toDo[index]); }, hooks);
     console.close();
-    tally.failed = result.failed;
     tally.signal = result.signal;
+    const bool finished = !steps.finish || steps.finish(result);
     // A reader that went away (dump | head) took what it wanted: like any filter, dgnconv then
     // ends without a word; a batch stopped by a person or the system says where it stood.
     const bool readerGone = result.signal == SIGPIPE;
-    if (!options.quiet && !readerGone && (jobs.size() > 1 || result.signal != 0))
-        std::fprintf(stderr, "%s\n", batchSummary(tally, done, console.elapsedSeconds()).c_str());
+    if (!options.quiet && !readerGone) {
+        if (steps.summary && result.signal == 0)
+            std::fprintf(stderr, "%s\n", steps.summary(tally, console.elapsedSeconds()).c_str());
+        else if (jobs.size() > 1 || result.signal != 0)
+            std::fprintf(stderr, "%s\n", batchSummary(tally, done, console.elapsedSeconds()).c_str());
+    }
     bool reported = true;
     if (report && !report->close()) {
         std::fprintf(stderr, "dgnconv: --report %s: cannot be written: %s\n",
@@ -146,7 +163,7 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     }
     if (result.signal != 0)
         endBySignal(result.signal);
-    return result.failed == 0 && reported ? kExitOk : kExitFailed;
+    return tally.failed == 0 && finished && reported ? kExitOk : kExitFailed;
 }
 
 int32_t threadsPerConversion(std::size_t files, unsigned jobs)

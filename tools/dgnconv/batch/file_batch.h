@@ -13,6 +13,7 @@
 
 #include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/batch/batch_options.h"
+#include "tools/dgnconv/batch/progress.h"
 #include "tools/dgnconv/workers/batch.h"
 
 namespace dgnconv {
@@ -23,6 +24,11 @@ struct FileJob {
     std::optional<std::filesystem::path> output;
     bool skip = false;
 };
+
+// The designs given to a command (gatherInputs), each once: a design given again is told on
+// standard error, "./a.dgn: warning: the same design as a.dgn, given before: taken once".
+std::vector<Input> designsGiven(const std::vector<std::filesystem::path>& files,
+                                const InputOptions& options);
 
 // The jobs of the files given, in order, every one of them (no share taken).
 std::vector<FileJob> jobsOf(const std::vector<std::filesystem::path>& files, const BatchOptions& options);
@@ -38,12 +44,27 @@ FileOutcome failedFile(const std::filesystem::path& file, Failure failure, bool 
 // file's failure; every command that runs a batch says it alike.
 Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds);
 
+// What a command adds to the batch's wiring, each step optional (the catalogue: its site).
+struct FileBatchSteps {
+    // In this process, as each file's outcome is delivered and before it is printed and
+    // recorded: the outcome as the command keeps it.
+    std::function<FileOutcome(const FileJob& job, FileOutcome outcome)> settle;
+    // Once the batch has ended, stopped or not, before its summary: false when the command's
+    // own work failed (the exit status is then 1).
+    std::function<bool(const BatchResult& result)> finish;
+    // The summary of a batch that ran to its end, in place of the count of files, told unless
+    // quiet however many files there were. A stopped batch tells the count of files.
+    std::function<std::string(const BatchTally& tally, double seconds)> summary;
+};
+
 // Runs `convert` for every job not skipped in worker processes, printing each outcome in
-// the order of the jobs, recording it in the report and, for a batch (or a stopped run), a
-// summary of the files `done` ("converted", "read", "listed"); with `bar` a progress bar
-// unless quiet. Returns the exit status.
+// the order of the jobs, recording it (and each skipped job) in the report and, for a batch
+// (or a stopped run), a summary of the files `done` ("converted", "read", "listed"); with
+// `bar` a progress bar unless quiet. A batch stopped by a signal ends this process by it, once
+// the report is closed. Returns the exit status.
 int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, bool json,
-                 const char* done, bool bar, const std::function<FileOutcome(const FileJob& job)>& convert);
+                 const char* done, bool bar, const std::function<FileOutcome(const FileJob& job)>& convert,
+                 const FileBatchSteps& steps = {});
 
 // The most threads each conversion may use to paint and compress: the cores shared among the
 // workers that run at once, so that a batch does not start every core's worth of threads in

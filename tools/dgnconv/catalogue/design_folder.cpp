@@ -104,6 +104,13 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     }
     card["objects"] = objects;
     card["objectCount"] = total;
+    std::optional<LevelCounts> levels;
+    if (auto failure = levelsOf(conversion->drawing(), levels))
+        return *failure;
+    Json designLevels = Json::array();
+    for (const LevelCount& level : levels.value_or(LevelCounts{}))
+        designLevels.push_back(Json::array({level.level, level.objects}));
+    card["designLevels"] = designLevels;
     card["texts"] = survey.texts.size();
 
     Json page = {{"card", nullptr}};
@@ -119,6 +126,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         const PyramidPlan plan = planPyramid(box, survey.detailScale, settings.limits);
         PictureOptions picture;
         picture.background = settings.background;
+        picture.storedColours = settings.storedColours;
         picture.pngLevel = settings.pngLevel;
         PaintedTiles painted;
         if (auto failure = paintTiles(*conversion, plan, folder, picture, painted))

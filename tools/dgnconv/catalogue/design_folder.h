@@ -20,6 +20,7 @@ namespace dgnconv::catalogue {
 struct DesignSettings {
     PyramidLimits limits;
     std::optional<uint32_t> background;  // 0x00BBGGRR; none for the module's black
+    bool storedColours = false;           // as stored even on a light background
     int pngLevel = 6;
 };
 
@@ -32,8 +33,9 @@ struct DesignEntry {
 // The card that the index shows for a design: {"id", "path", "name", "folder", then either
 // "ok": true, "design", "dimensions" (2 or 3), "units" (when the header holds them), "frame"
 // {"units": "master" or "design", "label", "designPerUnit", "origin"}, "extents" in the
-// frame's units and "designExtents" (both null when empty), "objects" {kind: count}, "texts",
-// "levels", "tiles" (kept), "blankTiles" (left out as empty) and "thumbnail" [width, height]
+// frame's units and "designExtents" (both null when empty), "objects" {kind: count},
+// "designLevels" [[level, objects], ...] (the design's levels in use, in order), "texts",
+// "levels" (the pyramid's zoom levels), "tiles" (kept), "blankTiles" (left out as empty) and "thumbnail" [width, height]
 // (null when empty), or "ok": false, "error" in words and the "code".
 Json cardOf(const DesignEntry& entry);  // the common part
 Json failedCard(const DesignEntry& entry, const Failure& failure);

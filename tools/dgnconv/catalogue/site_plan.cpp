@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool namedAsDesign(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".dgn";
-}
-
 bool inside(const fs::path& path, const fs::path& folder)
 {
     std::error_code error;
@@ -38,29 +30,14 @@ bool inside(const fs::path& path, const fs::path& folder)
 
 }  // namespace
 
-std::vector<fs::path> findDesigns(const std::vector<fs::path>& given, const fs::path& site)
+std::vector<fs::path> siteDesigns(const std::vector<Input>& inputs, const fs::path& site)
 {
     std::error_code error;
     const fs::path siteFolder = fs::weakly_canonical(site, error);
     std::set<std::string> found;  // sorted as the pages show them: by the path's text
-    for (const fs::path& path : given) {
-        if (!fs::is_directory(path, error)) {
-            found.insert(path.lexically_normal().string());
-            continue;
-        }
-        fs::recursive_directory_iterator walk(path, fs::directory_options::skip_permission_denied,
-                                              error);
-        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-            const fs::directory_entry& entry = *walk;
-            if (entry.is_directory(error) && inside(entry.path(), siteFolder)) {
-                walk.disable_recursion_pending();
-                continue;
-            }
-            if (namedAsDesign(entry.path()) && entry.is_regular_file(error))
-                found.insert(entry.path().lexically_normal().string());
-        }
-        error.clear();
-    }
+    for (const Input& input : inputs)
+        if (!input.found || !inside(input.path.parent_path(), siteFolder))
+            found.insert(input.path.lexically_normal().string());
     return {found.begin(), found.end()};
 }
 

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "tools/dgnconv/design/report.h"
+#include "tools/dgnconv/files/inputs.h"
 
 namespace dgnconv::catalogue {
 
-// The design files of `given`: files as they are, and every file named *.dgn (in any case)
-// inside a folder, searched through its subfolders (symbolic links to folders not followed,
-// the site itself left out). Sorted by path, each once.
-std::vector<std::filesystem::path> findDesigns(const std::vector<std::filesystem::path>& given,
+// The designs of a site from those given (gatherInputs): by their paths made plain (no "."
+// or ".." parts), sorted by path, each once; a design found by walking a folder that lies
+// inside the site itself is left out.
+std::vector<std::filesystem::path> siteDesigns(const std::vector<Input>& inputs,
                                                const std::filesystem::path& site);
 
 // The name of a design's folder: 16 hexadecimal digits from its path, the same every run.

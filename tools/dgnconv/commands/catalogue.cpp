@@ -36,11 +36,12 @@ using namespace catalogue;
 namespace {
 
 struct CatalogueOptions {
-    std::vector<fs::path> inputs;  // design files, and folders searched for *.dgn
+    std::vector<fs::path> inputs;  // design files, folders walked with -r, - for standard input
     fs::path site;
     int32_t tileSize = 256;
     int32_t largestSide = 8192;   // the deepest zoom level's longer side at most, in pixels
     std::optional<uint32_t> background;
+    bool storedColours = false;   // as stored even on a light background (PictureOptions)
     BatchOptions batch;
     std::string version;          // dgnconv's: a new version remakes every design
 };
@@ -135,6 +136,17 @@ void writeAssets(const fs::path& site)
             writeIfChanged(site / asset.path, asset.bytes);
 }
 
+// The designs of the site, from those given: this run's share of them, sorted by path.
+std::vector<fs::path> designsOfSite(const CatalogueOptions& command, const fs::path& site)
+{
+    std::vector<fs::path> paths = siteDesigns(designsGiven(command.inputs, command.batch.inputs), site);
+    if (paths.empty())
+        throw UsageError("no design files (*.dgn) among the inputs");
+    if (const auto& shard = command.batch.shard)
+        std::erase_if(paths, [&](const fs::path& path) { return shareOf(path, shard->count) != shard->index; });
+    return paths;
+}
+
 // Makes or brings up to date the site; returns the exit status (kExitFailed when any design
 // failed, the site being whole even so).
 int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
@@ -145,19 +157,19 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     const fs::path designsFolder = site / "designs";
     const fs::path work = site / ".work";
 
-    const std::vector<fs::path> paths = findDesigns(command.inputs, site);
-    if (paths.empty())
-        throw UsageError("no design files (*.dgn) among the inputs");
+    const std::vector<fs::path> paths = designsOfSite(command, site);
 
     DesignSettings settings;
     settings.limits.tileSize = command.tileSize;
     settings.limits.largestSide = command.largestSide;
     settings.background = command.background;
+    settings.storedColours = command.storedColours;
     const Json settingsJson = {{"dgnconv", command.version},
                                {"tileSize", settings.limits.tileSize},
                                {"largestSide", settings.limits.largestSide},
                                {"background", settings.background ? colourText(*settings.background) : ""},
-                               {"pngLevel", settings.pngLevel}};
+                               {"pngLevel", settings.pngLevel},
+                               {"colours", settings.storedColours ? "stored" : "for the page"}};
     SiteState old = readState(site / kStateName);
     std::map<std::string, KeptDesign> kept;
     if (old.settings == settingsJson)
@@ -168,7 +180,8 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     std::vector<DesignEntry> entries;
     std::vector<std::optional<FileStamp>> stamps;
     std::vector<std::optional<Json>> cards;
-    std::vector<std::size_t> toMake;
+    std::vector<FileJob> jobs;
+    std::map<fs::path, std::size_t> entryOf;
     std::set<std::string> ids;
     for (const fs::path& path : paths) {
         DesignEntry entry{designId(path), path};
@@ -176,13 +189,11 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
             entry.id = designId(path.string() + "#" + std::to_string(probe));
         const auto stamp = stampOf(path);
         const auto found = kept.find(path.string());
-        if (found != kept.end() && found->second.id == entry.id &&
-            stillGood(found->second, stamp, designsFolder / entry.id))
-            cards.push_back(found->second.card);
-        else {
-            cards.push_back(std::nullopt);
-            toMake.push_back(entries.size());
-        }
+        const bool unchanged = found != kept.end() && found->second.id == entry.id &&
+                               stillGood(found->second, stamp, designsFolder / entry.id);
+        cards.push_back(unchanged ? std::optional<Json>(found->second.card) : std::nullopt);
+        jobs.push_back({path, designsFolder / entry.id, unchanged});
+        entryOf.emplace(path, entries.size());
         entries.push_back(std::move(entry));
         stamps.push_back(stamp);
     }
@@ -191,48 +202,9 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     for (const auto& leftover : fs::directory_iterator(work, error))
         fs::remove_all(leftover.path(), error);
 
-    Console console(wantsProgressBar(command.batch.quiet), toMake.size());
-    std::size_t failed = 0;
-    BatchHooks hooks;
-    hooks.started = [&](std::size_t i) { console.started(i, entries[toMake[i]].path.string()); };
-    hooks.finished = [&](std::size_t i) { console.finished(i); };
-    hooks.tick = [&] { console.tick(); };
-    hooks.lost = [&](std::size_t i, const WorkerLoss& loss) {
-        return failedOutcome(entries[toMake[i]], lossFailure(loss, command.batch.timeoutSeconds));
-    };
-    hooks.deliver = [&](std::size_t i, const FileOutcome& outcome) {
-        const DesignEntry& entry = entries[toMake[i]];
-        Json card = Json::parse(outcome.out, nullptr, false);
-        std::string err = outcome.err;
-        if (!card.is_object())
-            card = failedCard(entry, {kErrWorkerLost, "the conversion gave no account of itself"});
-        const fs::path target = designsFolder / entry.id;
-        std::string said;
-        if (card.value("ok", false)) {
-            try {
-                putInPlace(work / entry.id, target, work);
-                if (!command.batch.quiet)
-                    said = entry.path.string() + " -> " + target.string() + "/ (" +
-                           levelsText(card) + ")\n";
-            } catch (const fs::filesystem_error& problem) {
-                const Failure failure{kErrWriteOutput, "cannot write " + target.string() + ": " +
-                                                           problem.code().message()};
-                card = failedCard(entry, failure);
-                err = failureLine(entry.path, failure) + "\n";
-            }
-        } else {
-            fs::remove_all(target, error);
-        }
-        if (!card.value("ok", false))
-            ++failed;
-        cards[toMake[i]] = card;
-        console.write(said, err);
-    };
-    BatchLimits limits;
-    limits.jobs = command.batch.jobs > 0 ? command.batch.jobs : defaultJobs();
-    limits.timeoutSeconds = command.batch.timeoutSeconds;
-    const auto make = [&](std::size_t i) {
-        const DesignEntry& entry = entries[toMake[i]];
+    // In a worker: the design's folder made under .work.
+    const auto make = [&](const FileJob& job) {
+        const DesignEntry& entry = entries[entryOf.at(job.input)];
         const fs::path folder = work / entry.id;
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -245,69 +217,108 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
             return failedOutcome(entry, {kErrWriteOutput, problem.what()});
         }
     };
-    const BatchResult result = runBatch(toMake.size(), limits, make, hooks);
-    console.close();
 
-    // The site as it now stands: a design stopped by a signal before it was made keeps what
-    // an earlier run made of it, which the next run makes again.
-    SiteState state;
-    state.settings = settingsJson;
-    Json catalogueCards = Json::array();
-    Json texts = Json::object();
-    std::set<std::string> current;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::optional<Json> card = cards[i];
-        std::optional<FileStamp> stamp = stamps[i];
-        if (!card) {
-            const auto found = kept.find(entries[i].path.string());
-            if (found == kept.end() || found->second.id != entries[i].id)
-                continue;
-            card = found->second.card;
-            stamp = found->second.stamp;
+    FileBatchSteps steps;
+    // Here, as each design is done: its folder put in place and its card kept; what goes to
+    // standard output is the line saying so.
+    steps.settle = [&](const FileJob& job, FileOutcome outcome) {
+        const std::size_t i = entryOf.at(job.input);
+        const DesignEntry& entry = entries[i];
+        Json card = Json::parse(outcome.out, nullptr, false);
+        if (!card.is_object())
+            card = failedCard(entry, outcome.code != 0 ? Failure{outcome.code, outcome.words}
+                                                       : Failure{kErrWorkerLost, "the conversion gave no account of itself"});
+        const fs::path target = designsFolder / entry.id;
+        std::string said;
+        if (card.value("ok", false)) {
+            try {
+                putInPlace(work / entry.id, target, work);
+                if (!command.batch.quiet)
+                    said = entry.path.string() + " -> " + target.string() + "/ (" +
+                           levelsText(card) + ")\n";
+            } catch (const fs::filesystem_error& problem) {
+                const Failure failure{kErrWriteOutput, "cannot write " + target.string() + ": " +
+                                                           problem.code().message()};
+                card = failedCard(entry, failure);
+                outcome.err = failureLine(entry.path, failure) + "\n";
+                outcome.code = failure.code;
+                outcome.words = failure.cause;
+            }
+        } else {
+            fs::remove_all(target, error);
         }
-        state.designs.push_back({entries[i].path.string(), entries[i].id,
-                                 stamp.value_or(FileStamp{}), *card});
-        catalogueCards.push_back(*card);
-        current.insert(entries[i].id);
-        if (!card->value("ok", false))
-            continue;
-        const fs::path folder = designsFolder / entries[i].id;
-        std::string held;
-        Json strings = readWhole(folder / "texts.json", held) ? Json::parse(held, nullptr, false)
-                                                              : Json();
-        if (strings.is_array() && !strings.empty())
-            texts[entries[i].id] = std::move(strings);
-        writeIfChanged(folder / "index.html", siteAsset("design.html"));
-    }
-    std::size_t removed = 0;
-    for (const auto& folder : fs::directory_iterator(designsFolder, error)) {
-        const std::string name = folder.path().filename().string();
-        if (looksLikeDesignId(name) && !current.contains(name)) {
-            fs::remove_all(folder.path(), error);
-            ++removed;
-        }
-    }
-    writeAssets(site);
-    writeWhole(site / "catalogue.js",
-               scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}));
-    writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts));
-    writeWhole(site / kStateName, stateText(state));
-    fs::remove_all(work, error);
+        outcome.ok = card.value("ok", false);
+        if (outcome.ok)
+            outcome.code = FLT_SUCCESS;
+        outcome.out = said;
+        cards[i] = card;
+        return outcome;
+    };
 
-    if (result.signal != 0)
-        endBySignal(result.signal);
+    // The site as it now stands, whether the batch ran to its end or was stopped: a design
+    // stopped by a signal before it was made keeps what an earlier run made of it, which the
+    // next run makes again.
     std::size_t failedNow = 0;
-    for (const Json& card : catalogueCards)
-        failedNow += card.value("ok", false) ? 0 : 1;
-    if (!command.batch.quiet) {
-        // Failed: every design of the site that has no view, whether tried now or before.
-        const std::size_t made = toMake.size() - failed;
-        std::fprintf(stderr, "%zu designs: %zu made, %zu unchanged, %zu failed, %zu removed, in %s\n",
-                     catalogueCards.size(), made, catalogueCards.size() - made - failedNow,
-                     failedNow, removed, formatDuration(console.elapsedSeconds()).c_str());
-        std::fprintf(stderr, "The catalogue: %s\n", (site / "index.html").c_str());
-    }
-    return failedNow == 0 ? kExitOk : kExitFailed;
+    std::size_t shown = 0;
+    std::size_t removed = 0;
+    steps.finish = [&](const BatchResult&) {
+        SiteState state;
+        state.settings = settingsJson;
+        Json catalogueCards = Json::array();
+        Json texts = Json::object();
+        std::set<std::string> current;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::optional<Json> card = cards[i];
+            std::optional<FileStamp> stamp = stamps[i];
+            if (!card) {
+                const auto found = kept.find(entries[i].path.string());
+                if (found == kept.end() || found->second.id != entries[i].id)
+                    continue;
+                card = found->second.card;
+                stamp = found->second.stamp;
+            }
+            state.designs.push_back({entries[i].path.string(), entries[i].id,
+                                     stamp.value_or(FileStamp{}), *card});
+            catalogueCards.push_back(*card);
+            current.insert(entries[i].id);
+            if (!card->value("ok", false))
+                continue;
+            const fs::path folder = designsFolder / entries[i].id;
+            std::string held;
+            Json strings = readWhole(folder / "texts.json", held) ? Json::parse(held, nullptr, false)
+                                                                  : Json();
+            if (strings.is_array() && !strings.empty())
+                texts[entries[i].id] = std::move(strings);
+            writeIfChanged(folder / "index.html", siteAsset("design.html"));
+        }
+        for (const auto& folder : fs::directory_iterator(designsFolder, error)) {
+            const std::string name = folder.path().filename().string();
+            if (looksLikeDesignId(name) && !current.contains(name)) {
+                fs::remove_all(folder.path(), error);
+                ++removed;
+            }
+        }
+        writeAssets(site);
+        writeWhole(site / "catalogue.js",
+                   scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}));
+        writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts));
+        writeWhole(site / kStateName, stateText(state));
+        fs::remove_all(work, error);
+        shown = catalogueCards.size();
+        for (const Json& card : catalogueCards)
+            failedNow += card.value("ok", false) ? 0 : 1;
+        return failedNow == 0;
+    };
+
+    // Failed: every design of the site that has no view, whether tried now or before.
+    steps.summary = [&](const BatchTally& tally, double seconds) {
+        const std::size_t made = tally.done - tally.failed;
+        return std::to_string(shown) + " designs: " + std::to_string(made) + " made, " +
+               std::to_string(shown - made - failedNow) + " unchanged, " +
+               std::to_string(failedNow) + " failed, " + std::to_string(removed) + " removed, in " +
+               formatDuration(seconds) + "\nThe catalogue: " + (site / "index.html").string();
+    };
+    return runFileBatch(jobs, command.batch, false, "made", true, make, steps);
 }
 
 class Catalogue : public CommandRun {
@@ -315,10 +326,7 @@ public:
     explicit Catalogue(CLI::App& app)
     {
         options_.version = DGNCONV_VERSION;
-        app.add_option("inputs", options_.inputs,
-                       "design files, and folders searched (with their subfolders) for *.dgn")
-            ->required()
-            ->type_name("INPUT");
+        addInputOptions(app, options_.inputs, options_.batch, shard_);
         app.add_option("-o,--output", options_.site,
                        "the site's folder: new, empty, or a catalogue made before (then "
                        "brought up to date)")
@@ -343,20 +351,26 @@ public:
         app.add_option("--background", background_, "paint the designs on this colour instead of black")
             ->check(kColourText)
             ->type_name("COLOUR");
+        app.add_flag("--stored-colours", options_.storedColours,
+                     "paint every colour as the design stores it; otherwise, on a light "
+                     "--background, colours too close to it to be seen are painted black");
         addBatchOptions(app, options_.batch, "no progress bar and no line per design made");
         app.footer(
             "The site works opened straight from the disk (SITE/index.html) or served as it is by\n"
             "any static web server; publish it by copying the folder. Run again with the same\n"
             "SITE to bring it up to date: designs that did not change are kept, changed ones made\n"
             "again, and those no longer among the inputs removed. A design that fails gets a card\n"
-            "saying why, and the rest of the site stands.\n"
+            "saying why, and the rest of the site stands. With --shard the site holds this\n"
+            "run's share of the designs.\n"
             "Examples:\n"
-            "  dgnconv catalogue archive/ -o site\n"
-            "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 16384");
+            "  dgnconv catalogue -r archive/ -o site\n"
+            "  dgnconv catalogue plans/*.dgn -o /var/www/plans -j 8 --largest-side 16384\n"
+            "  find archive -name '*.dgn' -print0 | dgnconv catalogue --files-from - -o site");
     }
 
     void finish() override
     {
+        finishInputs(options_.batch, shard_);
         if (!background_.empty())
             options_.background = parseColour(background_);
         if (options_.largestSide < options_.tileSize)
@@ -368,6 +382,7 @@ public:
 
 private:
     CatalogueOptions options_;
+    std::string shard_;
     std::string background_;
 };
 

@@ -47,6 +47,8 @@ FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const In
     report.frame = design.frame();
     if (const auto failure = summarise(conversion.drawing(), report.counts, report.extents))
         return failedFile(file, *failure, command.json);
+    if (const auto failure = levelsOf(conversion.drawing(), report.levels))
+        return failedFile(file, *failure, command.json);
     FileOutcome outcome = succeeded(command.json ? jsonLine(infoJson(report)) : infoText(report),
                                     design.windowWarning(picture));
     outcome.code = FLT_SUCCESS;

@@ -38,6 +38,14 @@ const CLI::Validator kBackgroundText(
     },
     "");
 
+const CLI::Validator kLevelsText(
+    [](std::string& text) {
+        return parseLevels(text) ? std::string()
+                                 : "expected levels 0 to 63 and ranges of them, as 3,10-14,63, "
+                                   "not " + text;
+    },
+    "");
+
 namespace {
 
 const CLI::Validator kJobsText(

@@ -17,6 +17,8 @@ namespace dgnconv {
 // A colour: #rrggbb, #rgb or a name; the background of render also takes "none".
 extern const CLI::Validator kColourText;
 extern const CLI::Validator kBackgroundText;
+// Levels 0 to 63 and ranges of them: 3,10-14,63.
+extern const CLI::Validator kLevelsText;
 
 // The designs given: the files, -r, --files-from, --shard (its text into `shard`, read by
 // finishInputs) and --report.

@@ -39,7 +39,7 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     FileConversion& conversion = design.conversion();
     if (const auto failure = conversion.examine(picture, true))
         return failedFile(target.input, *failure, false);
-    const std::string warning = design.windowWarning(picture);
+    const std::string warning = design.windowWarning(picture) + design.levelsWarning(picture);
     if (const auto failure = conversion.render(target.output, target.format, picture))
         return failedFile(target.input, *failure, false);
 
@@ -78,6 +78,20 @@ public:
                        "with transparency, SVG and PDF pages without one)")
             ->check(kBackgroundText)
             ->type_name("COLOUR");
+        app.add_flag("--stored-colours", options_.picture.storedColours,
+                     "paint every colour as the design stores it; otherwise, on a light "
+                     "--background, colours too close to it to be seen (white on white) are "
+                     "painted black, as on paper");
+        app.add_option("--levels", levels_,
+                       "paint only the objects on these levels, as 3,10-14 (info lists a "
+                       "design's levels); the picture keeps the whole drawing's frame")
+            ->check(kLevelsText)
+            ->type_name("LIST");
+        app.add_option("--hide-levels", hiddenLevels_,
+                       "leave out the objects on these levels, as 3,10-14 (with --levels: of "
+                       "those)")
+            ->check(kLevelsText)
+            ->type_name("LIST");
         app.add_flag("--no-antialias", noAntialias_, "paint without anti-aliasing");
         app.add_option("--png-level", options_.picture.pngLevel,
                        "PNG compression, 0 (fastest) to 9 (smallest file); default 4")
@@ -101,6 +115,10 @@ public:
         finishInputs(options_.batch, shard_);
         finishPicture(options_.picture, size_, window_);
         options_.picture.antialias = !noAntialias_;
+        if (!levels_.empty() || !hiddenLevels_.empty())
+            options_.picture.shownLevels =
+                (levels_.empty() ? ~LevelSet{0} : *parseLevels(levels_)) &
+                ~(hiddenLevels_.empty() ? LevelSet{0} : *parseLevels(hiddenLevels_));
         if (background_ == "none")
             options_.picture.transparent = true;
         else if (!background_.empty())
@@ -117,7 +135,7 @@ public:
         // Every output is planned from the whole list, so that each machine of a shared batch
         // names its outputs as the others do.
         const std::vector<RenderTarget> planned =
-            planOutputs(gatherInputs(command.files, command.batch.inputs), command.out, command.format);
+            planOutputs(designsGiven(command.files, command.batch.inputs), command.out, command.format);
         std::vector<FileJob> all;
         for (const RenderTarget& target : planned)
             all.push_back({target.input, target.output, false});
@@ -143,6 +161,8 @@ private:
     std::string window_;
     std::string background_;
     std::string format_;
+    std::string levels_;
+    std::string hiddenLevels_;
     bool noAntialias_ = false;
 };
 

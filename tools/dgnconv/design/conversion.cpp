@@ -10,7 +10,9 @@
 #include "toolkit/host/requests.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/export.h"
+#include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/paint_options.h"
+#include "tools/dgnconv/design/drawing_reader.h"
 #include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/png/alpha_png.h"
 #include "tools/dgnconv/files/temporary_output.h"
@@ -60,6 +62,9 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
         if (auto failure = kernelFailure(vkxSetFrame(drawing_.get(), window, options.margin)))
             return failure;
     }
+    // Every command reads the design's levels from the drawing's layers.
+    if (auto failure = kernelFailure(vkxSetLayersByLevel(drawing_.get(), 1)))
+        return failure;
     dgnhost::InfoOptions request;
     request.width = options.size.width;
     request.height = options.size.height;
@@ -73,6 +78,61 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
         return explainFailure(file_, result.code);
     info_ = result.info;
     return std::nullopt;
+}
+
+std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, const std::string& name,
+                                                    const CoordinateFrame& frame, bool threeD,
+                                                    const GeoJsonCrs& crs, int64_t& features)
+{
+    const std::vector<ElementFacts>* facts = elementFacts();
+    const auto writeAll = [&](CheckedWrite& out) -> std::optional<Failure> {
+        GeoJsonWriter writer(out, name, frame, threeD, crs);
+        const std::optional<Failure> read =
+            forEachObject(drawing_.get(), [&](int32_t index, const DrawingObject& object) {
+                writer.add(object, facts != nullptr ? &(*facts)[static_cast<std::size_t>(index)] : nullptr);
+            });
+        features = writer.features();
+        if (read)
+            return read;
+        if (!writer.finish())
+            return writeFailure(output, kErrWriteOutput, out.error());
+        return std::nullopt;
+    };
+    if (output == "-") {
+        CheckedWrite out(stdout);
+        return writeAll(out);
+    }
+    makeParentFolder(output);
+    std::optional<TemporaryOutput> temporary;
+    try {
+        temporary.emplace(output);
+    } catch (const std::runtime_error& error) {
+        return writeFailure(output, kErrWriteOutput, error.what());
+    }
+    CheckedWrite out(temporary->stream());
+    if (auto failure = writeAll(out))
+        return failure;
+    std::string reason;
+    if (!temporary->commit(reason))
+        return writeFailure(output, kErrWriteOutput, reason);
+    return std::nullopt;
+}
+
+void FileConversion::listenToElements()
+{
+    listener_.emplace(drawing_.get());
+    vkxSetLayersByLevel(drawing_.get(), 1);
+}
+
+const std::vector<ElementFacts>* FileConversion::elementFacts() const
+{
+    if (!listener_)
+        return nullptr;
+    VkxDrawingInfo about{};
+    if (vkxGetDrawingInfo(drawing_.get(), &about) != VK_SUCCESS ||
+        listener_->facts().size() != static_cast<std::size_t>(about.objectCount))
+        return nullptr;
+    return &listener_->facts();
 }
 
 std::optional<Failure> FileConversion::frame(const std::array<double, 4>& window, PictureSize size)
@@ -91,6 +151,15 @@ std::optional<Failure> FileConversion::render(const fs::path& output, OutputForm
     // The colour is the drawing's, painted before its objects, over the module's black.
     if (options.background && !options.transparent)
         if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), &*options.background)))
+            return failure;
+    // A transparent picture is painted on black and on white to learn each pixel's coverage:
+    // its colours stay as stored, whatever the page it lands on.
+    const int32_t rule = options.storedColours || options.transparent ? VKX_COLOURS_AS_STORED
+                                                                      : VKX_COLOURS_FOR_PAGE;
+    if (auto failure = kernelFailure(vkxSetColourRule(drawing_.get(), rule)))
+        return failure;
+    if (options.shownLevels)
+        if (auto failure = showLevels(drawing_.get(), *options.shownLevels))
             return failure;
     makeParentFolder(output);
     if (options.transparent) {

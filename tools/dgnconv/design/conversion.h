@@ -12,6 +12,8 @@
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
 #include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/design/element_facts.h"
+#include "tools/dgnconv/design/geojson_writer.h"
 #include "tools/dgnconv/design/host_drawing.h"
 #include "tools/dgnconv/files/output_plan.h"
 #include "tools/dgnconv/png/png_encoder.h"
@@ -30,6 +32,11 @@ struct PictureOptions {
     // The part of the design shown, minX, minY, maxX, maxY in design units; none: all of it.
     std::optional<std::array<double, 4>> window;
     int32_t margin = 0;                 // pixels of background around the drawing
+    // The levels painted; none: all of them. The others are hidden, the frame stays.
+    std::optional<LevelSet> shownLevels;
+    // Paint every colour as stored; otherwise on a light background the colours too close to
+    // it to be seen (white on white) are painted black (vkxSetColourRule).
+    bool storedColours = false;
     // The most threads that paint and compress one picture; 0 lets the toolkit and the PNG
     // encoder choose (every core for a picture that takesThreads(), one for a smaller one).
     int32_t threads = 0;
@@ -43,8 +50,8 @@ public:
     FileConversion(const dgnhost::Module& module, std::filesystem::path file);
     const std::optional<Failure>& failure() const { return failure_; }
 
-    // fltInfo into this conversion's drawing. With `keepCache` the module leaves its cache for
-    // a load that follows. Nothing on success, else the failure, looked at closely
+    // fltInfo into this conversion's drawing, each object on the layer of its level. With
+    // `keepCache` the module leaves its cache for a load that follows. Nothing on success, else the failure, looked at closely
     // (explainFailure). A drawing keeps what was converted before a failure.
     std::optional<Failure> examine(const PictureOptions& options, bool keepCache);
 
@@ -58,6 +65,23 @@ public:
     // maxX, maxY in design units) at `size`, so that one reading of the design paints many
     // parts of it (a catalogue's tiles).
     std::optional<Failure> frame(const std::array<double, 4>& window, PictureSize size);
+
+    // After a successful examine(): the drawing as one GeoJSON FeatureCollection (geojson_writer.h)
+    // named `name`, positions in `frame` ([x, y, z] when `threeD`), into `output` (written under
+    // a temporary name first, as a picture is) or standard output ("-"). Each object gets its
+    // element's facts when listenToElements() came first. Nothing on success, else the failure;
+    // `features` counts those written.
+    std::optional<Failure> writeGeoJson(const std::filesystem::path& output, const std::string& name,
+                                        const CoordinateFrame& frame, bool threeD,
+                                        const GeoJsonCrs& crs, int64_t& features);
+
+    // Before examine(): the module tells which element each object it adds comes from, and
+    // puts each on the layer of its level ("level N").
+    void listenToElements();
+    // After examine() that listened: the element of each object in the drawing's order; null
+    // when not listening, or when the notes do not pair one to one with the drawing's objects
+    // (then no object is given another's facts).
+    const std::vector<ElementFacts>* elementFacts() const;
 
     const FileInfo& info() const { return info_; }
     const VectorHandle* drawing() const { return drawing_.get(); }
@@ -80,6 +104,7 @@ private:
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.
     HostDrawing drawing_;
+    std::optional<ElementListener> listener_;
     std::optional<dgnhost::Session> session_;  // none when the file could not be opened
     std::optional<Failure> failure_;
     FileInfo info_{};

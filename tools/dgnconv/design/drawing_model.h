@@ -35,6 +35,7 @@ struct Brush {
 struct DrawingObject {
     ObjectKind kind = ObjectKind::line;
     std::string layer;
+    std::optional<int> level;           // the design's level, when its layer is a level's
     Pen pen;
     std::optional<Brush> brush;         // polygon, ellipse, text
     std::vector<Point3> points;         // line (start, end), polyline, polygon
@@ -48,7 +49,10 @@ struct DrawingObject {
     double height = 0;                  // text: design units
     double width = 0;                   // text: design units
     std::optional<int32_t> alignment;   // text: VK_ALIGN_*, none when never set
-    double angle = 0;                   // text: degrees turned by vkRotateObject
+    std::string face;                   // text: the face its font record names
+    // Degrees turned about z by vkRotateObject: a text's baseline, an ellipse's axes, an arc's
+    // start (which the painter adds to `start`).
+    double angle = 0;
 };
 
 // The bounding box of a drawing in design units; empty for a drawing without objects.
@@ -59,6 +63,14 @@ struct Extents {
     double maxX = 0;
     double maxY = 0;
 };
+
+// The levels a drawing's objects are on, each with its objects, in the order of the levels;
+// a level without objects is not among them.
+struct LevelCount {
+    int level = 0;
+    std::size_t objects = 0;
+};
+using LevelCounts = std::vector<LevelCount>;
 
 // How many objects of each kind a drawing holds, indexed by the kind's VK_OBJECT_* number as
 // VkxDrawingInfo::objectsOfKind is.

@@ -2,6 +2,8 @@
 
 #include "kernels/vector_kernel.h"
 #include "toolkit/vkx/drawing_access.h"
+#include "tools/dgnconv/base/values.h"
+#include "tools/dgnconv/design/drawing_reader.h"
 #include "tools/dgnconv/design/report.h"
 
 namespace dgnconv {
@@ -52,6 +54,22 @@ std::string OpenedDesign::windowWarning(const PictureOptions& picture) const
            "which lies within (" + numberText(extents.minX) + ", " + numberText(extents.minY) +
            ") to (" + numberText(extents.maxX) + ", " + numberText(extents.maxY) + ") " +
            frame_.label() + "\n";
+}
+
+std::string OpenedDesign::levelsWarning(const PictureOptions& picture) const
+{
+    if (!picture.shownLevels)
+        return "";
+    std::optional<LevelCounts> levels;
+    if (levelsOf(conversion_.drawing(), levels) || !levels || levels->empty())
+        return "";
+    LevelSet used = 0;
+    for (const LevelCount& level : *levels)
+        used |= LevelSet{1} << level.level;
+    if ((used & *picture.shownLevels) != 0)
+        return "";
+    return conversion_.file().string() + ": warning: the levels shown (--levels, --hide-levels) "
+           "hold nothing of the drawing, whose objects are on levels " + levelsText(used) + "\n";
 }
 
 }  // namespace dgnconv

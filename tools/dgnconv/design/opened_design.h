@@ -45,6 +45,9 @@ public:
     // After examine(): a warning line when the picture's window shows nothing of the drawing
     // (the picture is blank), else "".
     std::string windowWarning(const PictureOptions& picture) const;
+    // After examine(): a warning line when the levels the picture shows (--levels,
+    // --hide-levels) hold none of the drawing's objects (the picture is blank), else "".
+    std::string levelsWarning(const PictureOptions& picture) const;
 
 private:
     InputFile input_;

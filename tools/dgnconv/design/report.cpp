@@ -88,6 +88,27 @@ std::string countsText(const KindCounts& counts)
 
 }  // namespace
 
+json levelsJson(const std::optional<LevelCounts>& levels)
+{
+    if (!levels)
+        return nullptr;
+    json out = json::array();
+    for (const LevelCount& level : *levels)
+        out.push_back({{"level", level.level}, {"objects", level.objects}});
+    return out;
+}
+
+std::string levelCountsText(const LevelCounts& levels)
+{
+    if (levels.empty())
+        return "none (no objects)";
+    std::string text = std::to_string(levels.size()) + ":";
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        text += (i == 0 ? " " : ", ") + std::to_string(levels[i].level) + " (" +
+                std::to_string(levels[i].objects) + ")";
+    return text;
+}
+
 std::string numberText(double value)
 {
     char text[32];
@@ -97,9 +118,125 @@ std::string numberText(double value)
     return std::string(text, result.ptr);
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts `text` at `at` (as RFC 3629 allows: no
+// overlong form, no surrogate, nothing past U+10FFFF), or 0 when none does.
+std::size_t utf8Length(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+void appendJson(std::string& out, const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += jsonString(key);
+            out += ':';
+            appendJson(out, member);
+        }
+        out += '}';
+        break;
+    }
+    case json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const json& element : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendJson(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case json::value_t::string:
+        out += jsonString(value.get_ref<const std::string&>());
+        break;
+    default:
+        out += value.dump();
+        break;
+    }
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = utf8Length(text, at);
+        if (length == 0) {
+            out += "\\udc";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++at;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\b') {
+            out += "\\b";
+        } else if (c == '\f') {
+            out += "\\f";
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    out += '"';
+    return out;
+}
+
 std::string jsonLine(const json& value)
 {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string line;
+    appendJson(line, value);
+    line += '\n';
+    return line;
 }
 
 json infoJson(const FileReport& report)
@@ -122,10 +259,12 @@ json infoJson(const FileReport& report)
         {"bitsPerPixel", report.info.bitsPerPixel},
         {"imageSize", report.info.imageSize},
         {"objects", objects},
-        {"extents", box(report.frame.extents(report.extents))},
-        {"extentsIn", unitsName(report.frame.units())},
-        {"designExtents", box(report.extents)},
     };
+    if (report.levels)
+        out["levels"] = levelsJson(report.levels);
+    out["extents"] = box(report.frame.extents(report.extents));
+    out["extentsIn"] = unitsName(report.frame.units());
+    out["designExtents"] = box(report.extents);
     if (report.header) {
         const DesignHeader& header = *report.header;
         out["design"] = formatName(header);
@@ -158,6 +297,8 @@ std::string infoText(const FileReport& report)
             " pixels, " + std::to_string(info.bitsPerPixel) + " bits per pixel, " +
             std::to_string(info.imageSize) + " bytes\n";
     text += "  objects     " + countsText(report.counts) + "\n";
+    if (report.levels)
+        text += "  levels      " + levelCountsText(*report.levels) + "\n";
     if (report.extents.empty)
         text += "  extents     none (no objects)\n";
     else {
@@ -180,14 +321,15 @@ std::string infoText(const FileReport& report)
 
 json objectJson(const DrawingObject& object)
 {
-    json out = {
-        {"kind", vk::objectKindName(object.kind)},
-        {"layer", object.layer},
-        {"pen",
-         {{"style", object.pen.style},
-          {"width", object.pen.width},
-          {"colour", colourText(object.pen.colour)}}},
-    };
+    json out = {{"kind", vk::objectKindName(object.kind)}};
+    // The design's level, or the drawing's layer when it is no level's.
+    if (object.level)
+        out["level"] = *object.level;
+    else
+        out["layer"] = object.layer;
+    out["pen"] = {{"style", object.pen.style},
+                  {"width", object.pen.width},
+                  {"colour", colourText(object.pen.colour)}};
     switch (object.kind) {
     case ObjectKind::line:
     case ObjectKind::polyline:
@@ -226,7 +368,9 @@ json objectJson(const DrawingObject& object)
 
 std::string objectLine(const DrawingObject& object)
 {
-    std::string line = std::string(vk::objectKindName(object.kind)) + " layer=" + object.layer +
+    std::string line = std::string(vk::objectKindName(object.kind)) +
+                       (object.level ? " level=" + std::to_string(*object.level)
+                                     : " layer=" + object.layer) +
                        " pen=" + colourText(object.pen.colour) + "," +
                        penStyleName(object.pen.style) + "," + std::to_string(object.pen.width);
     if (object.brush)

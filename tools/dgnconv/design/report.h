@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -25,12 +26,14 @@ struct FileReport {
     FileInfo info{};
     KindCounts counts{};
     Extents extents;                     // design units
+    std::optional<LevelCounts> levels;   // none when the drawing's layers are no levels
     std::optional<DesignHeader> header;  // what the design's header says, when it has one
     CoordinateFrame frame;               // the units the extents are given in
 };
 
 // {"file", "result": 1, "format", "width", "height", "bitsPerPixel", "imageSize",
-//  "objects": {kind: count for all six kinds}, "extents": [[xmin, ymin], [xmax, ymax]] or null
+//  "objects": {kind: count for all six kinds}, "levels": [{"level", "objects"}, ...] in the
+//  order of the levels, those with objects only (left out when the layers are no levels), "extents": [[xmin, ymin], [xmax, ymax]] or null
 //  in the frame's units, "extentsIn": "master" or "design", "designExtents" (design units
 //  as stored, null alike), then from the header "design": "DGN version 7, 2D" and, when it
 //  holds them, "units": {"master", "sub", "subPerMaster", "designPerSub", "origin": [x, y, z]
@@ -38,15 +41,24 @@ struct FileReport {
 Json infoJson(const FileReport& report);
 // {"file", "result": code, "error": cause}
 Json failureJson(const std::filesystem::path& file, const Failure& failure);
-// The file's name, then indented lines for the picture, the objects and the extents.
+// The file's name, then indented lines for the picture, the objects, the levels and the
+// extents.
 std::string infoText(const FileReport& report);
 
-// {"kind", "layer", "pen": {"style", "width", "colour": "#rrggbb"}, then by kind "points"
+// The levels in use as info --json gives them: [{"level": 2, "objects": 58}, ...]; null for
+// none known.
+Json levelsJson(const std::optional<LevelCounts>& levels);
+// "7: 2 (58), 3 (248), ...": how many levels, then each with its objects; "none (no objects)".
+std::string levelCountsText(const LevelCounts& levels);
+
+// {"kind", "level" (the design's level; "layer", its name, for a layer that is no level's),
+//  "pen": {"style", "width", "colour": "#rrggbb"}, then by kind "points"
 //  [[x, y, z], ...], "brush" {"style", "colour"}, "centre" [x, y, z], "radii" [primary,
 //  secondary], "radius", "start", "sweep", "origin", "text", "height", "width", "alignment"
 //  (only when set) and "angle"}
 Json objectJson(const DrawingObject& object);
-// One line, e.g. "line layer=0 pen=#ff0000,solid,0 points=(0,0,0) (10,5,0)".
+// One line, e.g. "line level=7 pen=#ff0000,solid,0 points=(0,0,0) (10,5,0)" ("layer=NAME"
+// for a layer that is no level's).
 std::string objectLine(const DrawingObject& object);
 
 // A number as the shortest text that reads back the same, without an exponent unless that
@@ -56,8 +68,13 @@ std::string numberText(double value);
 // A design file's 8-bit characters (ISO 8859-1) as UTF-8.
 using vk::latin1ToUtf8;
 
-// One JSON value on one line, ended by a newline; bytes that are not UTF-8 (a file's name)
-// become U+FFFD rather than stopping the output.
+// One JSON value on one line, ended by a newline. A string's bytes that are not UTF-8 (a file's
+// name on a system that allows any bytes) are kept, each as the escape \udcXX of its value XX
+// (0x80 to 0xFF), the lone surrogates of the convention that Python calls "surrogateescape":
+// `os.fsencode(json.loads(line)["input"])` gives back the name's bytes.
 std::string jsonLine(const Json& value);
+
+// A string as a JSON string, quotes and all, its bytes that are not UTF-8 escaped as above.
+std::string jsonString(std::string_view text);
 
 }  // namespace dgnconv

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <system_error>
 
 namespace dgnconv {
@@ -53,6 +54,31 @@ std::string readList(const fs::path& list)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The path a design is known by, however it was written: absolute, without "." and "..".
+fs::path identity(const fs::path& path)
+{
+    if (path == kStandardInput)
+        return path;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
+// Each design once, where it came first.
+std::vector<Input> onceEach(std::vector<Input> inputs, std::vector<RepeatedInput>* repeated)
+{
+    std::map<fs::path, fs::path> seen;  // identity -> the name it was first given by
+    std::vector<Input> once;
+    for (Input& input : inputs) {
+        const auto [first, fresh] = seen.emplace(identity(input.path), input.path);
+        if (fresh)
+            once.push_back(std::move(input));
+        else if (repeated != nullptr)
+            repeated->push_back({input.path, first->second});
+    }
+    return once;
+}
+
 }  // namespace
 
 std::vector<fs::path> namesInList(const std::string& list)
@@ -74,7 +100,8 @@ std::vector<fs::path> namesInList(const std::string& list)
     return names;
 }
 
-std::vector<Input> gatherInputs(const std::vector<fs::path>& given, const InputOptions& options)
+std::vector<Input> gatherInputs(const std::vector<fs::path>& given, const InputOptions& options,
+                                std::vector<RepeatedInput>* repeated)
 {
     std::vector<fs::path> names = given;
     if (options.filesFrom) {
@@ -102,7 +129,7 @@ std::vector<Input> gatherInputs(const std::vector<fs::path>& given, const InputO
     }
     if (inputs.empty())
         throw UsageError("no design to convert: the folders hold no file ending in .dgn");
-    return inputs;
+    return onceEach(std::move(inputs), repeated);
 }
 
 std::optional<Shard> parseShard(const std::string& text)

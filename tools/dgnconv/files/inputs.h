@@ -33,12 +33,22 @@ struct InputOptions {
 // `find -print0` writes them); empty names are passed over, a line's CR dropped.
 std::vector<std::filesystem::path> namesInList(const std::string& list);
 
+// A design named more than once: the name it was given again by, and the one it was first
+// given by.
+struct RepeatedInput {
+    std::filesystem::path again;
+    std::filesystem::path first;
+};
+
 // Every input in the order given: a list's names after the command line's, a folder's designs
-// (files ending in .dgn, in any case) in name order, its sub-folders walked too. Throws
+// (files ending in .dgn, in any case) in name order, its sub-folders walked too. A design
+// given more than once (the same path, however written: a.dgn, ./a.dgn, a folder walked twice)
+// is taken once, where it came first; each repetition goes into `repeated` when given. Throws
 // UsageError for a folder without -r, a list that cannot be read, standard input named twice
 // or read both as a list and as a design, and for no input at all.
 std::vector<Input> gatherInputs(const std::vector<std::filesystem::path>& given,
-                                const InputOptions& options);
+                                const InputOptions& options,
+                                std::vector<RepeatedInput>* repeated = nullptr);
 
 // --shard K/N: the K-th of N shares, 1 <= K <= N.
 struct Shard {

@@ -17,6 +17,8 @@ const char* extensionOf(OutputFormat format)
         return ".svg";
     case OutputFormat::pdf:
         return ".pdf";
+    case OutputFormat::geojson:
+        return ".geojson";
     case OutputFormat::png:
         break;
     }
@@ -27,7 +29,7 @@ std::optional<OutputFormat> formatNamed(std::string name)
 {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (OutputFormat format : {OutputFormat::png, OutputFormat::svg, OutputFormat::pdf})
+    for (OutputFormat format : {OutputFormat::png, OutputFormat::svg, OutputFormat::pdf, OutputFormat::geojson})
         if (name == extensionOf(format) + 1)
             return format;
     return std::nullopt;
@@ -38,7 +40,7 @@ std::optional<OutputFormat> formatOfPath(const fs::path& path)
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (OutputFormat format : {OutputFormat::png, OutputFormat::svg, OutputFormat::pdf})
+    for (OutputFormat format : {OutputFormat::png, OutputFormat::svg, OutputFormat::pdf, OutputFormat::geojson})
         if (extension == extensionOf(format))
             return format;
     return std::nullopt;
@@ -119,11 +121,15 @@ std::optional<std::vector<RenderTarget>> intoFolder(const std::vector<Input>& in
 }  // namespace
 
 std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs::path& out,
-                                      std::optional<OutputFormat> format)
+                                      std::optional<OutputFormat> format, bool geojson)
 {
+    const char* what = geojson ? "collection" : "picture";
+    if (geojson)
+        format = OutputFormat::geojson;
     if (out == "-") {
         if (inputs.size() != 1)
-            throw UsageError("-o - writes one picture to standard output: give one file");
+            throw UsageError(std::string("-o - writes one ") + what +
+                             " to standard output: give one file");
         return {{inputs.front().path, out, format.value_or(OutputFormat::png)}};
     }
     std::error_code error;
@@ -132,7 +138,9 @@ std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs
 
     if (oneNamed && !outIsFolder) {
         const auto named = formatOfPath(out);
-        if (!named)
+        if (geojson && named != OutputFormat::geojson)
+            throw UsageError(out.string() + ": the output must end in .geojson, or be a folder");
+        if (!named || (!geojson && named == OutputFormat::geojson))
             throw UsageError(out.string() +
                              ": the output must end in .png, .svg or .pdf, or be a folder");
         if (format && *format != *named)
@@ -145,13 +153,13 @@ std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs
         if (fs::exists(out, error))
             throw UsageError(out.string() + ": with several files the output must be a folder");
         if (formatOfPath(out))
-            throw UsageError(out.string() +
-                             ": with several files the output is a folder, not a picture's name");
+            throw UsageError(out.string() + ": with several files the output is a folder, not a " +
+                             what + "'s name");
     }
     for (const Input& input : inputs)
         if (input.path == kStandardInput)
             throw UsageError("- (standard input) has no name to keep in the folder " + out.string() +
-                             ": give -o NAME.png");
+                             ": give -o NAME" + extensionOf(format.value_or(OutputFormat::png)));
     const OutputFormat chosen = format.value_or(OutputFormat::png);
     std::string clash;
     if (auto targets = intoFolder(inputs, out, chosen, nullptr, clash))
@@ -163,12 +171,12 @@ std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs
 }
 
 std::vector<RenderTarget> planOutputs(const std::vector<fs::path>& inputs, const fs::path& out,
-                                      std::optional<OutputFormat> format)
+                                      std::optional<OutputFormat> format, bool geojson)
 {
     std::vector<Input> named;
     for (const fs::path& input : inputs)
         named.push_back({input, input.parent_path()});
-    return planOutputs(named, out, format);
+    return planOutputs(named, out, format, geojson);
 }
 
 bool outputUpToDate(const RenderTarget& target)

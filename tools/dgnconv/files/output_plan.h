@@ -9,11 +9,12 @@
 
 namespace dgnconv {
 
-enum class OutputFormat { png, svg, pdf };
+// The pictures of render, and dump's GeoJSON.
+enum class OutputFormat { png, svg, pdf, geojson };
 
-// ".png", ".svg" or ".pdf".
+// ".png", ".svg", ".pdf" or ".geojson".
 const char* extensionOf(OutputFormat format);
-// The format a name names ("png", "svg" or "pdf", in any case), or nothing.
+// The format a name names ("png", "svg", "pdf" or "geojson", in any case), or nothing.
 std::optional<OutputFormat> formatNamed(std::string name);
 // The format a path's extension names (in any case), or nothing.
 std::optional<OutputFormat> formatOfPath(const std::filesystem::path& path);
@@ -42,14 +43,15 @@ struct Input;
 // that contradicts the extension, an `out` that should be a folder but is a file or looks
 // like a picture's name, two inputs that still write the same output, standard input into a
 // folder, and an output that is an input itself. `out` "-" is standard output, for one input
-// only, in `format` (PNG when not given).
+// only, in `format` (PNG when not given). With `geojson` the one format is GeoJSON: a named
+// output must end in .geojson, and `format` is not looked at.
 std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs,
                                       const std::filesystem::path& out,
-                                      std::optional<OutputFormat> format);
+                                      std::optional<OutputFormat> format, bool geojson = false);
 // The same for files each named itself.
 std::vector<RenderTarget> planOutputs(const std::vector<std::filesystem::path>& inputs,
                                       const std::filesystem::path& out,
-                                      std::optional<OutputFormat> format);
+                                      std::optional<OutputFormat> format, bool geojson = false);
 
 // --skip-existing: the output exists and was written no earlier than its input changed.
 bool outputUpToDate(const RenderTarget& target);

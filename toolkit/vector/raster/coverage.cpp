@@ -1,0 +1,167 @@
+#include "toolkit/vector/raster/coverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "toolkit/vector/raster/rounding.h"
+
+namespace raster {
+
+void CoverageStrip::reset(int width, int top, int rows)
+{
+    width_ = std::max(0, width);
+    top_ = top;
+    rows_ = std::max(0, rows);
+    // A cell beyond the last pixel takes what an edge on the right border leaves over, and
+    // one more the right half of a cell's share.
+    cellsPerRow_ = width_ + 2;
+    const int blocks = (cellsPerRow_ + kBlockCells - 1) / kBlockCells;
+    wordsPerRow_ = (blocks + 31) / 32;
+    const size_t cells = size_t(cellsPerRow_) * size_t(rows_);
+    if (cellCapacity_ < cells) {
+        cells_.reset(static_cast<float*>(std::calloc(cells, sizeof(float))));
+        cellCapacity_ = cells_ ? cells : 0;
+        if (!cells_)
+            throw std::bad_alloc();
+    }
+    const size_t words = size_t(wordsPerRow_) * size_t(rows_);
+    if (wordCapacity_ < words) {
+        touched_.reset(static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t))));
+        wordCapacity_ = touched_ ? words : 0;
+        if (!touched_)
+            throw std::bad_alloc();
+    }
+    firstRow_ = rows_;
+    lastRow_ = -1;
+}
+
+void CoverageStrip::add(double x0, double y0, double x1, double y1)
+{
+    if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+        !std::isfinite(y1))
+        return;
+    float direction = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        direction = -1;
+    }
+    if (y1 <= top_ || y0 >= top_ + rows_ || (x0 >= width_ && x1 >= width_))
+        return;
+    // Cut where the edge crosses x = 0 and x = width: the part on the left counts on the left
+    // border, the part on the right is not seen.
+    const double w = width_;
+    auto crossing = [&](double x) {
+        return std::clamp(y0 + (x - x0) * (y1 - y0) / (x1 - x0), y0, y1);
+    };
+    double cuts[4] = {y0, 0, 0, y1};
+    int count = 1;
+    if ((x0 < 0) != (x1 < 0))
+        cuts[count++] = crossing(0);
+    if ((x0 < w) != (x1 < w))
+        cuts[count++] = crossing(w);
+    cuts[count++] = y1;
+    if (count == 4 && cuts[1] > cuts[2])
+        std::swap(cuts[1], cuts[2]);
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    for (int i = 0; i + 1 < count; ++i) {
+        const double ya = cuts[i], yb = cuts[i + 1];
+        if (!(yb > ya))
+            continue;
+        const double xm = x0 + ((ya + yb) / 2 - y0) * dxdy;
+        if (xm >= w)
+            continue;
+        double xa = x0 + (ya - y0) * dxdy, xb = x0 + (yb - y0) * dxdy;
+        if (xm <= 0) {
+            xa = 0;
+            xb = 0;
+        }
+        addWithin(std::clamp(xa, 0.0, w), ya, std::clamp(xb, 0.0, w), yb, direction);
+    }
+}
+
+void CoverageStrip::mark(int row, int first, int last)
+{
+    uint32_t* words = &touched_[size_t(row) * size_t(wordsPerRow_)];
+    for (int block = first / kBlockCells; block <= last / kBlockCells; ++block)
+        words[block >> 5] |= 1u << (block & 31);
+    firstRow_ = std::min(firstRow_, row);
+    lastRow_ = std::max(lastRow_, row);
+}
+
+// An edge downwards (y0 < y1) with 0 <= x <= width.
+void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, float direction)
+{
+    const double top = top_, bottom = top_ + rows_;
+    if (!(y1 > top && y0 < bottom))
+        return;
+    const int firstRow = floorToInt(std::max(y0, top));
+    const int endRow = ceilToInt(std::min(y1, bottom));
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    for (int r = firstRow; r < endRow; ++r) {
+        const double ya = std::max(double(r), y0), yb = std::min(double(r + 1), y1);
+        if (!(yb > ya))
+            continue;
+        const double xa = std::clamp(x0 + (ya - y0) * dxdy, 0.0, double(width_));
+        const double xb = std::clamp(x0 + (yb - y0) * dxdy, 0.0, double(width_));
+        const double d = (yb - ya) * direction;
+        const int row = r - top_;
+        float* cells = &cells_[size_t(row) * size_t(cellsPerRow_)];
+        const double left = std::min(xa, xb), right = std::max(xa, xb);
+        const int first = floorToInt(left);
+        const int endCell = ceilToInt(right);
+        if (endCell <= first + 1) {
+            // Within one cell: its share by the mean position, the rest to the next cell.
+            const double inside = (xa + xb) / 2 - first;
+            cells[first] += float(d * (1 - inside));
+            cells[first + 1] += float(d * inside);
+            mark(row, first, first + 1);
+            continue;
+        }
+        // Across cells: the area to the right of the edge, cell by cell.
+        const double slope = 1 / (right - left);
+        const double firstPart = left - first;
+        const double a0 = 0.5 * slope * (1 - firstPart) * (1 - firstPart);
+        const double lastPart = right - endCell + 1;
+        const double am = 0.5 * slope * lastPart * lastPart;
+        cells[first] += float(d * a0);
+        if (endCell == first + 2) {
+            cells[first + 1] += float(d * (1 - a0 - am));
+        } else {
+            const double a1 = slope * (1.5 - firstPart);
+            cells[first + 1] += float(d * (a1 - a0));
+            const float step = float(d * slope);
+            for (int x = first + 2; x < endCell - 1; ++x)
+                cells[x] += step;
+            const double a2 = a1 + (endCell - first - 3) * slope;
+            cells[endCell - 1] += float(d * (1 - a2 - am));
+        }
+        cells[endCell] += float(d * am);
+        mark(row, first, endCell);
+    }
+}
+
+void CoverageStrip::composite(const PixelTarget& target, uint32_t colour, int left, int right)
+{
+    auto rowOf = [&](int y) {
+        return reinterpret_cast<uint32_t*>(target.data + ptrdiff_t(y) * target.stride);
+    };
+    sweep(
+        left, right,
+        [&](int y, int x, uint32_t alpha) {
+            uint32_t& pixel = rowOf(y)[x];
+            pixel = alpha == 255 ? colour : blend(pixel, colour, alpha);
+        },
+        [&](int y, int from, int to, uint32_t alpha) {
+            uint32_t* pixels = rowOf(y);
+            if (alpha == 255)
+                std::fill(pixels + from, pixels + to, colour);
+            else
+                for (int x = from; x < to; ++x)
+                    pixels[x] = blend(pixels[x], colour, alpha);
+        });
+}
+
+}  // namespace raster
