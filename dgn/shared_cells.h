@@ -50,7 +50,6 @@ struct SharedCellTable {
     int32_t wordsLeft;       // words of it still to come
     int32_t drawnBudget;     // elements that placements may still draw in this run
     int32_t pointsBudget;    // points that the objects they draw may still hold in this run
-    int32_t cut;             // non-zero once a budget ran out with elements still to draw
 };
 
 void dgnSharedCellsInit(SharedCellTable* table);

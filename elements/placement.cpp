@@ -5,6 +5,7 @@
 
 #include "dgn/shared_cells.h"
 #include "dgn/state.h"
+#include "dgn/warnings.h"
 
 static void dgnPlacePoint(const DgnPlacement& p, VectorPoint* point)
 {
@@ -36,11 +37,18 @@ bool dgnChargePlacement(ConversionState* state, const ObjectHeader* descriptor)
     SharedCellTable* table = &state->sharedCells;
     if (points > table->pointsBudget) {
         table->pointsBudget = 0;
-        table->cut = 1;
+        dgnWarnPlacementsCut(state);
         return false;
     }
     table->pointsBudget -= points;
     return true;
+}
+
+void dgnWarnPlacementsCut(ConversionState* state)
+{
+    dgnWarn(state, "placements-cut-short", 1, state->reader.offset,
+            "placements drawn short: the run's bound on the elements or points drawn through "
+            "placements was reached");
 }
 
 double dgnPlace(const ConversionState* state, ObjectHeader* descriptor, double angle)

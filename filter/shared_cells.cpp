@@ -9,6 +9,7 @@
 #include "dgn/shared_cells.h"
 #include "dgn/state.h"
 #include "dgn/warnings.h"
+#include "elements/placement.h"
 #include "filter/dispatch.h"
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
@@ -45,11 +46,8 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
     int32_t at = definition->first;
     const int32_t end = definition->first + definition->bytes;
     int32_t result = FLT_SUCCESS;
-    while (result == FLT_SUCCESS && at < end) {
-        if (table->drawnBudget <= 0 || table->pointsBudget <= 0) {
-            table->cut = 1;  // what is left of this placement, and every later one, is left out
-            break;
-        }
+    while (result == FLT_SUCCESS && at < end && table->drawnBudget > 0 &&
+           table->pointsBudget > 0) {
         // Each kept element was whole when it was read: its words to follow give its length.
         const int32_t length = dgnGetU16(table->elements + at + 2) * 2 + 4;
         result = dgnHoldElement(reader, table->elements + at, length);
@@ -67,10 +65,8 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
         *reader = state->reader;
         state->reader = outer;
     }
-    if (result == FLT_SUCCESS && at < end && table->drawnBudget <= 0)
-        dgnWarn(state, "placements-cut-short", 1, state->reader.offset,
-                "placements drawn short: the run's bound on elements drawn through placements "
-                "was reached");
+    if (result == FLT_SUCCESS && at < end)
+        dgnWarnPlacementsCut(state);
     return result;
 }
 

@@ -338,7 +338,8 @@ TEST_F(SharedCells, ThePlacedElementsBoundIsTold)
 
 // Placements within placements multiply what one element costs: the points that placed objects
 // hold are bounded, counted in whole objects, and once the bound is reached the run's
-// placements are cut (a warning) while the design's own elements are all still drawn.
+// placements are cut and the drawing is told, while the design's own elements are all still
+// drawn.
 TEST_F(SharedCells, PlacedPointsAreBoundedAndTheCutIsKept)
 {
     // A curve placed 4 times a level, three levels deep: 64 curves.
@@ -372,8 +373,11 @@ TEST_F(SharedCells, PlacedPointsAreBoundedAndTheCutIsKept)
         run.sharedCells.pointsBudget =
             c.budget != 0 ? c.budget : static_cast<int32_t>(perCurve * c.curves + perCurve / 2);
         EXPECT_EQ(dgnConvert(&run, recording::openBytes(file.bytes())), FLT_SUCCESS);
-        EXPECT_EQ(run.sharedCells.cut != 0, c.cut) << c.curves;
         dgnStateFree(&run);
+        const auto warnings = callsNamed("vkxAddWarning");
+        EXPECT_EQ(!warnings.empty(), c.cut) << c.curves;
+        for (const Call* warning : warnings)
+            EXPECT_EQ(warningKind(*warning), "placements-cut-short");
 
         const auto drawn = objects();
         ASSERT_EQ(drawn.size(), c.curves + 1) << "the curves within the bound, then the line";
