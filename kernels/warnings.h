@@ -15,8 +15,9 @@
 
 // `kind`: a short name of the warning, 1 to 32 characters of a-z, 0-9 and '-'; `count`: how
 // many of what the words name, at least 1; `offset`: the byte in the design file where the
-// first of them stands, -1 when none; `words`: what was left out and why, for a person, to be
-// read after the count ("placements nested deeper than 8, not drawn"), at most 1000 bytes.
+// first of them stands, -1 when none; `words`: what was left out and why, for a person, a
+// phrase that the count follows ("placements nested deeper than 8, not drawn: 3"), at most
+// 1000 bytes.
 // A warning of a kind the drawing has already been told adds its count to that one's and keeps
 // the first offset and words. VK_SUCCESS, VK_ERR_BAD_HANDLE or VK_ERR_BAD_RECORD.
 typedef int32_t(KERNEL_CALL* VkAddWarning)(VectorHandle* handle, const char* kind, int32_t count,

@@ -61,6 +61,27 @@ inline std::string cutOffCause()
            " bytes begins there, but the file ends at byte " + std::to_string(bytes.size());
 }
 
+// The site plan's objects before cutOff()'s cut: a shape, a line string and a line.
+inline constexpr int kCutOffObjects = 3;
+
+// What dgnconv says of cutOff() on its line: partial, where the cut is and what was drawn
+// before it.
+inline std::string cutOffPartial()
+{
+    const std::string cause = cutOffCause();
+    const std::size_t colon = cause.find(": ");
+    return "partial: " + cause.substr(0, colon) + ": drew " + std::to_string(kCutOffObjects) +
+           " objects before it (" + cause.substr(colon + 2) + ")";
+}
+
+// A design cut inside its first element, before anything of it is read: it fails.
+inline dgnbuild::Bytes cutAtItsStart()
+{
+    dgnbuild::Bytes bytes = dgnbuild::sitePlan();
+    bytes.resize(100);
+    return bytes;
+}
+
 // The start of an OLE compound document, as a DGN version 8 file begins.
 inline dgnbuild::Bytes version8()
 {

@@ -278,7 +278,8 @@ TEST(DgnconvBatch, ReportsOfInfoAndDumpAndTheirFailuresAlike)
         EXPECT_EQ(records[1], (nlohmann::json{{"input", bad.string()}, {"output", nullptr}, {"outcome", "failed"},
                                               {"code", -9}, {"words", "not a DGN design file"},
                                               {"seconds", records[1]["seconds"]}, {"objects", nullptr},
-                                              {"bytes", records[1]["bytes"]}}))
+                                              {"bytes", records[1]["bytes"]},
+                                              {"warnings", nlohmann::json::array()}}))
             << command;
         // The failure in the JSON on standard output too, the same record for both commands.
         const auto lines = linesOf(run.out);

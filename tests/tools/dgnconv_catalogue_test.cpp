@@ -92,11 +92,15 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     folder.write("plans/north.dgn", labelled("NORTH GATE"));
     folder.write("plans/old/south.dgn", labelled("SOUTH GATE"));
     folder.write("plans/old/cut.dgn", designs::cutOff());
+    folder.write("plans/old/start.dgn", designs::cutAtItsStart());
     folder.write("plans/notes.txt", std::string("not a design"));
     const fs::path site = folder / "site";
     const ProgramRun run = dgnconv({"catalogue", "-r", folder / "plans", "-o", site, "-j", "2"});
     EXPECT_EQ(run.status, 1) << "a design failed: " << run.err;
-    EXPECT_NE(run.err.find("cut.dgn: " + designs::cutOffCause()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cut.dgn: " + designs::cutOffPartial() + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("start.dgn: damaged at byte 36: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("4 designs: 3 made, 0 unchanged, 1 failed, 1 partial (damaged), "),
+              std::string::npos) << run.err;
 
     for (const char* shipped : {"index.html", "catalogue.js", "texts.js", "assets/catalogue.css",
                                 "assets/index-page.js", "assets/design-page.js", "assets/common.js",
@@ -107,7 +111,7 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
     EXPECT_FALSE(fs::exists(site / ".work")) << "no work left behind";
 
     const json cards = cardsOf(site);
-    ASSERT_EQ(cards.size(), 3u) << "the folder searched, only *.dgn taken";
+    ASSERT_EQ(cards.size(), 4u) << "the folder searched, only *.dgn taken";
     std::vector<std::string> paths;
     for (const json& card : cards)
         paths.push_back(card["path"]);
@@ -132,10 +136,21 @@ TEST(DgnconvCatalogue, WritesTheSiteWithACardForEveryDesign)
               cardNamed(site, "south.dgn")["id"].get<std::string>() / "index.html"))
         << "a design's page holds nothing of the design: its data is in data.js";
 
+    EXPECT_TRUE(north["partial"].is_null());
+    EXPECT_EQ(north["leftOut"], json::array());
+
+    // A damaged design's card shows what came before the damage, and says where it is.
     const json cut = cardNamed(site, "cut.dgn");
-    EXPECT_EQ(cut["ok"], false);
-    EXPECT_EQ(cut["error"], designs::cutOffCause());
-    EXPECT_FALSE(fs::exists(site / "designs" / cut["id"].get<std::string>()));
+    EXPECT_EQ(cut["ok"], true);
+    EXPECT_EQ("partial: " + cut["partial"].get<std::string>(), designs::cutOffPartial());
+    EXPECT_EQ(cut["objectCount"], designs::kCutOffObjects);
+    EXPECT_TRUE(readPng(site / "designs" / cut["id"].get<std::string>() / "tiles/0/0_0.png"));
+
+    // One damaged before any object of it was read (in its colour table) fails.
+    const json start = cardNamed(site, "start.dgn");
+    EXPECT_EQ(start["ok"], false);
+    EXPECT_EQ(start["error"].get<std::string>().rfind("damaged at byte 36: ", 0), 0u) << start;
+    EXPECT_FALSE(fs::exists(site / "designs" / start["id"].get<std::string>()));
 
     const json texts = siteData(site / "texts.js");
     EXPECT_EQ(texts[north["id"].get<std::string>()],

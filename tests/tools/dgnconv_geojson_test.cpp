@@ -1,5 +1,6 @@
 // `dgnconv dump --geojson` run as a person runs it: positions in the design's frame, what
 // each feature tells of its element, where the collections go, and what is refused.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -127,22 +128,29 @@ TEST(DgnconvGeoJson, CollectionsGoWhereRendersPicturesGo)
     (void)site;
 }
 
-// A design that cannot be read whole writes no collection, says why, and the batch goes on;
-// what the command line gets wrong is refused before any work.
+// A design that cannot be read at all writes no collection, says why, and the batch goes on;
+// a damaged one gives the collection of what came before the damage, marked partial; what the
+// command line gets wrong is refused before any work.
 TEST(DgnconvGeoJson, FailuresAndMistakes)
 {
     TempFolder folder;
     const auto cut = folder.write("cut.dgn", designs::cutOff());
+    const auto start = folder.write("start.dgn", designs::cutAtItsStart());
     const auto blocks = folder.write("blocks.dgn", designs::blocks());
-    const ProgramRun run =
-        dgnconv({"dump", "--geojson", cut.string(), blocks.string(), "-o", (folder / "out").string()});
+    const ProgramRun run = dgnconv({"dump", "--geojson", cut.string(), start.string(), blocks.string(),
+                                    "-o", (folder / "out").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(cut.string() + ": " + designs::cutOffCause()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(cut.string() + ": " + designs::cutOffPartial() + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(start.string() + ": damaged at byte 36: "), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::exists(folder / "out/blocks.geojson"));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
         left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"blocks.geojson"}) << "no half collection, no temporary";
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"blocks.geojson", "cut.geojson"}))
+        << "no collection of the unreadable design, no temporary";
+    EXPECT_NE(readWhole(folder / "out/cut.geojson").find("\"features\""), std::string::npos);
 
     const struct {
         std::vector<std::string> arguments;

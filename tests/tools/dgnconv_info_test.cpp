@@ -195,13 +195,13 @@ TEST(DgnconvDump, TextLinesAndWhatACutOffFileStillHolds)
               "polygon level=1 pen=#0000ff,solid,0 brush=#0000ff,solid points=(0,0,0) (500,0,0) (500,250,0) (0,250,0) (0,0,0)\n"
               "polygon level=1 pen=#00ff00,solid,0 brush=#00ff00,solid points=(500,0,0) (1000,0,0) (1000,500,0) (500,500,0) (500,0,0)\n");
 
-    // The objects read before the cut are listed, then the cut is told.
+    // The objects read before the cut are listed, then the cut is told: the file is partial.
     const auto cut = folder.write("cut.dgn", designs::cutOff());
     const ProgramRun partial = dgnconv({"dump", "--json", cut});
     EXPECT_EQ(partial.status, 1);
-    EXPECT_EQ(partial.err, cut.string() + ": " + designs::cutOffCause() + " (-7)\n");
+    EXPECT_EQ(partial.err, cut.string() + ": " + designs::cutOffPartial() + "\n");
     const auto lines = linesOf(partial.out);
-    EXPECT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(designs::kCutOffObjects));
     EXPECT_EQ(json::parse(lines.front())["kind"], "polygon");
 }
 
@@ -213,8 +213,9 @@ TEST(DgnconvDump, ManyFilesEachLineNamingItsFile)
     const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
     const ProgramRun text = dgnconv({"dump", blocks, cut, plan});
     EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(withoutSummary(text.err), cut.string() + ": " + designs::cutOffCause() + " (-7)\n");
-    EXPECT_NE(text.err.find("3 files: 2 listed, 1 failed, in 0:0"), std::string::npos) << text.err;
+    EXPECT_EQ(withoutSummary(text.err), cut.string() + ": " + designs::cutOffPartial() + "\n");
+    EXPECT_NE(text.err.find("3 files: 2 listed, 1 partial (damaged), 0 failed, in 0:0"),
+              std::string::npos) << text.err;
     const std::string single = dgnconv({"dump", blocks}).out;
     std::map<std::string, std::size_t> linesOfFile;
     std::string lastFile;

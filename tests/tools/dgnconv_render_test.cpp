@@ -206,17 +206,19 @@ TEST(DgnconvRender, ABadFileIsNamedAndTheOthersAreStillConverted)
         const ProgramRun run = dgnconv({"render", first, notes, cut, missing, plan, last, "-o", out, "-j", jobs});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(withoutSummary(run.err), notes.string() + ": not a DGN design file (-9)\n" +
-                               cut.string() + ": " + designs::cutOffCause() + " (-7)\n" +
+                               cut.string() + ": " + designs::cutOffPartial() + "\n" +
                                missing.string() + ": cannot be opened: No such file or directory (-14)\n" +
                                plan.string() + ": a DGN version 8 file, which this filter does not read (-9)\n")
             << jobs << " jobs";
-        EXPECT_EQ(linesOf(run.out).size(), 2u) << run.out;
-        // Only the good files have pictures, and no half-written file is left.
+        EXPECT_EQ(linesOf(run.out).size(), 3u) << run.out;
+        // Only the good files and the damaged one (what came before its damage) have
+        // pictures, and no half-written file is left.
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(out))
             written.push_back(entry.path().filename().string());
         std::sort(written.begin(), written.end());
-        EXPECT_EQ(written, (std::vector<std::string>{"first.png", "last.png"}));
+        EXPECT_EQ(written, (std::vector<std::string>{"cut.png", "first.png", "last.png"}));
+        EXPECT_TRUE(readPng(out / "cut.png"));
         EXPECT_TRUE(readPng(out / "first.png"));
         EXPECT_TRUE(readPng(out / "last.png"));
     }
@@ -257,7 +259,8 @@ TEST(DgnconvRender, ManyJobsGiveTheSameOutputsAsOne)
         const auto one = renderWith("1", format);
         const auto four = renderWith("4", format);
         EXPECT_EQ(std::get<0>(one), 1);
-        EXPECT_EQ(std::get<3>(one).size(), 9u) << "eight designs and the plan";
+        EXPECT_EQ(std::get<3>(one).size(), 10u)
+            << "eight designs, the plan and what the damaged design holds";
         EXPECT_EQ(one, four) << format;
     }
 }

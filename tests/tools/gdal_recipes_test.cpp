@@ -132,6 +132,7 @@ protected:
             const std::size_t i = which[k];
             SCOPED_TRACE("object " + std::to_string(i) + " " + objects[i].dump());
             const json& properties = features[k]["properties"];
+            EXPECT_EQ(properties["level"], objects[i]["level"]);
             EXPECT_EQ(properties["level"], kPlanLevels[i]);
             EXPECT_EQ(properties["Layer"], "level " + std::to_string(kPlanLevels[i]));
             EXPECT_EQ(properties["rgb"], objects[i]["pen"]["colour"]);
@@ -198,7 +199,8 @@ TEST_F(GdalRecipes, IntoDxfWithLevelsAsLayers)
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SCOPED_TRACE("object " + std::to_string(i) + " " + objects[i].dump());
         const json& properties = features[i]["properties"];
-        EXPECT_EQ(properties["Layer"], "level " + std::to_string(kPlanLevels[i]));
+        EXPECT_EQ(properties["Layer"], "level " + objects[i]["level"].dump());
+        EXPECT_EQ(objects[i]["level"], kPlanLevels[i]);
         const std::string style = properties["OGR_STYLE"];
         EXPECT_EQ(styleColour(style), objects[i]["pen"]["colour"]) << style;
         if (objects[i]["kind"] == "text")

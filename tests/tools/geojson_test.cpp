@@ -173,6 +173,7 @@ TEST(GeoJsonFeatures, PropertiesFromTheElementAndTheDrawing)
 {
     DrawingObject shape = withPoints(ObjectKind::polygon, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
     shape.layer = "level 12";
+    shape.level = 12;
     shape.pen = {VK_PEN_DASH, 2, 0x0000FF};
     shape.brush = Brush{VK_BRUSH_SOLID, 0x00FF00};
     const ElementFacts facts{6, 3, 8, 2, "TR\xC9" "E"};
@@ -191,6 +192,7 @@ TEST(GeoJsonFeatures, PropertiesFromTheElementAndTheDrawing)
 
     // Unfilled, of no level's layer, its element unknown: those properties are left out or null.
     shape.layer = "0";
+    shape.level.reset();
     shape.brush = Brush{VK_BRUSH_HOLLOW, 0};
     const json plain = featureOf(shape)["properties"];
     EXPECT_EQ(plain, (json{{"kind", "polygon"}, {"rgb", "#ff0000"}, {"fill", nullptr},
@@ -199,6 +201,7 @@ TEST(GeoJsonFeatures, PropertiesFromTheElementAndTheDrawing)
     DrawingObject text;
     text.kind = ObjectKind::text;
     text.layer = "level 0";
+    text.level = 0;
     text.text = std::string("A\x80\xFF\"\\\x01", 6);
     text.height = 0.15;
     text.width = 0.3;

@@ -129,6 +129,9 @@ TEST(ProgressConsole, TheSummaryOfABatch)
         {{360, 121, 1, 0, SIGINT}, "converted", 20,
          "360 files: 120 converted, 1 failed, 239 not done (stopped by SIGINT), in 0:20"},
         {{1, 0, 0, 0, SIGTERM}, "listed", 3, "1 file: 0 listed, 0 failed, 1 not done (stopped by SIGTERM), in 0:03"},
+        // Damaged designs, what came before the damage converted, are counted apart.
+        {{12, 11, 1, 1, 0, 2}, "converted", 3,
+         "12 files: 8 converted, 2 partial (damaged), 1 skipped (up to date), 1 failed, in 0:03"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(batchSummary(c.tally, c.done, c.seconds), c.line);

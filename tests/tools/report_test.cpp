@@ -152,15 +152,39 @@ TEST(InfoReport, JsonHoldsTheFileInfoTheCountsAndTheExtents)
         {"extents", {{-1.5, 0.0}, {2000.0, 1000.25}}},
         {"extentsIn", "design"},
         {"designExtents", {{-1.5, 0.0}, {2000.0, 1000.25}}},
+        {"warnings", json::array()},
+        {"partial", nullptr},
     };
     EXPECT_EQ(json::parse(infoJson(report).dump()), expected);
     EXPECT_EQ(infoJson(report).begin().key(), "file");
-    EXPECT_EQ(infoText(report),
-              "samples/out.dgn\n"
-              "  format      123 (DGN design file)\n"
-              "  picture     1024 x 512 pixels, 24 bits per pixel, 1572864 bytes\n"
-              "  objects     11: 1 line, 5 polylines, 1 ellipse, 1 arc, 3 texts\n"
-              "  extents     (-1.5, 0) to (2000, 1000.25) design units\n");
+    const std::string text = "samples/out.dgn\n"
+                             "  format      123 (DGN design file)\n"
+                             "  picture     1024 x 512 pixels, 24 bits per pixel, 1572864 bytes\n"
+                             "  objects     11: 1 line, 5 polylines, 1 ellipse, 1 arc, 3 texts\n"
+                             "  extents     (-1.5, 0) to (2000, 1000.25) design units\n";
+    EXPECT_EQ(infoText(report), text);
+
+    // What was left out, and a damaged design: its code, where, and what came before.
+    FileReport damaged = report;
+    damaged.warnings = {{"placements-too-deep", 3, 5120, "placements nested more than 8 deep, not drawn"},
+                        {"colour-table-short", 1, -1, "colour missing"}};
+    damaged.damage = Damage{35048, 11, "an element of 62 bytes begins there"};
+    json withDamage = expected;
+    withDamage["result"] = -7;
+    withDamage["warnings"] = json::array(
+        {{{"kind", "placements-too-deep"}, {"count", 3}, {"offset", 5120},
+          {"words", "placements nested more than 8 deep, not drawn"}},
+         {{"kind", "colour-table-short"}, {"count", 1}, {"offset", nullptr}, {"words", "colour missing"}}});
+    withDamage["partial"] = {{"damagedAt", 35048}, {"objectsBefore", 11}};
+    withDamage["error"] =
+        "damaged at byte 35048: drew 11 objects before it (an element of 62 bytes begins there)";
+    EXPECT_EQ(json::parse(infoJson(damaged).dump()), withDamage);
+    EXPECT_EQ(infoText(damaged),
+              text +
+                  "  partial     damaged at byte 35048: drew 11 objects before it (an element of "
+                  "62 bytes begins there)\n"
+                  "  left out    placements nested more than 8 deep, not drawn: 3 (first at byte 5120)\n"
+                  "  left out    colour missing: 1\n");
 
     // In master units of 1000 design units about an origin at (-500, 1000): the extents in
     // both, the text in master units.

@@ -19,7 +19,7 @@ typedef struct VkxWarning {
     const char* kind;    // "placements-too-deep": 1 to 32 of a-z, 0-9 and '-'
     int32_t count;       // at least 1, summed over the warnings of its kind (at most INT32_MAX)
     int32_t offset;      // the byte of the design file where the first stands; -1 when none
-    const char* words;   // what was left out and why, to be read after the count
+    const char* words;   // what was left out and why; a host gives the count after them
 } VkxWarning;
 
 #pragma pack(pop)

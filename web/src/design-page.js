@@ -29,6 +29,8 @@
   fact('Objects', C.objectsText(card));
   if (C.levelsText(card))
     fact('Levels', C.levelsText(card));
+  if (card.partial) fact('Partial', card.partial);
+  if (card.leftOut && card.leftOut.length) fact('Left out', card.leftOut.join('; '));
   if (pyramid)
     fact('Zoom', C.plural(pyramid.levels, 'level', 'levels') + ', ' + C.plural(card.tiles, 'tile', 'tiles') +
          ' of ' + pyramid.tileSize + ' px (' + C.count(card.blankTiles || 0) + ' more empty); deepest ' +

@@ -76,6 +76,11 @@
         line.title = levels;
         card.append(line);
       }
+      // A damaged design shows what came before the damage; what was left out is told too.
+      if (design.partial)
+        card.append(C.element('p', 'partial', 'Partial: ' + design.partial));
+      if (design.leftOut && design.leftOut.length)
+        card.append(C.element('p', 'partial', 'Left out: ' + design.leftOut.join('; ')));
     } else {
       card.append(C.element('p', 'error', design.error || 'not converted'));
     }

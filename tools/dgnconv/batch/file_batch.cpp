@@ -36,6 +36,19 @@ FileOutcome failedFile(const fs::path& file, Failure failure, bool json)
     return outcome;
 }
 
+void tellLeftOut(FileOutcome& outcome, const fs::path& file, const FileConversion& conversion)
+{
+    if (const auto& damage = conversion.damage()) {
+        outcome.partial = true;
+        outcome.code = FLT_ERR_FILE_READ;
+        outcome.words = damageText(*damage);
+        outcome.err += file.string() + ": partial: " + outcome.words + "\n";
+    }
+    outcome.warnings = conversion.warnings();
+    for (const Warning& warning : outcome.warnings)
+        outcome.err += file.string() + ": warning: " + warningText(warning) + "\n";
+}
+
 Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds)
 {
     if (loss.timedOut)
@@ -81,12 +94,15 @@ FileRecord recordOf(const FileJob& job, const FileOutcome& outcome, double secon
     FileRecord record;
     record.input = job.input;
     record.output = job.output;
-    record.outcome = outcome.ok ? RecordOutcome::ok : RecordOutcome::failed;
+    record.outcome = !outcome.ok       ? RecordOutcome::failed
+                     : outcome.partial ? RecordOutcome::partial
+                                       : RecordOutcome::ok;
     record.code = outcome.ok && outcome.code == 0 ? FLT_SUCCESS : outcome.code;
     record.words = outcome.words;
     record.seconds = seconds;
     record.objects = outcome.objects;
     record.bytes = outcome.bytesWritten;
+    record.warnings = outcome.warnings;
     return record;
 }
 
@@ -131,6 +147,8 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
         console.write(outcome.out, outcome.err);
         ++tally.done;
         tally.failed += outcome.ok ? 0 : 1;
+        if (outcome.ok && outcome.partial)
+            ++tally.partial;
         if (report)
             report->write(recordOf(*toDo[index], outcome, seconds[index]));
     };
@@ -163,7 +181,8 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     }
     if (result.signal != 0)
         endBySignal(result.signal);
-    return tally.failed == 0 && finished && reported ? kExitOk : kExitFailed;
+    // A damaged design gave only what came before the damage: the batch is not all converted.
+    return tally.failed == 0 && tally.partial == 0 && finished && reported ? kExitOk : kExitFailed;
 }
 
 int32_t threadsPerConversion(std::size_t files, unsigned jobs)

@@ -14,6 +14,7 @@
 #include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/batch/batch_options.h"
 #include "tools/dgnconv/batch/progress.h"
+#include "tools/dgnconv/design/conversion.h"
 #include "tools/dgnconv/workers/batch.h"
 
 namespace dgnconv {
@@ -40,6 +41,11 @@ std::vector<FileJob> shareOfJobs(std::vector<FileJob> jobs, const std::optional<
 // for standard output.
 FileOutcome failedFile(const std::filesystem::path& file, Failure failure, bool json);
 
+// What a conversion left out, told on the file's line and kept with its outcome; a damaged
+// design's outcome made partial, its words where the damage is. For a file that converted.
+void tellLeftOut(FileOutcome& outcome, const std::filesystem::path& file,
+                 const FileConversion& conversion);
+
 // Why a worker ended without finishing its file (a time bound, a crash, an early exit), as the
 // file's failure; every command that runs a batch says it alike.
 Failure lossFailure(const WorkerLoss& loss, double timeoutSeconds);
@@ -61,7 +67,8 @@ struct FileBatchSteps {
 // the order of the jobs, recording it (and each skipped job) in the report and, for a batch
 // (or a stopped run), a summary of the files `done` ("converted", "read", "listed"); with
 // `bar` a progress bar unless quiet. A batch stopped by a signal ends this process by it, once
-// the report is closed. Returns the exit status.
+// the report is closed. Returns the exit status: 0 when every file converted whole, 1 when any
+// failed or was damaged (partial).
 int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, bool json,
                  const char* done, bool bar, const std::function<FileOutcome(const FileJob& job)>& convert,
                  const FileBatchSteps& steps = {});

@@ -193,7 +193,9 @@ void Console::drawBar()
 std::string batchSummary(const BatchTally& tally, const char* done, double seconds)
 {
     std::string line = std::to_string(tally.files) + (tally.files == 1 ? " file: " : " files: ") +
-                       std::to_string(tally.done - tally.failed) + " " + done + ", ";
+                       std::to_string(tally.done - tally.failed - tally.partial) + " " + done + ", ";
+    if (tally.partial > 0)
+        line += std::to_string(tally.partial) + " partial (damaged), ";
     if (tally.skipped > 0)
         line += std::to_string(tally.skipped) + " skipped (up to date), ";
     line += std::to_string(tally.failed) + " failed";

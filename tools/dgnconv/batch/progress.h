@@ -75,11 +75,13 @@ struct BatchTally {
     std::size_t failed = 0;
     std::size_t skipped = 0;  // up to date, not converted
     int signal = 0;           // the signal that stopped the batch, 0 when it ran to its end
+    std::size_t partial = 0;  // damaged, what came before the damage converted (among `done`)
 };
 
 // The line that ends a batch, in the command's own word for a file done ("converted",
 // "read", "listed"): "360 files: 358 converted, 2 failed, in 1:02"; "40 files: 10 converted,
-// 30 skipped (up to date), 0 failed, in 0:04"; stopped, "360 files: 120 converted, 1 failed,
+// 30 skipped (up to date), 0 failed, in 0:04"; with damaged designs, "12 files: 10 converted,
+// 2 partial (damaged), 0 failed, in 0:03"; stopped, "360 files: 120 converted, 1 failed,
 // 239 not done (stopped by SIGINT), in 0:20".
 std::string batchSummary(const BatchTally& tally, const char* done, double seconds);
 

@@ -16,6 +16,8 @@ const char* outcomeName(RecordOutcome outcome)
         return "failed";
     case RecordOutcome::skipped:
         return "skipped";
+    case RecordOutcome::partial:
+        return "partial";
     case RecordOutcome::ok:
         break;
     }
@@ -35,6 +37,7 @@ Json recordJson(const FileRecord& record)
         {"seconds", record.seconds},
         {"objects", record.objects >= 0 ? Json(record.objects) : Json(nullptr)},
         {"bytes", record.bytes},
+        {"warnings", warningsJson(record.warnings)},
     };
 }
 

@@ -1,12 +1,16 @@
 // --report FILE: one JSON line a file, written as each file's outcome is known (and flushed),
 // so that a batch stopped half way still accounts for the files it did:
 //
-//   {"input", "output" (null for info and dump), "outcome": "ok", "failed" or "skipped",
-//    "code", "words", "seconds", "objects" (null when not known), "bytes"}
+//   {"input", "output" (null for info and dump), "outcome": "ok", "partial", "failed" or
+//    "skipped", "code", "words", "seconds", "objects" (null when not known), "bytes",
+//    "warnings": [{"kind", "count", "offset", "words"}]}
 //
 // `code` is the result code (1 for success), `words` the cause of a failure ("" otherwise),
 // `seconds` the file's time in its worker, `bytes` what was written for it (the picture, or
-// the text on standard output).
+// the text on standard output). "partial": a damaged design of which what came before the
+// damage was converted; `code` is then the module's failure and `words` say where the damage
+// is ("damaged at byte 5120: drew 416 objects before it"). `warnings`: what a conversion left
+// out of a file that converted ([] for none).
 #pragma once
 
 #include <cstdint>
@@ -14,12 +18,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/dgnconv/design/report.h"
 
 namespace dgnconv {
 
-enum class RecordOutcome { ok, failed, skipped };
+enum class RecordOutcome { ok, partial, failed, skipped };
 
 struct FileRecord {
     std::filesystem::path input;
@@ -30,6 +35,7 @@ struct FileRecord {
     double seconds = 0;
     int64_t objects = -1;  // -1: not known
     int64_t bytes = 0;
+    std::vector<Warning> warnings;
 };
 
 Json recordJson(const FileRecord& record);

@@ -81,6 +81,12 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     fs::create_directory(folder);
     Json card = cardOf(entry);
     card["ok"] = true;
+    // A damaged design shows what came before the damage, and says so.
+    card["partial"] = conversion->damage() ? Json(damageText(*conversion->damage())) : Json(nullptr);
+    Json leftOut = Json::array();
+    for (const Warning& warning : conversion->warnings())
+        leftOut.push_back(warningText(warning));
+    card["leftOut"] = leftOut;
     const CoordinateFrame frame = CoordinateFrame::of(header, Units::master);
     if (header) {
         card["design"] = formatName(*header);

@@ -212,7 +212,19 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
             const auto made = makeDesignFolder(module, entry, folder, settings);
             if (const Failure* failure = std::get_if<Failure>(&made))
                 return failedOutcome(entry, *failure);
-            return succeeded(safeJson(std::get<Json>(made)) + "\n");
+            const Json& card = std::get<Json>(made);
+            std::string told;
+            if (card["partial"].is_string())
+                told += entry.path.string() + ": partial: " + card["partial"].get<std::string>() + "\n";
+            for (const Json& leftOut : card["leftOut"])
+                told += entry.path.string() + ": warning: " + leftOut.get<std::string>() + "\n";
+            FileOutcome outcome = succeeded(safeJson(card) + "\n", told);
+            outcome.partial = card["partial"].is_string();
+            if (outcome.partial) {
+                outcome.code = FLT_ERR_FILE_READ;
+                outcome.words = card["partial"].get<std::string>();
+            }
+            return outcome;
         } catch (const std::runtime_error& problem) {
             return failedOutcome(entry, {kErrWriteOutput, problem.what()});
         }
@@ -259,6 +271,7 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     // stopped by a signal before it was made keeps what an earlier run made of it, which the
     // next run makes again.
     std::size_t failedNow = 0;
+    std::size_t partialNow = 0;
     std::size_t shown = 0;
     std::size_t removed = 0;
     steps.finish = [&](const BatchResult&) {
@@ -305,9 +318,12 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         writeWhole(site / kStateName, stateText(state));
         fs::remove_all(work, error);
         shown = catalogueCards.size();
-        for (const Json& card : catalogueCards)
+        for (const Json& card : catalogueCards) {
             failedNow += card.value("ok", false) ? 0 : 1;
-        return failedNow == 0;
+            partialNow += card.contains("partial") && card["partial"].is_string() ? 1 : 0;
+        }
+        // A damaged design shows only what came before the damage: the site is not all made.
+        return failedNow == 0 && partialNow == 0;
     };
 
     // Failed: every design of the site that has no view, whether tried now or before.
@@ -315,7 +331,9 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         const std::size_t made = tally.done - tally.failed;
         return std::to_string(shown) + " designs: " + std::to_string(made) + " made, " +
                std::to_string(shown - made - failedNow) + " unchanged, " +
-               std::to_string(failedNow) + " failed, " + std::to_string(removed) + " removed, in " +
+               std::to_string(failedNow) + " failed, " +
+               (partialNow > 0 ? std::to_string(partialNow) + " partial (damaged), " : "") +
+               std::to_string(removed) + " removed, in " +
                formatDuration(seconds) + "\nThe catalogue: " + (site / "index.html").string();
     };
     return runFileBatch(jobs, command.batch, false, "made", true, make, steps);

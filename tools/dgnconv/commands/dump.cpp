@@ -63,8 +63,10 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
 
     const std::optional<Failure>& failure = examined ? examined : read;
     FileOutcome outcome = failure ? failedFile(file, *failure, command.json) : succeeded("");
-    if (!failure)
+    if (!failure) {
         outcome.code = FLT_SUCCESS;
+        tellLeftOut(outcome, file, design.conversion());
+    }
     // A failed file counts the objects listed before the failure, when there were any.
     outcome.objects = !failure || objects > 0 ? objects : -1;
     outcome.bytesWritten += written;

@@ -45,6 +45,7 @@ FileOutcome collectionOf(const dgnhost::Module& module, const RenderTarget& targ
     std::error_code error;
     if (target.output != "-")
         outcome.bytesWritten = static_cast<int64_t>(fs::file_size(target.output, error));
+    tellLeftOut(outcome, target.input, conversion);
     return outcome;
 }
 

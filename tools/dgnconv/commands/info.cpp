@@ -45,6 +45,8 @@ FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const In
     report.info = info;
     report.header = design.header();
     report.frame = design.frame();
+    report.warnings = conversion.warnings();
+    report.damage = conversion.damage();
     if (const auto failure = summarise(conversion.drawing(), report.counts, report.extents))
         return failedFile(file, *failure, command.json);
     if (const auto failure = levelsOf(conversion.drawing(), report.levels))
@@ -54,6 +56,7 @@ FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const In
     outcome.code = FLT_SUCCESS;
     outcome.objects = design.objects();
     outcome.bytesWritten = static_cast<int64_t>(outcome.out.size());
+    tellLeftOut(outcome, file, conversion);
     return outcome;
 }
 

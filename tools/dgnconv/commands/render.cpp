@@ -51,6 +51,7 @@ FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
     FileOutcome outcome = succeeded(said, warning);
     outcome.code = FLT_SUCCESS;
     outcome.objects = design.objects();
+    tellLeftOut(outcome, target.input, design.conversion());
     std::error_code error;
     if (target.output != "-")
         outcome.bytesWritten = static_cast<int64_t>(fs::file_size(target.output, error));

@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "interface/results.h"
+#include "kernels/imaging_kernel.h"
 #include "toolkit/host/requests.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/export.h"
 #include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/paint_options.h"
+#include "toolkit/vkx/warnings.h"
 #include "tools/dgnconv/design/drawing_reader.h"
 #include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/png/alpha_png.h"
@@ -74,10 +77,83 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
     request.yResolution = options.dotsPerInch;
     request.keepCache = keepCache;
     const dgnhost::InfoResult result = session_->info(request);
-    if (!result.ok())
+    if (!result.ok()) {
+        if (takeDamaged(result.code, request))
+            return std::nullopt;
         return explainFailure(file_, result.code);
+    }
     info_ = result.info;
     return std::nullopt;
+}
+
+std::vector<Warning> FileConversion::warnings() const
+{
+    std::vector<Warning> warnings;
+    int32_t count = 0;
+    if (vkxGetWarningCount(drawing_.get(), &count) != VK_SUCCESS)
+        return warnings;
+    for (int32_t i = 0; i < count; ++i) {
+        VkxWarning told{};
+        if (vkxGetWarning(drawing_.get(), i, &told) == VK_SUCCESS && std::string_view(told.kind) != kDamagedKind)
+            warnings.push_back({told.kind, told.count, told.offset, told.words});
+    }
+    return warnings;
+}
+
+bool FileConversion::takeDamaged(int32_t code, const dgnhost::InfoOptions& request)
+{
+    if (code != FLT_ERR_FILE_READ)
+        return false;
+    VkxDrawingInfo drawing{};
+    if (vkxGetDrawingInfo(drawing_.get(), &drawing) != VK_SUCCESS || drawing.objectCount == 0)
+        return false;
+    std::optional<int64_t> offset;
+    int32_t count = 0;
+    vkxGetWarningCount(drawing_.get(), &count);
+    for (int32_t i = 0; i < count && !offset; ++i) {
+        VkxWarning told{};
+        if (vkxGetWarning(drawing_.get(), i, &told) == VK_SUCCESS &&
+            std::string_view(told.kind) == kDamagedKind)
+            offset = told.offset;
+    }
+    if (!offset)
+        return false;
+
+    // The picture's size as fltInfo fixes it for a whole design: the size asked for (400 for a
+    // side below 1), fitted to the drawing unless it is to be kept.
+    int32_t width = request.width < 1 ? 400 : request.width;
+    int32_t height = request.height < 1 ? 400 : request.height;
+    if (request.sizingMode != 1 &&
+        vkFitSize(drawing_.get(), request.sizingMode, &width, &height) != VK_SUCCESS)
+        return false;
+    // fltLoad paints a drawing left in the file's cache as it is: the drawing is handed to it
+    // as fltInfo leaves a whole design's (the cache's block from the imaging kernel, as the
+    // module's own, which fltFreeData releases; the drawing stays dgnconv's).
+    if (request.keepCache) {
+        auto* cache = static_cast<InfoCache*>(ikAlloc(sizeof(InfoCache)));
+        if (cache == nullptr)
+            return false;
+        cache->drawing = drawing_.get();
+        cache->ownsDrawing = 0;
+        session_->fileState().privateData = cache;
+    }
+    info_ = FileInfo{};
+    info_.format = FLT_FORMAT_DGN;
+    info_.width = width;
+    info_.height = height;
+    info_.bitsPerPixel = 24;
+    info_.imageSize = dgnhost::bytesPerLine(width) * static_cast<uint32_t>(height);
+    info_.xResolution = request.xResolution;
+    info_.yResolution = request.yResolution;
+    // The words of the failure it would have been, without their own "damaged at byte N: ".
+    std::string detail = explainFailure(file_, code).cause;
+    const std::string place = "damaged at byte " + std::to_string(*offset) + ": ";
+    if (detail.starts_with(place))
+        detail.erase(0, place.size());
+    else if (detail.starts_with("damaged at byte "))
+        detail.clear();
+    damage_ = Damage{*offset, drawing.objectCount, detail};
+    return true;
 }
 
 std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, const std::string& name,
@@ -121,7 +197,6 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
 void FileConversion::listenToElements()
 {
     listener_.emplace(drawing_.get());
-    vkxSetLayersByLevel(drawing_.get(), 1);
 }
 
 const std::vector<ElementFacts>* FileConversion::elementFacts() const

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/host/module.h"
 #include "toolkit/host/session.h"
@@ -18,6 +19,7 @@
 #include "tools/dgnconv/files/output_plan.h"
 #include "tools/dgnconv/png/png_encoder.h"
 #include "tools/dgnconv/base/values.h"
+#include "tools/dgnconv/base/warning.h"
 
 namespace dgnconv {
 
@@ -53,7 +55,17 @@ public:
     // fltInfo into this conversion's drawing, each object on the layer of its level. With
     // `keepCache` the module leaves its cache for a load that follows. Nothing on success, else the failure, looked at closely
     // (explainFailure). A drawing keeps what was converted before a failure.
+    //
+    // A design damaged after some of its objects were converted (the module's read failed
+    // where the drawing was told it breaks off) is no failure: damage() tells where, and the
+    // picture, the listing and the facts are those of what was read, so that a person sees
+    // what a damaged file still holds. A design damaged before its first object still fails.
     std::optional<Failure> examine(const PictureOptions& options, bool keepCache);
+    const std::optional<Damage>& damage() const { return damage_; }
+
+    // What the conversion left out of the drawing, as the module and the toolkit told it (the
+    // damage apart).
+    std::vector<Warning> warnings() const;
 
     // After a successful examine(): the picture streamed row by row into a PNG file, or the
     // drawing exported to SVG or PDF. Nothing on success, else the failure with its cause.
@@ -75,8 +87,7 @@ public:
                                         const CoordinateFrame& frame, bool threeD,
                                         const GeoJsonCrs& crs, int64_t& features);
 
-    // Before examine(): the module tells which element each object it adds comes from, and
-    // puts each on the layer of its level ("level N").
+    // Before examine(): the module tells which element each object it adds comes from.
     void listenToElements();
     // After examine() that listened: the element of each object in the drawing's order; null
     // when not listening, or when the notes do not pair one to one with the drawing's objects
@@ -97,6 +108,8 @@ private:
     std::optional<Failure> exportPage(const std::filesystem::path& output, OutputFormat format);
     std::optional<Failure> renderAlphaPng(const std::filesystem::path& output,
                                           const PictureOptions& options);
+    // After a failed fltInfo: the drawing as a damaged design's picture, when it is one.
+    bool takeDamaged(int32_t code, const dgnhost::InfoOptions& request);
     // A raster load of the picture, its rows to `receive` with `context`.
     int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
 
@@ -107,6 +120,7 @@ private:
     std::optional<ElementListener> listener_;
     std::optional<dgnhost::Session> session_;  // none when the file could not be opened
     std::optional<Failure> failure_;
+    std::optional<Damage> damage_;
     FileInfo info_{};
 };
 

@@ -7,7 +7,6 @@
 
 #include "kernels/vector_objects.h"
 #include "toolkit/vector/painting/clip.h"
-#include "toolkit/vkx/levels.h"
 #include "toolkit/vkx/text_codes.h"
 #include "tools/dgnconv/base/values.h"
 
@@ -227,9 +226,9 @@ std::string ogrStyle(const DrawingObject& shown)
 json featureJson(const DrawingObject& shown, const ElementFacts* facts, bool threeD)
 {
     json properties = json::object();
-    if (const auto level = vk::levelOfLayer(shown.layer)) {
-        properties["Layer"] = shown.layer;
-        properties["level"] = *level;
+    if (shown.level) {
+        properties["Layer"] = "level " + std::to_string(*shown.level);
+        properties["level"] = *shown.level;
     }
     properties["kind"] = vk::objectKindName(shown.kind);
     if (facts != nullptr) {

@@ -6,8 +6,8 @@
 //   painter's flattening gives them (see strokeConic); a text a Point at its origin. Positions
 //   are [x, y], or [x, y, z] for a 3D design. What has too few points for its type becomes the
 //   LineString or Point it reduces to; an object without a finite position has a null geometry.
-// - properties, in this order: "Layer" and "level" (when the drawing's layer is that of a
-//   level, "level N"), "kind" (line, polyline, polygon, ellipse, arc, text), then from the
+// - properties, in this order: "Layer" ("level N") and "level" (when the object's level is
+//   known), "kind" (line, polyline, polygon, ellipse, arc, text), then from the
 //   element when it is known "type" (its element type), "colour" (its colour index), "weight"
 //   and "style" (its line style, 0 to 7); "rgb" (the pen's colour, #rrggbb), for a polygon or
 //   ellipse "fill" (#rrggbb when filled, else null), for a placed part "cell" (the shared

@@ -276,6 +276,25 @@ json infoJson(const FileReport& report)
         if (header.units && header.origin)
             out["units"]["origin"] = *header.origin;
     }
+    out["warnings"] = warningsJson(report.warnings);
+    out["partial"] = nullptr;
+    if (report.damage) {
+        out["result"] = FLT_ERR_FILE_READ;
+        out["partial"] = {{"damagedAt", report.damage->offset},
+                          {"objectsBefore", report.damage->objects}};
+        out["error"] = damageText(*report.damage);
+    }
+    return out;
+}
+
+json warningsJson(const std::vector<Warning>& warnings)
+{
+    json out = json::array();
+    for (const Warning& warning : warnings)
+        out.push_back({{"kind", warning.kind},
+                       {"count", warning.count},
+                       {"offset", warning.offset >= 0 ? json(warning.offset) : json(nullptr)},
+                       {"words", warning.words}});
     return out;
 }
 
@@ -316,6 +335,10 @@ std::string infoText(const FileReport& report)
         }
         text += "\n";
     }
+    if (report.damage)
+        text += "  partial     " + damageText(*report.damage) + "\n";
+    for (const Warning& warning : report.warnings)
+        text += "  left out    " + warningText(warning) + "\n";
     return text;
 }
 

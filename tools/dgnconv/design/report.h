@@ -14,6 +14,7 @@
 #include "tools/dgnconv/design/master_units.h"
 #include "toolkit/vkx/text_codes.h"
 #include "tools/dgnconv/base/failure.h"
+#include "tools/dgnconv/base/warning.h"
 
 namespace dgnconv {
 
@@ -29,6 +30,8 @@ struct FileReport {
     std::optional<LevelCounts> levels;   // none when the drawing's layers are no levels
     std::optional<DesignHeader> header;  // what the design's header says, when it has one
     CoordinateFrame frame;               // the units the extents are given in
+    std::vector<Warning> warnings;       // what the conversion left out
+    std::optional<Damage> damage;        // a damaged design: where, and what came before
 };
 
 // {"file", "result": 1, "format", "width", "height", "bitsPerPixel", "imageSize",
@@ -37,8 +40,12 @@ struct FileReport {
 //  in the frame's units, "extentsIn": "master" or "design", "designExtents" (design units
 //  as stored, null alike), then from the header "design": "DGN version 7, 2D" and, when it
 //  holds them, "units": {"master", "sub", "subPerMaster", "designPerSub", "origin": [x, y, z]
-//  when it holds one}}
+//  when it holds one}, "warnings": [{"kind", "count", "offset" (null when none), "words"}]
+//  ([] for none); a damaged design: "result" the module's code (-7), "partial": {"damagedAt",
+//  "objectsBefore"} and "error" in words, else "partial": null}
 Json infoJson(const FileReport& report);
+// The warnings as JSON: [{"kind", "count", "offset", "words"}].
+Json warningsJson(const std::vector<Warning>& warnings);
 // {"file", "result": code, "error": cause}
 Json failureJson(const std::filesystem::path& file, const Failure& failure);
 // The file's name, then indented lines for the picture, the objects, the levels and the

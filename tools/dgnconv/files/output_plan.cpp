@@ -129,7 +129,8 @@ std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs
     if (out == "-") {
         if (inputs.size() != 1)
             throw UsageError(std::string("-o - writes one ") + what +
-                             " to standard output: give one file");
+                             " to standard output: give one file" +
+                             (geojson ? ", or -o FOLDER for a collection per file" : ""));
         return {{inputs.front().path, out, format.value_or(OutputFormat::png)}};
     }
     std::error_code error;

@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "tools/dgnconv/base/warning.h"
 
 namespace dgnconv {
 
@@ -36,6 +39,11 @@ struct FileOutcome {
     std::string words;         // the failure's cause in words; "" for a success
     int64_t objects = -1;      // the objects of the drawing; -1 when not known
     int64_t bytesWritten = 0;  // of the output
+    // What the conversion left out of a file that converted (told on its line too).
+    std::vector<Warning> warnings;
+    // A damaged design of which what was read before the damage was converted: `ok`, with
+    // `code` the module's failure and `words` where the damage is.
+    bool partial = false;
 };
 
 // A success whose text is `out`, with `err` (a warning) for standard error; a failure told by

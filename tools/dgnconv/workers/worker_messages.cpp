@@ -15,6 +15,7 @@ constexpr std::size_t kFrameHead = 5;  // kind, length
 
 constexpr uint32_t kOk = 1;
 constexpr uint32_t kOutOfMemory = 2;
+constexpr uint32_t kPartial = 4;
 
 class FieldWriter {
 public:
@@ -110,6 +111,19 @@ std::optional<WorkerMessage> decodeFields(char kind, const char* bytes, std::siz
         outcome.out = fields.text();
         outcome.err = fields.text();
         outcome.words = fields.text();
+        outcome.partial = (flags & kPartial) != 0;
+        const uint32_t warnings = fields.u32();
+        // Each warning takes at least 20 bytes: more than the frame holds is a damaged frame.
+        if (warnings > size / 20)
+            return std::nullopt;
+        for (uint32_t i = 0; i < warnings; ++i) {
+            Warning warning;
+            warning.kind = fields.text();
+            warning.count = fields.i64();
+            warning.offset = fields.i64();
+            warning.words = fields.text();
+            outcome.warnings.push_back(std::move(warning));
+        }
         message = std::move(done);
         break;
     }
@@ -139,13 +153,17 @@ std::string encodeMessage(const WorkerMessage& message)
     const auto& done = std::get<DoneMessage>(message);
     const FileOutcome& outcome = done.outcome;
     fields.u32(done.index)
-        .u32((outcome.ok ? kOk : 0) | (outcome.outOfMemory ? kOutOfMemory : 0))
+        .u32((outcome.ok ? kOk : 0) | (outcome.outOfMemory ? kOutOfMemory : 0) |
+             (outcome.partial ? kPartial : 0))
         .i32(outcome.code)
         .i64(outcome.objects)
         .i64(outcome.bytesWritten)
         .text(outcome.out)
         .text(outcome.err)
-        .text(outcome.words);
+        .text(outcome.words)
+        .u32(static_cast<uint32_t>(outcome.warnings.size()));
+    for (const Warning& warning : outcome.warnings)
+        fields.text(warning.kind).i64(warning.count).i64(warning.offset).text(warning.words);
     return fields.frame(kDone);
 }
 
