@@ -5,8 +5,11 @@
 // row, and the drawing must not depend on what the heap held before. The checks:
 //   lit=WxH      a raster load of W x H pixels from the cache succeeds and lights some pixels
 //   points<=N    the drawing fltInfo makes holds at most N points
+//   warns=KIND@WxH  after fltInfo and a raster load of W x H pixels from its cache, the drawing
+//                holds a warning of that kind (what was left out is told)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +68,12 @@ void check(const Crasher& crasher, const std::string& what, const hostruns::Byte
         EXPECT_EQ(run.raster, FLT_SUCCESS);
         EXPECT_EQ(run.rows.delivered, height);
         EXPECT_GT(run.rows.lit, 0u) << "nothing painted";
+    } else if (char kind[64]; std::sscanf(what.c_str(), "warns=%63[a-z-]@%dx%d", kind, &width, &height) == 3) {
+        const hostruns::Examination run = hostruns::examine(bytes, width, height);
+        ASSERT_EQ(run.info, FLT_SUCCESS);
+        EXPECT_EQ(run.raster, FLT_SUCCESS);
+        EXPECT_NE(std::find(run.warnings.begin(), run.warnings.end(), kind), run.warnings.end())
+            << "not told";
     } else if (std::sscanf(what.c_str(), "points<=%lld", &most) == 1) {
         EXPECT_LE(pointsOf(bytes), most);
     } else {

@@ -19,6 +19,7 @@
 #include "toolkit/host/requests.h"
 #include "toolkit/imaging/memory_files.h"
 #include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/warnings.h"
 
 namespace hostruns {
 
@@ -139,6 +140,7 @@ struct Examination {
     std::string drawing;    // describe() of the drawing fltInfo made
     int32_t raster = 0;     // the raster load's result, when fltInfo succeeded
     Rows rows;
+    std::vector<std::string> warnings;  // the kinds the drawing was told, after the load
 };
 
 // fltInfo with the size fitted to the drawing, into a drawing of the host's, then a raster
@@ -179,6 +181,13 @@ inline Examination examine(const Bytes& bytes, int32_t width = 64, int32_t heigh
     result.rows.bytesPerLine = dgnhost::bytesPerLine(width);
     result.raster = module().load(&load);
     module().freeData(fileState->privateData, 0);
+    int32_t warnings = 0;
+    if (vkxGetWarningCount(&drawing, &warnings) == VK_SUCCESS)
+        for (int32_t i = 0; i < warnings; ++i) {
+            VkxWarning warning{};
+            if (vkxGetWarning(&drawing, i, &warning) == VK_SUCCESS)
+                result.warnings.emplace_back(warning.kind);
+        }
     vkFreeHandle(&drawing);
     return result;
 }

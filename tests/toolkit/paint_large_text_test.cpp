@@ -9,13 +9,27 @@
 #include "kernels/vector_objects.h"
 #include "paint_support.h"
 #include "toolkit/vector/cairo/painter.h"
-#include "toolkit/vector/drawing/drawing.h"
 #include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/warnings.h"
 
 namespace paint_test {
 namespace {
 
-uint32_t leftOut(TestDrawing& drawing) { return vk::drawingOf(drawing.handle())->textsLeftOut; }
+// The count of the drawing's warning of texts too large to paint; 0 when it has none, and a
+// failure for any other warning.
+int32_t leftOut(TestDrawing& drawing)
+{
+    int32_t count = 0, leftOut = 0;
+    EXPECT_EQ(vkxGetWarningCount(drawing.handle(), &count), VK_SUCCESS);
+    for (int32_t i = 0; i < count; ++i) {
+        VkxWarning warning{};
+        EXPECT_EQ(vkxGetWarning(drawing.handle(), i, &warning), VK_SUCCESS);
+        EXPECT_STREQ(warning.kind, "texts-too-large");
+        EXPECT_EQ(warning.offset, -1);
+        leftOut = warning.count;
+    }
+    return leftOut;
+}
 
 // A window of 1000 x 1000 design units onto a 100 x 100 picture: 0.099 pixels a unit. A red
 // line across the lower half, and a green "H" (before or after the line) of the given height
@@ -55,10 +69,10 @@ TEST(PaintLargeTexts, ATextTooLargeToPaintIsLeftOutCountedAndTheRestIsPainted)
         drawing.paint(canvas);
         EXPECT_GT(canvas.count(kRed, 0, 65, 100, 75), 150) << "the line is painted";
         EXPECT_EQ(canvas.count(kGreen, 0, 0, 100, 50) > 0, c.painted);
-        EXPECT_EQ(leftOut(drawing), c.painted ? 0u : 1u);
-        // Counted again by every paint that leaves it out.
+        EXPECT_EQ(leftOut(drawing), c.painted ? 0 : 1);
+        // A second picture of the drawing leaves out the same text: still one.
         drawing.paint(canvas);
-        EXPECT_EQ(leftOut(drawing), c.painted ? 0u : 2u);
+        EXPECT_EQ(leftOut(drawing), c.painted ? 0 : 1);
     }
 }
 
@@ -83,7 +97,7 @@ TEST(PaintLargeTexts, ATextWhoseHeightVanishesBesideItsCoordinatesLeavesTheLineW
         Canvas canvas(1024, 64);
         drawing.paint(canvas, false);
         EXPECT_GT(canvas.count(kRed), 1000) << "the line is painted";
-        EXPECT_EQ(leftOut(drawing), 1u);
+        EXPECT_EQ(leftOut(drawing), 1);
     }
 }
 

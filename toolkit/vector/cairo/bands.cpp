@@ -248,7 +248,7 @@ int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& vi
         RecordingPainter recorder(list, surface, kChunkOps, playChunk);
         result = paintDrawing(recorder, handle, viewport);
         forEachBand(bands.size(), threads, [&](size_t b) { bands.finish(b); });
-        vk::drawingOf(handle)->textsLeftOut += static_cast<uint32_t>(bands.textsLeftOut());
+        tellTextsLeftOut(handle, bands.textsLeftOut());
         if (result == VK_SUCCESS)
             result = CairoPainter::resultOf(bands.status());
     } catch (const std::bad_alloc&) {

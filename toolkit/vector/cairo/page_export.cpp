@@ -56,7 +56,7 @@ int32_t writePage(VectorHandle* handle, VkxWrite write, void* closure, int32_t w
         if (!drawing->background || *drawing->background != VKX_NO_BACKGROUND)
             painter.clear(0x000000);
         result = paintDrawing(painter, handle, {0, 0, double(width), double(height)});
-        drawing->textsLeftOut += static_cast<uint32_t>(painter.textsLeftOut());
+        tellTextsLeftOut(handle, painter.textsLeftOut());
     }
     if (result == VK_SUCCESS)
         result = CairoPainter::resultOf(cairo_status(cairo));

@@ -27,7 +27,7 @@ extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
     {
         CairoPainter painter(context->cairo, antialias);
         result = paintDrawing(painter, handle, viewport);
-        vk::drawingOf(handle)->textsLeftOut += static_cast<uint32_t>(painter.textsLeftOut());
+        tellTextsLeftOut(handle, painter.textsLeftOut());
     }
     // After an error cairo paints nothing more: a picture it ended in is no picture.
     return result == VK_SUCCESS ? CairoPainter::resultOf(cairo_status(context->cairo)) : result;

@@ -172,9 +172,9 @@ public:
     // What a picture of the drawing shows: the window, or else the extents.
     std::optional<Bounds> shown() const { return window ? window : extents(); }
 
-    // Texts that paints of the drawing left out, too large to paint at their picture's scale
-    // (object_painter.h): counted across every paint since the drawing was made, on any thread.
-    mutable std::atomic<uint32_t> textsLeftOut{0};
+    // The most texts that one paint of the drawing left out, too large to paint at its
+    // picture's scale (object_painter.h); tellTextsLeftOut (object_walk.h) keeps it.
+    uint32_t textsLeftOutMost = 0;
 
 private:
     // What an object keeps besides its record, by kind.
