@@ -2,8 +2,8 @@
 // (a regular file, or for inputs whose length has bit 0 set a pipe, read whole into memory),
 // the header's units and origin and the coordinate frame they make (master units for inputs
 // whose length has bit 1 clear, design units otherwise), a --window given as text and turned
-// into design units (bit 2), the module's conversion, and the report of the design and of every
-// object, as lines and as JSON. The bytes are also read as a --files-from list and as option
+// into design units (bit 2), the module's conversion (a damaged design's part before the damage
+// included), and the report of the design and of every object, as lines and as JSON. The bytes are also read as a --files-from list and as option
 // values. What dgnconv writes must be valid JSON, its result must fit the design's framing, and
 // a pipe must be read to the byte.
 #include <fcntl.h>
@@ -147,7 +147,10 @@ void readAsDesign(const uint8_t* data, size_t size)
         dgnExpectOutcome("dgnconv's examination", failure->code, dgnFindDesignEnd(data, size, true));
         return;
     }
-    dgnExpectOutcome("dgnconv's examination", FLT_SUCCESS, dgnFindDesignEnd(data, size, true));
+    // A damaged design that still gave objects converts, as what came before the damage,
+    // marked as such: the module's read failed as the framing says.
+    const int32_t result = conversion.damage() ? FLT_ERR_FILE_READ : FLT_SUCCESS;
+    dgnExpectOutcome("dgnconv's examination", result, dgnFindDesignEnd(data, size, true));
 
     FileReport report;
     report.file = name;
