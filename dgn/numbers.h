@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dgn/bytes.h"
+#include "format/d_float.h"
 
 // A 32-bit value with its 16-bit halves exchanged.
 inline uint32_t dgnSwapHalves(uint32_t value)
@@ -44,11 +45,6 @@ inline int32_t dgnGetSwapped32(const uint8_t* at)
 {
     return static_cast<int32_t>(dgnSwapHalves(dgnGetU32(at)));
 }
-
-// The value of the D-float in the eight bytes at `at`: its sign, its exponent and all 55 bits
-// of its fraction, rounded to the nearest double (exact for up to 53 significant bits). No
-// input gives an infinity or a NaN.
-double dgnVaxToDouble(const uint8_t* at);
 
 // Converts two consecutive D-floats (16 bytes) in place into two little-endian doubles.
 void dgnVaxPairToDouble(uint8_t* values);

@@ -60,7 +60,7 @@ int32_t dgnReadElement(ElementReader* reader)
 
     if (ikRead(reader->file, word, 2) != 2)
         return FLT_ERR_FILE_READ;
-    const int32_t length = dgnGetU16(word) * 2 + 4;
+    const int32_t length = dgnElementLength(dgnGetU16(word));
     reader->length = length;
 
     if (length > reader->capacity) {
@@ -87,8 +87,7 @@ int32_t dgnCheckSignature(int32_t file)
     uint8_t word[2];
     if (ikRead(file, word, 2) != 2)
         return FLT_ERR_FILE_READ;
-    const uint16_t signature = dgnGetU16(word);
-    if (signature != DGN_SIGNATURE_2D && signature != DGN_SIGNATURE_3D)
+    if (dgnDimensionsOf(dgnGetU16(word)) == 0)
         return FLT_ERR_INVALID_FORMAT;
     ikSeek(file, 0, IK_SEEK_SET);
     return FLT_SUCCESS;

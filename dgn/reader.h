@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "format/framing.h"
+#include "format/signature.h"
+
 // Bytes of the common element header, and the offsets of the words every reader of an
 // element uses.
 #define DGN_HEADER_SIZE 36
@@ -14,8 +17,6 @@
 #define DGN_PROPERTY_ATTRIBUTES 0x0800  // attribute linkage follows the element's core
 #define DGN_PROPERTY_HOLE 0x8000        // a line so marked is not drawn
 
-#define DGN_SIGNATURE_2D 0x0908
-#define DGN_SIGNATURE_3D 0x09C8
 #define DGN_READER_INITIAL_CAPACITY 1024
 
 struct ElementReader {
@@ -39,19 +40,6 @@ int32_t dgnReadElement(ElementReader* reader);
 // Reads the file's first word at its current position (the caller has placed it at the
 // start) and, on success, moves the file back to its start.
 int32_t dgnCheckSignature(int32_t file);
-
-// The dimension of a design whose first element begins with `firstWord`: 2 or 3 for the two
-// signatures, 0 for any other word.
-inline int32_t dgnDimensionsOf(uint16_t firstWord)
-{
-    return firstWord == DGN_SIGNATURE_2D ? 2 : firstWord == DGN_SIGNATURE_3D ? 3 : 0;
-}
-
-// True for the first word of the end-of-design marker: all seven type bits set.
-inline bool dgnIsEndMarker(uint16_t firstWord)
-{
-    return (firstWord & 0x7f00) == 0x7f00;
-}
 
 // The length of an element's fixed part, before any attribute linkage.
 int32_t dgnCoreLength(const ElementReader* reader);

@@ -21,6 +21,8 @@ void dgnStateInit(ConversionState* state)
     state->dimensions = 0;
     state->cellName = nullptr;
     state->elementSink = nullptr;
+    state->complex = nullptr;
+    state->outline = nullptr;
 }
 
 void dgnStateFree(ConversionState* state)

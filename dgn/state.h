@@ -39,6 +39,12 @@ struct ConversionState {
     // Where the host hears of each object's element (VectorHandle::elementSink, read as the run
     // starts); null when it did not ask.
     const VectorElementSink* elementSink;
+    // The complex chain or shape whose components are coming in the stream of elements being
+    // read (the design's, or a definition's as a placement draws it); null outside a stream.
+    struct DgnComplexFraming* complex;
+    // While a complex element's components are gathered into its one outline: where the
+    // translators' objects go instead of the drawing. Null otherwise.
+    struct DgnOutline* outline;
 };
 
 // True when an element of the design may have the 3D layout (else the 2D one): every element

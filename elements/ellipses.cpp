@@ -2,6 +2,9 @@
 // centre by its rotation; an arc whose axes are equal becomes a circular arc whose start turns
 // by a 2D arc's rotation, one whose axes differ a polyline through the elliptical arc, turned
 // likewise. A 3D element's orientation is not read: it is drawn as seen from above, unturned.
+#include <algorithm>
+#include <cmath>
+
 #include "dgn/bytes.h"
 #include "dgn/colours.h"
 #include "dgn/numbers.h"
@@ -91,6 +94,13 @@ int32_t dgnAddEllipse(ConversionState* state)
     return dgnAddTurned(state, &ellipse.header, &ellipse.centre, rotation);
 }
 
+// Axes that differ by more than the last few bits of their decoding (a circle drawn by a
+// program is often stored with axes a bit apart): such an arc is elliptical.
+static bool dgnAxesDiffer(double primary, double secondary)
+{
+    return std::fabs(primary - secondary) > 1e-9 * std::max(std::fabs(primary), std::fabs(secondary));
+}
+
 // The arc whose axes differ, as a polyline of the points the point buffer is given.
 static int32_t dgnAddEllipticalArc(ConversionState* state, const EllipticalArc& arc)
 {
@@ -117,7 +127,7 @@ int32_t dgnAddArc(ConversionState* state)
 
     const double primary = dgnReadVax(element + DGN_ARC_AXES);
     const double secondary = dgnReadVax(element + DGN_ARC_AXES + 8);
-    if (primary != secondary) {
+    if (dgnAxesDiffer(primary, secondary)) {
         EllipticalArc elliptical{};
         elliptical.primary = primary;
         elliptical.secondary = secondary;
@@ -132,7 +142,7 @@ int32_t dgnAddArc(ConversionState* state)
 
     ArcDescriptor arc{};
     dgnStartDescriptor(&arc.header, sizeof arc, VK_OBJECT_ARC);
-    arc.radius = primary;
+    arc.radius = primary > secondary ? secondary : primary;
     dgnReadCentre(element + (is3d ? DGN_ARC_CENTRE_3D : DGN_ARC_CENTRE_2D), is3d, &arc.centre);
     // Degrees with their fraction. The start counts from the arc's own axis, which a 2D arc's
     // rotation turns; the sum of the stored units is exact. A stored sweep of 0 is the whole

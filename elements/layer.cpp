@@ -5,6 +5,7 @@
 #include "dgn/bytes.h"
 #include "dgn/element_types.h"
 #include "dgn/state.h"
+#include "elements/outline.h"
 #include "elements/placement.h"
 #include "interface/results.h"
 #include "kernels/vector_kernel.h"
@@ -51,6 +52,8 @@ static int32_t dgnEnsureLevelLayer(ConversionState* state)
 
 int32_t dgnEnsureLayer(ConversionState* state)
 {
+    if (state->outline != nullptr)
+        return FLT_SUCCESS;  // a complex element's component: its object comes later
     if (state->layerPerLevel)
         return dgnEnsureLevelLayer(state);
     if (state->layerReady)
@@ -73,6 +76,8 @@ int32_t dgnEnsureLayer(ConversionState* state)
 
 int32_t dgnAddToLayer(ConversionState* state, ObjectHeader* descriptor)
 {
+    if (state->outline != nullptr)
+        return dgnAddToOutline(state->outline, descriptor);
     const int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;

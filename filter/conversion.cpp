@@ -50,12 +50,65 @@ static int32_t dgnDispatch(ConversionState* state, uint16_t firstWord)
     }
 }
 
-// A design that ended normally puts the drawing's view state back to its defaults.
-static void dgnEndDesign(ConversionState* state)
+// A design that ended normally: a complex element still open is cut off, and the drawing's
+// view state goes back to its defaults.
+static int32_t dgnEndDesign(ConversionState* state)
 {
+    const int32_t result = dgnEndComplex(state);
+    if (result != FLT_SUCCESS)
+        return result;
     vkSetTranslation(state->drawing, nullptr, nullptr);
     vkSetRotation(state->drawing, nullptr);
     vkSetCamera(state->drawing, nullptr);
+    return FLT_SUCCESS;
+}
+
+// The element loop, from the reader's first element to the end of the design or the first
+// failure.
+static int32_t dgnReadElements(ConversionState* state)
+{
+    for (bool first = true;; first = false) {
+        int32_t status = dgnReadElement(&state->reader);
+        if (status == FLT_ERR_FILE_READ) {
+            // The objects before it stay in the drawing: a host can show them as what a
+            // damaged design still holds, and this tells it where the damage is. A complex
+            // element cut off there is lost with it.
+            dgnWarn(state, "damaged", 1, state->reader.offset,
+                    "element cut short: the design breaks off there");
+            const int32_t drawn = dgnEndComplex(state);
+            if (drawn != FLT_SUCCESS)
+                return drawn;
+        }
+        if (status != FLT_SUCCESS)
+            return status;
+        // A design may simply stop after a whole element, without an end-of-design marker (seed
+        // files do): it is whole. A file with no element at all is no design.
+        if (state->reader.length == 0)
+            return first ? FLT_ERR_FILE_READ : dgnEndDesign(state);
+
+        const uint8_t* element = state->reader.buffer;
+        const uint16_t firstWord = dgnGetU16(element);
+        if (first)
+            state->dimensions = dgnDimensionsOf(firstWord);
+        // The elements of a shared-cell definition are kept for its placements, not drawn; the
+        // components of a complex element are kept for its one object.
+        if (!dgnIsEndMarker(firstWord) && dgnKeepDefinitionElement(state, &status)) {
+            if (status != FLT_SUCCESS)
+                return status;
+        } else if (!dgnIsEndMarker(firstWord)) {
+            bool taken = false;
+            status = dgnFrameComplex(state, 0, &taken);
+            if (status == FLT_SUCCESS && !taken && !dgnIsDeleted(firstWord))
+                status = dgnDispatch(state, firstWord);
+        }
+        if (status != FLT_SUCCESS)
+            return status;
+
+        // Words to follow are read from the buffer again: a translator converts only the
+        // fields past the header, so bytes 2 and 3 are still as stored.
+        if (dgnEndsDesign(firstWord, dgnGetU16(state->reader.buffer + 2)))
+            return dgnEndDesign(state);
+    }
 }
 
 int32_t dgnConvert(ConversionState* state, int32_t file)
@@ -79,45 +132,10 @@ int32_t dgnConvert(ConversionState* state, int32_t file)
 
     std::memcpy(&state->colours, &dgnDefaultColours, sizeof state->colours);
 
-    for (bool first = true;; first = false) {
-        int32_t status = dgnReadElement(&state->reader);
-        if (status == FLT_ERR_FILE_READ) {
-            // The objects before it stay in the drawing: a host can show them as what a
-            // damaged design still holds, and this tells it where the damage is.
-            dgnWarn(state, "damaged", 1, state->reader.offset,
-                    "element cut short: the design breaks off there");
-        }
-        if (status != FLT_SUCCESS)
-            return status;
-        // A design may simply stop after a whole element, without an end-of-design marker (seed
-        // files do): it is whole. A file with no element at all is no design.
-        if (state->reader.length == 0) {
-            if (first)
-                return FLT_ERR_FILE_READ;
-            dgnEndDesign(state);
-            return FLT_SUCCESS;
-        }
-
-        const uint8_t* element = state->reader.buffer;
-        const uint16_t firstWord = dgnGetU16(element);
-        if (first)
-            state->dimensions = dgnDimensionsOf(firstWord);
-        // The elements of a shared-cell definition are kept for its placements, not drawn.
-        if (!dgnIsEndMarker(firstWord) && dgnKeepDefinitionElement(state, &status)) {
-            if (status != FLT_SUCCESS)
-                return status;
-        } else if (!dgnIsDeleted(firstWord)) {
-            status = dgnDispatch(state, firstWord);
-        }
-        if (status != FLT_SUCCESS)
-            return status;
-
-        // Words to follow are read from the buffer again: a translator converts only the
-        // fields past the header, so bytes 2 and 3 are still as stored.
-        const bool ended = dgnIsEndMarker(firstWord) || dgnGetU16(state->reader.buffer + 2) == 0;
-        if (ended) {
-            dgnEndDesign(state);
-            return FLT_SUCCESS;
-        }
-    }
+    DgnComplexFraming framing{};
+    state->complex = &framing;
+    const int32_t ended = dgnReadElements(state);
+    state->complex = nullptr;
+    dgnFreeComplex(&framing);
+    return ended;
 }

@@ -17,9 +17,7 @@
 // Placements within placements: deeper ones draw nothing.
 #define DGN_PLACEMENT_DEPTH_MOST 8
 
-// Copies the kept element at `bytes` into the reader, growing its buffer as the element reader
-// does; the buffer never holds less than the reader's first capacity.
-static int32_t dgnHoldElement(ElementReader* reader, const uint8_t* bytes, int32_t length)
+int32_t dgnHoldElement(ElementReader* reader, const uint8_t* bytes, int32_t length)
 {
     if (length > reader->capacity || reader->buffer == nullptr) {
         const int32_t capacity = length > DGN_READER_INITIAL_CAPACITY ? length : DGN_READER_INITIAL_CAPACITY;
@@ -46,6 +44,11 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
     int32_t at = definition->first;
     const int32_t end = definition->first + definition->bytes;
     int32_t result = FLT_SUCCESS;
+    // The definition's elements are a stream of their own: its complex elements are framed
+    // within it.
+    DgnComplexFraming framing{};
+    DgnComplexFraming* outerFraming = state->complex;
+    state->complex = &framing;
     while (result == FLT_SUCCESS && at < end && table->drawnBudget > 0 &&
            table->pointsBudget > 0) {
         // Each kept element was whole when it was read: its words to follow give its length.
@@ -56,15 +59,20 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
             break;
         --table->drawnBudget;
         const uint16_t firstWord = dgnGetU16(reader->buffer);
-        if (dgnIsDeleted(firstWord))
-            continue;
         ElementReader outer = state->reader;
         reader->offset = outer.offset;
         state->reader = *reader;
-        result = dgnDispatchGraphic(state, firstWord, depth + 1);
+        bool taken = false;
+        result = dgnFrameComplex(state, depth + 1, &taken);
+        if (result == FLT_SUCCESS && !taken && !dgnIsDeleted(firstWord))
+            result = dgnDispatchGraphic(state, firstWord, depth + 1);
         *reader = state->reader;
         state->reader = outer;
     }
+    if (result == FLT_SUCCESS)
+        result = dgnEndComplex(state);
+    state->complex = outerFraming;
+    dgnFreeComplex(&framing);
     if (result == FLT_SUCCESS && at < end)
         dgnWarnPlacementsCut(state);
     return result;

@@ -105,8 +105,9 @@ inline bool chance(Random& random, unsigned oneIn)
     return pick(random, oneIn) == 0;
 }
 
-// The element types the translators read, the colour table and shared cells among them.
-inline constexpr uint8_t kKnownTypes[] = {3, 4, 5, 6, 9, 11, 15, 16, 17, 21, 34, 35};
+// The element types the translators read, the colour table, complex headers and shared cells
+// among them.
+inline constexpr uint8_t kKnownTypes[] = {3, 4, 5, 6, 9, 11, 12, 14, 15, 16, 17, 21, 34, 35};
 
 // Core lengths of the layouts the translators know (the text's without its characters).
 struct Layout {
@@ -116,6 +117,7 @@ struct Layout {
 inline constexpr Layout kLayouts[] = {
     {3, 52, 60}, {4, 38, 38}, {6, 38, 38}, {11, 38, 38}, {21, 38, 38},
     {15, 72, 92}, {16, 80, 100}, {17, 60, 76}, {5, 806, 806}, {34, 128, 180}, {35, 128, 180},
+    {12, 40, 40}, {14, 40, 40},
 };
 
 // A shared cell's name: a few short names, so that placements meet definitions.
@@ -267,6 +269,32 @@ inline Bytes fillLinkage(Random& random)
     return linkage;
 }
 
+// Makes a run of `count` elements from `first` the components of a new complex chain or
+// complex shape (a shape sometimes with a fill linkage), inserted before them. Its word count,
+// from its byte 38 on, covers the run, or misses it by a little.
+inline void wrapInComplex(Random& random, std::vector<Bytes>& elements, size_t first, size_t count)
+{
+    const uint8_t type = pick(random, 2) ? 12 : 14;
+    Bytes header = makeElement(random, type, pick(random, 2));
+    if (type == 14 && pick(random, 2)) {
+        const Bytes fill = fillLinkage(random);
+        putWord(header.data() + 30, static_cast<uint16_t>((header.size() - 32) / 2));
+        putWord(header.data() + 32, static_cast<uint16_t>(word(header.data() + 32) | 0x0800));
+        header.insert(header.end(), fill.begin(), fill.end());
+    }
+    size_t words = (header.size() - 38) / 2;
+    for (size_t i = first; i < first + count; ++i) {
+        if (elements[i].size() < 4)
+            continue;  // a marker stays as it is
+        elements[i][0] |= 0x80;
+        words += elements[i].size() / 2;
+    }
+    if (chance(random, 4))
+        words += pick(random, 5) - 2;
+    putWord(header.data() + 36, static_cast<uint16_t>(words));
+    elements.insert(elements.begin() + static_cast<long>(first), header);
+}
+
 inline Bytes someLinkage(Random& random)
 {
     switch (pick(random, 4)) {
@@ -406,10 +434,15 @@ inline bool mutateDesign(Random& random, Design& design)
 {
     std::vector<Bytes>& elements = design.elements;
     const size_t n = elements.size();
-    switch (pick(random, 13)) {
+    switch (pick(random, 14)) {
     case 11: {  // a run of elements made a shared-cell definition, and placed
         const size_t from = pick(random, n + 1);
         wrapInDefinition(random, elements, from, pick(random, std::min<size_t>(n - from, 6) + 1));
+        return true;
+    }
+    case 13: {  // a run of elements made the components of a complex chain or shape
+        const size_t from = pick(random, n + 1);
+        wrapInComplex(random, elements, from, pick(random, std::min<size_t>(n - from, 6) + 1));
         return true;
     }
     case 0:  // delete

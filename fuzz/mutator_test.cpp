@@ -111,3 +111,37 @@ TEST(Mutator, ALinkageFollowsTheCoreThatTheAttributeIndexGives)
 }
 
 }  // namespace
+
+// A run made the components of a complex element: a chain or shape header before them, its
+// word count (from its byte 38 on) their words and its own, or a count a little off; each
+// component marked complex.
+TEST(Mutator, AComplexHeaderFramesTheRunAfterIt)
+{
+    Random random(11);
+    size_t exact = 0, off = 0;
+    for (int round = 0; round < 400; ++round) {
+        const Bytes seed = everykind::allKindsDesigns()[round % 4].second;
+        Design design = split(seed.data(), seed.size());
+        const size_t before = design.elements.size();
+        const size_t first = pick(random, before - 1), count = 1 + pick(random, 3);
+        const size_t run = std::min(count, before - first);
+        wrapInComplex(random, design.elements, first, run);
+        ASSERT_EQ(design.elements.size(), before + 1);
+        const Bytes& header = design.elements[first];
+        ASSERT_TRUE(typeOf(header) == 12 || typeOf(header) == 14);
+        size_t words = (header.size() - 38) / 2;
+        for (size_t i = first + 1; i <= first + run; ++i) {
+            if (design.elements[i].size() < 4)
+                continue;
+            EXPECT_TRUE(design.elements[i][0] & 0x80) << "component " << i;
+            words += design.elements[i].size() / 2;
+        }
+        const size_t counted = word(header.data() + 36);
+        (counted == words ? exact : off) += 1;
+        EXPECT_LE(counted, words + 2);
+        EXPECT_GE(counted + 2, words);
+        ASSERT_NO_FATAL_FAILURE(expectFramed(join(design), design));
+    }
+    EXPECT_GT(exact, 250u);
+    EXPECT_GT(off, 20u);
+}

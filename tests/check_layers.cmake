@@ -10,9 +10,10 @@ cmake_minimum_required(VERSION 3.25)
 # Lowest first: "folder: the folders it may include".
 set(rules
   "platform:"
+  "format:"
   "kernels: platform"
   "interface: kernels platform"
-  "dgn: interface kernels platform"
+  "dgn: format interface kernels platform"
   "elements: dgn interface kernels platform"
   "filter: elements dgn interface kernels platform"
   "toolkit/vkx: kernels platform"
@@ -30,11 +31,11 @@ set(rules
   # dgnconv, room by room: the program (main) over its commands, over the catalogue site and the
   # batch, over one design, over the PNG encoder, over files given and written, over the
   # process pool and the base that everything may use.
-  "tools/dgnconv/base: toolkit/host toolkit/vkx interface kernels platform"
+  "tools/dgnconv/base: format toolkit/host toolkit/vkx interface kernels platform"
   "tools/dgnconv/workers: tools/dgnconv/base platform"
-  "tools/dgnconv/files: tools/dgnconv/workers tools/dgnconv/base interface kernels platform"
+  "tools/dgnconv/files: tools/dgnconv/base interface kernels platform"
   "tools/dgnconv/png: tools/dgnconv/files tools/dgnconv/base interface kernels platform"
-  "tools/dgnconv/design: tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base toolkit/host toolkit/vector/painting toolkit/vkx interface kernels platform"
+  "tools/dgnconv/design: tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base format toolkit/host toolkit/vector/painting toolkit/vkx interface kernels platform"
   "tools/dgnconv/batch: tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tools/dgnconv/catalogue: tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tools/dgnconv/commands: tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
@@ -45,7 +46,7 @@ set(rules
   "tests/unit: tests/inputs tests/recording tests/builder filter elements dgn interface kernels platform"
   "tests/e2e: tests/inputs tests/builder toolkit/host toolkit/vkx toolkit/imaging interface kernels platform"
   "tests/toolkit: toolkit/vector/cairo toolkit/vector/raster toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/cairo toolkit/imaging/posix toolkit/imaging kernels platform"
-  "tests/tools: tests/builder tools/dgnconv tools/dgnconv/commands tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
+  "tests/tools: tests/builder format tools/dgnconv tools/dgnconv/commands tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tests/windows: tests/builder toolkit/vector/gdi toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/win32 toolkit/imaging interface kernels platform"
   "fuzz: tests/inputs tests/builder tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vector/raster toolkit/vector/painting toolkit/vkx toolkit/imaging interface kernels platform"
   "bench: tests/builder toolkit/host toolkit/vkx toolkit/imaging interface kernels platform")

@@ -338,6 +338,44 @@ Builder& Builder::sharedCellDefinition(const SharedCell& cell, const Builder& el
     return *this;
 }
 
+// The header of a complex chain or shape and its components, marked complex.
+static Bytes complexParts(const Builder& components, size_t* count)
+{
+    Bytes parts = components.bytes();
+    *count = 0;
+    for (size_t at = 0; at + 4 <= parts.size(); ++*count) {
+        parts[at] |= 0x80;
+        at += (parts[at + 2] | parts[at + 3] << 8) * 2u + 4u;
+    }
+    return parts;
+}
+
+static Builder& complexElement(Builder& file, int type, const Builder& components,
+                               std::optional<uint16_t> words, const Header& header)
+{
+    size_t count = 0;
+    const Bytes parts = complexParts(components, &count);
+    // The header is 40 bytes and its linkage: the count covers its last 2 + linkage bytes.
+    const size_t counted = 2 + header.linkage.size() + parts.size();
+    Body body;
+    body.word(words.value_or(static_cast<uint16_t>(counted / 2))).word(static_cast<uint16_t>(count));
+    file.element(type, body.data(), header);
+    const size_t headerAt = file.lastElementOffset();
+    file.raw(parts);
+    file.markLastElement(headerAt);
+    return file;
+}
+
+Builder& Builder::complexChain(const Builder& components, std::optional<uint16_t> words, Header header)
+{
+    return complexElement(*this, kComplexChain, components, words, header);
+}
+
+Builder& Builder::complexShape(const Builder& components, std::optional<uint16_t> words, Header header)
+{
+    return complexElement(*this, kComplexShape, components, words, header);
+}
+
 Builder& Builder::sharedCell(const SharedCell& cell, Header header)
 {
     return element(kSharedCell, sharedCellBody(cell, dimension_, 0), header);

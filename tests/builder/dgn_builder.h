@@ -131,6 +131,8 @@ enum ElementType : int {
     kShape = 6,
     kSignature = 9,
     kCurve = 11,
+    kComplexChain = 12,
+    kComplexShape = 14,
     kEllipse = 15,
     kArc = 16,
     kText = 17,
@@ -169,6 +171,13 @@ public:
     Builder& sharedCellDefinition(const SharedCell& cell, const Builder& elements,
                                   std::optional<uint16_t> words = {}, Header header = {});
     Builder& sharedCell(const SharedCell& cell, Header header = {});
+    // A complex chain (type 12) or complex shape (type 14) header, then its components: the
+    // elements of `components`, each marked complex. The header's word count (from its byte
+    // 38 on) covers them all unless `words` replaces it; a shape-fill linkage goes in `header`.
+    Builder& complexChain(const Builder& components, std::optional<uint16_t> words = {},
+                          Header header = {});
+    Builder& complexShape(const Builder& components, std::optional<uint16_t> words = {},
+                          Header header = {});
 
     // Any element: the 36-byte header, then `body` (padded to whole words), then the linkage.
     Builder& element(int type, const Bytes& body, Header header = {});
@@ -183,6 +192,8 @@ public:
     size_t size() const { return bytes_.size(); }
     // Offset of the first byte of the most recent element.
     size_t lastElementOffset() const { return lastElement_; }
+    // Makes the element at `offset` the most recent one again (a header after its parts).
+    void markLastElement(size_t offset) { lastElement_ = offset; }
     void write(const std::filesystem::path& path) const;
 
 private:

@@ -107,16 +107,21 @@ TEST_F(PaintSample, TheSingleGreenLineOfXRunsFromCornerToCorner)
     EXPECT_EQ(picture.count(green) + picture.count(0), kWidth * kHeight);
 }
 
-TEST_F(PaintSample, EveryElementOfOutIsPaintedRed)
+TEST_F(PaintSample, EveryElementOfOutIsPaintedRedItsComplexShapeFilledCyan)
 {
     // Colour 3 of the default table is red; its texts are enormous, which must neither
-    // stall nor break the painting.
+    // stall nor break the painting. Its complex shape is filled in colour 7, cyan, as its
+    // fill linkage says; everything else is red on black, or a blend of them at an edge.
     for (bool antialias : {false, true}) {
         SCOPED_TRACE(antialias ? "anti-aliased" : "aliased");
         Picture picture = paintSample("out.dgn", antialias);
         EXPECT_GT(picture.count(0x0000FF), 0);
-        for (uint32_t p : picture.pixels)
-            ASSERT_EQ(p & 0xFFFF00, 0u) << "a colour other than red or black: " << std::hex << p;
+        EXPECT_GT(picture.count(0xFFFF00), 0) << "the complex shape's fill";
+        for (uint32_t p : picture.pixels) {
+            // Red, black and cyan, and their blends: green and blue go together.
+            ASSERT_EQ((p >> 8) & 0xFF, (p >> 16) & 0xFF) << "a colour other than red, cyan or black: "
+                                                         << std::hex << p;
+        }
     }
 }
 

@@ -114,11 +114,19 @@ TEST_F(TranslatedObjects, EveryKindOfOut)
         return;
     const auto objects = drawing.objects();
     EXPECT_EQ(countByKind(objects),
-              (std::map<int32_t, int>{{VK_OBJECT_LINE, 1}, {VK_OBJECT_POLYLINE, 6},
-                                      {VK_OBJECT_ELLIPSE, 1}, {VK_OBJECT_TEXT, 3}}))
-        << "its arc, of axes 2000 and 1000, is a polyline through the half ellipse";
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 1}, {VK_OBJECT_POLYLINE, 4},
+                                      {VK_OBJECT_POLYGON, 1}, {VK_OBJECT_ELLIPSE, 1},
+                                      {VK_OBJECT_TEXT, 3}}))
+        << "its arc, of axes 2000 and 1000, is a polyline through the half ellipse; its complex "
+           "shape of two line strings one polygon";
     for (const VkxObjectInfo& object : objects) {
         EXPECT_EQ(object.pen.colour, 0x0000FFu) << "kind " << object.kind;
+        if (object.kind == VK_OBJECT_POLYGON) {
+            // Filled as GDAL fills it: its header's fill linkage names colour 7, cyan.
+            EXPECT_EQ(object.brush.style, VK_BRUSH_SOLID);
+            EXPECT_EQ(object.brush.colour, 0xFFFF00u);
+            EXPECT_EQ(object.pointCount, 6);
+        }
         if (object.kind == VK_OBJECT_TEXT) {
             EXPECT_GT(object.textLength, 0);
             EXPECT_STREQ(object.fontFace, "Arial");
@@ -158,10 +166,10 @@ TEST_F(TranslatedObjects, Samp27IsASheetWithFilledAreasAndArcsOnIt)
         return;
     const auto objects = drawing.objects();
     EXPECT_EQ(countByKind(objects),
-              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 467},
+              (std::map<int32_t, int>{{VK_OBJECT_LINE, 176}, {VK_OBJECT_POLYLINE, 465},
                                       {VK_OBJECT_POLYGON, 62}, {VK_OBJECT_ELLIPSE, 2},
-                                      {VK_OBJECT_ARC, 11}, {VK_OBJECT_TEXT, 101}}))
-        << "two of its 13 arcs have axes that differ: polylines";
+                                      {VK_OBJECT_ARC, 13}, {VK_OBJECT_TEXT, 101}}))
+        << "two of its arcs have axes a last bit apart: circular all the same";
     const VkxObjectInfo* border = nullptr;
     std::map<int32_t, int> brushes;
     for (const VkxObjectInfo& object : objects) {
@@ -265,13 +273,26 @@ TEST_F(TranslatedObjects, Samp7DrawsEachSharedCellWhereItsPlacementsRangeSays)
     const auto elements = elementsOf(kDesigns / "samp7.dgn");
 
     // Objects in file order: one for each graphic element (a curve of six vertices or more),
-    // a placement's from its definition's elements; a definition's own elements none.
+    // a placement's from its definition's elements; a definition's own elements none. A
+    // complex chain or shape is one object with the components its word count frames.
     auto drawn = [](const StoredElement& e) {
         switch (e.type) {
-        case 3: case 4: case 6: case 15: case 16: case 17: case 21: return 1;
+        case 3: case 4: case 6: case 12: case 14: case 15: case 16: case 17: case 21: return 1;
         case 11: return static_cast<int16_t>(wordAt(e.bytes, 36)) >= 6 ? 1 : 0;
         default: return 0;
         }
+    };
+    // The elements after a complex header that are its components (every one of samp7's
+    // complex elements fills its count exactly).
+    auto components = [&](size_t i) {
+        const StoredElement& e = elements[i];
+        if (e.type != 12 && e.type != 14)
+            return size_t{0};
+        size_t words = (e.bytes.size() - 38) / 2, count = 0;
+        while (words < wordAt(e.bytes, 36))
+            words += elements[i + ++count].bytes.size() / 2;
+        EXPECT_EQ(words, wordAt(e.bytes, 36)) << "complex element " << i;
+        return count;
     };
     std::map<std::string, int> definitions;  // objects each definition draws
     size_t next = 0;
@@ -288,6 +309,8 @@ TEST_F(TranslatedObjects, Samp7DrawsEachSharedCellWhereItsPlacementsRangeSays)
                 const StoredElement& part = elements[++i];
                 words += part.bytes.size() / 2;
                 count += part.deleted ? 0 : drawn(part);
+                for (size_t k = part.deleted ? 0 : components(i); k > 0; --k)
+                    words += elements[++i].bytes.size() / 2;
             }
             EXPECT_EQ(words, wordAt(e.bytes, 36)) << name;
             definitions[name] = count;
@@ -295,6 +318,7 @@ TEST_F(TranslatedObjects, Samp7DrawsEachSharedCellWhereItsPlacementsRangeSays)
         }
         if (e.type != 35) {
             next += static_cast<size_t>(drawn(e));
+            i += components(i);
             continue;
         }
         ++placements;
@@ -322,7 +346,7 @@ TEST_F(TranslatedObjects, Samp7DrawsEachSharedCellWhereItsPlacementsRangeSays)
     EXPECT_EQ(definitions.size(), 16u);
     EXPECT_EQ(placements, 485);
     EXPECT_EQ(next, objects.size()) << "every object accounted for";
-    EXPECT_EQ(checked, 347);
+    EXPECT_EQ(checked, 378) << "its complex shapes of arcs are polygons: their boxes are checked too";
 }
 
 // The 2D layouts, which none of the real files holds, through the real kernel.

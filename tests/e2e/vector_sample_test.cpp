@@ -84,6 +84,7 @@ VectorPoint point3(const std::vector<uint8_t>& b, size_t at)
 std::vector<Expected> decode(const std::vector<uint8_t>& file)
 {
     std::vector<Expected> out;
+    long complexWords = 0;  // words of the open complex element's components still to come
     size_t at = 0;
     while (at + 2 <= file.size()) {
         uint16_t head = word(file, at);
@@ -100,6 +101,16 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
         size_t core = (properties & 0x0800) ? static_cast<int16_t>(word(e, 30)) * 2 + 32 : length;
         Expected x;
         x.colourIndex = e[35];
+        if (type == 12 || type == 14) {
+            // A complex chain or shape: one polyline or polygon through its components, as
+            // many words of them as its header counts from its byte 38.
+            Expected x;
+            x.colourIndex = e[35];
+            x.kind = type == 14 ? VK_OBJECT_POLYGON : VK_OBJECT_POLYLINE;
+            out.push_back(x);
+            complexWords = static_cast<long>(word(e, 36)) - static_cast<long>((length - 38) / 2);
+            continue;
+        }
         switch (type) {
         case 3:
             EXPECT_EQ(core, 60u);
@@ -153,6 +164,18 @@ std::vector<Expected> decode(const std::vector<uint8_t>& file)
         }
         default:
             continue;  // headers, cells, complex headers: no object of their own
+        }
+        if (complexWords > 0) {
+            // A component: its points go on the complex element's outline, a point where one
+            // component ends and the next begins taken once.
+            complexWords -= static_cast<long>(length / 2);
+            for (const VectorPoint& p : x.points) {
+                auto& outline = out.back().points;
+                if (outline.empty() || outline.back().x != p.x || outline.back().y != p.y ||
+                    outline.back().z != p.z)
+                    outline.push_back(p);
+            }
+            continue;
         }
         out.push_back(x);
     }
@@ -251,7 +274,8 @@ TEST(VectorSample, ObjectsAndExtentsAreThoseOfTheFilesElements)
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const std::vector<Expected> expected = decode(bytes);
-    ASSERT_EQ(expected.size(), 11u) << "one line, five line strings, an arc, an ellipse, three texts";
+    ASSERT_EQ(expected.size(), 10u)
+        << "one line, three line strings, a complex shape of two more, an arc, an ellipse, three texts";
 
     const dgnhost::Module module(DGN_MODULE_PATH);
     VectorHandle drawing;
@@ -294,6 +318,7 @@ TEST(VectorSample, ObjectsAndExtentsAreThoseOfTheFilesElements)
         switch (x.kind) {
         case VK_OBJECT_LINE:
         case VK_OBJECT_POLYLINE:
+        case VK_OBJECT_POLYGON:
             for (const VectorPoint& p : x.points) {
                 minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
                 minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);

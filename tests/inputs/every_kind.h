@@ -104,6 +104,34 @@ inline const Kind kKinds[] = {
          b.sharedCell({.name = "MARK", .matrix = {0, -2, 0, 2, 0, 0, 0, 0, 2}, .origin = {300, 400, 5}},
                       h);
      }},
+    {"complex-chain",
+     [](Builder& b, const Header& h) {
+         Builder parts(b.dimension());
+         parts.line({-300, -300, 0}, {0, 0, 0}, h).lineString(kZigzag, h).curve(kCurve, h);
+         b.complexChain(parts, {}, h);
+     }},
+    {"filled-complex-shape",
+     [](Builder& b, const Header& h) {
+         Builder parts(b.dimension());
+         parts.lineString({{0, 0}, {800, 0}, {800, 400}}, h)
+             .arc({.start = 0, .sweep = dgnbuild::angleUnits(180), .primary = 400, .secondary = 400,
+                   .centre = {400, 400, 0}},
+                  h)
+             .line({0, 400}, {0, 0}, h);
+         Header filled = h;
+         const Bytes fill = dgnbuild::shapeFill(6);
+         filled.linkage.insert(filled.linkage.end(), fill.begin(), fill.end());
+         b.complexShape(parts, {}, filled);
+     }},
+    {"complex-shape-cell",
+     [](Builder& b, const Header& h) {
+         Builder shape(b.dimension());
+         shape.lineString({{0, 0}, {100, 0}, {100, 100}}, h).lineString({{100, 100}, {0, 100}, {0, 0}}, h);
+         Builder parts(b.dimension());
+         parts.complexShape(shape, {}, h);
+         b.sharedCellDefinition({.name = "BOX"}, parts, {}, h);
+         b.sharedCell({.name = "BOX", .origin = {-700, 900, 0}}, h);
+     }},
     {"colour-table", [](Builder& b, const Header& h) { b.colourTable(rainbow(), h); }},
 };
 

@@ -205,9 +205,12 @@ TEST(ThinStrokes, DegenerateRuns)
     EXPECT_EQ(point.at(20, 20), 255);
     EXPECT_NEAR(point.ink(), 1, 0.01);
 
+    // Straight back over itself: the segment, capped at its start only (the turn is a bevel
+    // of no width, as cairo's), each pixel covered once.
     const Picture back = throughOurs({run({{10.5, 30.5}, {50.5, 30.5}, {20.5, 30.5}})});
-    const Picture there = throughOurs({run({{10.5, 30.5}, {50.5, 30.5}})});
-    EXPECT_EQ(back.pixels, there.pixels);
+    for (int x = 0; x < kSide; ++x)
+        EXPECT_EQ(back.at(x, 30), x >= 10 && x < 50 ? 255 : x == 50 ? 128 : 0) << x;
+    EXPECT_NEAR(back.ink(), 40.5, 0.01);
 
     // A line drawn twice in one batch covers as once.
     EXPECT_EQ(throughOurs({run({{10, 10}, {40, 30}}), run({{40, 30}, {10, 10}})}).pixels,

@@ -165,7 +165,7 @@ TEST(Batch, ACrashedOrSlowWorkerLosesOnlyItsFileAndLeavesNoTemporaryOutput)
             [&](std::size_t index) {
                 if (index == 1 || index == 4) {
                     // A half-written output is left as the worker goes.
-                    TemporaryOutput output(folder / ("picture-" + std::to_string(index) + ".png"));
+                    TemporaryOutput output(folder / ("picture-" + std::to_string(index) + ".png"), announceTemporary);
                     std::fputs("half", output.stream());
                     std::fflush(output.stream());
                     if (index == 1)

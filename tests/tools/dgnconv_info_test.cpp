@@ -37,8 +37,9 @@ TEST(DgnconvInfo, ReportsTheSamplesFileInfoObjectsAndExtents)
     EXPECT_EQ(out["result"], 1);
     EXPECT_EQ(out["format"], 123);
     EXPECT_EQ(out["bitsPerPixel"], 24);
-    // Its arc's axes differ: a polyline through the elliptical arc.
-    EXPECT_EQ(out["objects"], (json{{"line", 1}, {"polyline", 6}, {"polygon", 0},
+    // Its arc's axes differ: a polyline through the elliptical arc; its complex shape of two
+    // line strings is one polygon.
+    EXPECT_EQ(out["objects"], (json{{"line", 1}, {"polyline", 4}, {"polygon", 1},
                                      {"ellipse", 1}, {"arc", 0}, {"text", 3}}));
     // Fitted inside the default 1024 x 1024 to the drawing's aspect ratio.
     const int width = out["width"];
@@ -123,9 +124,9 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
     const ProgramRun run = dgnconv({"dump", "--json", designs::sample("out.dgn")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = linesOf(run.out);
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 10u);
     const std::vector<std::string> order{"line", "polyline", "polyline", "ellipse", "text", "text",
-                                         "text", "polyline", "polyline", "polyline", "polyline"};
+                                         "text", "polygon", "polyline", "polyline"};
     std::map<std::string, int> counts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const json object = json::parse(lines[i]);
@@ -140,7 +141,9 @@ TEST(DgnconvDump, ListsTheSampleObjectsInOrderWithEveryField)
         EXPECT_TRUE(object["pen"]["width"].is_number_integer());
         const bool closed = kind == "polygon" || kind == "ellipse" || kind == "text";
         EXPECT_EQ(object.contains("brush"), closed) << lines[i];
-        if (kind == "line" || kind == "polyline") {
+        if (kind == "polygon")
+            EXPECT_EQ(object["brush"]["colour"], "#00ffff") << "the complex shape's fill, colour 7";
+        if (kind == "line" || kind == "polyline" || kind == "polygon") {
             ASSERT_GE(object["points"].size(), 2u);
             for (const json& point : object["points"]) {
                 ASSERT_EQ(point.size(), 3u);

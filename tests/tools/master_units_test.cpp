@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
+#include "format/d_float.h"
 #include "tests/builder/dgn_builder.h"
 #include "tools/dgnconv/design/design_header.h"
 #include "tools/dgnconv/design/master_units.h"
@@ -42,15 +44,36 @@ Bytes headerWith(dgnbuild::Dimension dimension, std::size_t body, uint32_t subPe
 
 }  // namespace
 
-TEST(DesignHeader, DFloatsDecodeInTheFormatsWordOrder)
+// The header's numbers are read by the module's own D-float decoder: the global origin that
+// dgnconv gives is the one the module's elements are measured from, bit for bit, the low words
+// and an exponent of 0 with a fraction (a "dirty zero") included.
+TEST(DesignHeader, TheOriginReadsAsTheModuleReadsItsNumbers)
 {
-    EXPECT_EQ(decodeDFloat(kSheetOrigin.data()), -2137483648.0);
-    const unsigned char one[8] = {0x80, 0x40, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(decodeDFloat(one), 1.0);
-    const unsigned char zero[8] = {0, 0, 0x12, 0x34, 0, 0, 0, 0};  // exponent 0: zero
-    EXPECT_EQ(decodeDFloat(zero), 0.0);
-    for (double value : {0.5, -3.25, 1000.5, -249879416.0, 6e6, 1.0 / 1024})
-        EXPECT_EQ(decodeDFloat(dgnbuild::dfloatBytes(value).data()), value) << value;
+    const struct {
+        std::array<unsigned char, 8> bytes;
+        double value;
+    } cases[] = {
+        {kSheetOrigin, -2137483648.0},
+        {{0x80, 0x40, 0, 0, 0, 0, 0, 0}, 1.0},
+        {{0x80, 0x40, 0, 0, 0, 0, 0x08, 0x00}, 1.0 + std::ldexp(1.0, -52)},  // the low words count
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0.0},
+        {{0, 0x80, 0, 0, 0, 0, 0, 0}, 0.0},  // "negative zero"
+        {{0, 0, 0x12, 0x34, 0, 0, 0, 0}, std::ldexp(1.0 + std::ldexp(double(0x3412), -23), -129)},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = headerWith(dgnbuild::Dimension::Two, 1500, 1000, 80, "M\0MM", {});
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + 1240);
+        const auto header = parseDesignHeader(bytes.data(), bytes.size());
+        ASSERT_TRUE(header && header->origin);
+        EXPECT_EQ((*header->origin)[0], c.value) << std::hexfloat << c.value;
+        EXPECT_EQ((*header->origin)[0], dgnVaxToDouble(c.bytes.data()));
+    }
+    for (double value : {0.5, -3.25, 1000.5, -249879416.0, 6e6, 1.0 / 1024}) {
+        const auto header = parseDesignHeader(headerWith(dgnbuild::Dimension::Two, 1500, 1000, 80, "M\0MM",
+                                                         {value, 0, 0}).data(), 1500 + 4);
+        ASSERT_TRUE(header && header->origin);
+        EXPECT_EQ((*header->origin)[0], value);
+    }
 }
 
 TEST(DesignHeader, UnitsAndOriginAreReadWhenTheHeaderHoldsThem)

@@ -232,12 +232,18 @@ TEST_F(Ellipses, CoreLengthsOfTheOtherKindAreSkipped)
     }
 }
 
+// Axes equal, or apart by no more than the last bits of their decoding (403.7649412400255 and
+// 403.76494124002556, as a real sheet stores a circle): an arc of the smaller axis.
 TEST_F(Ellipses, CircularArcIsAnArcOfItsAxis)
 {
-    for (const double axis : {3.0, -2.0, 0.0}) {
+    const struct {
+        double primary, secondary, radius;
+    } cases[] = {{3, 3, 3}, {-2, -2, -2}, {0, 0, 0}, {403.76494124002556, 403.7649412400255, 403.7649412400255}};
+    for (const auto& c : cases) {
+        const double axis = c.radius;
         for (Dimension dimension : {Dimension::Two, Dimension::Three}) {
             restart();
-            hold(Builder(dimension).arc({.primary = axis, .secondary = axis, .centre = {-8, 9.5, 2}}));
+            hold(Builder(dimension).arc({.primary = c.primary, .secondary = c.secondary, .centre = {-8, 9.5, 2}}));
             const Call* add = translate(dgnAddArc);
             ASSERT_NE(add, nullptr);
             EXPECT_EQ(add->arg(2), VK_OBJECT_ARC);

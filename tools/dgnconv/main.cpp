@@ -11,7 +11,7 @@
 #include "tools/dgnconv/base/exit_codes.h"
 #include "tools/dgnconv/commands/command.h"
 #include "tools/dgnconv/commands/command_line.h"
-#include "tools/dgnconv/files/output_plan.h"
+#include "tools/dgnconv/base/failure.h"
 
 using namespace dgnconv;
 

@@ -1,5 +1,7 @@
 #include "toolkit/vector/cairo/glyph_run.h"
 
+#include "platform/whole_numbers.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -62,7 +64,7 @@ int fixedCeil(int32_t f)
                                          kFixedFractionBits);
 }
 
-int roundHalfUp(double d) { return static_cast<int>(std::floor(d + .5)); }
+int roundHalfUp(double d) { return whole::roundHalfUp(d); }
 
 bool isIdentity(const cairo_matrix_t& m)
 {

@@ -2,6 +2,8 @@
 
 #include "toolkit/vector/painting/clip.h"
 
+#include "platform/whole_numbers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -55,8 +57,8 @@ void RecordingPainter::rows(PaintOp& op, double top, double bottom)
     // drops it as it would in one paint.
     if (!(std::isfinite(top) && std::isfinite(bottom)))
         return;
-    op.top = static_cast<int32_t>(std::clamp(std::floor(top), double(INT_MIN / 2), double(INT_MAX / 2)));
-    op.bottom = static_cast<int32_t>(std::clamp(std::ceil(bottom), double(INT_MIN / 2), double(INT_MAX / 2))) + 1;
+    op.top = whole::floorToInt(std::clamp(top, double(INT_MIN / 2), double(INT_MAX / 2)));
+    op.bottom = whole::ceilToInt(std::clamp(bottom, double(INT_MIN / 2), double(INT_MAX / 2))) + 1;
 }
 
 // A stroke that joins the strokes before it, up to the back end's limit.
@@ -91,10 +93,10 @@ void RecordingPainter::clipTo(const PixelRect& rect)
     if (rect.empty()) {
         visible_ = {0, 0, 0, 0};
     } else {
-        visible_ = {std::max(visible_.left, std::floor(rect.left)),
-                    std::max(visible_.top, std::floor(rect.top)),
-                    std::min(visible_.right, std::ceil(rect.right)),
-                    std::min(visible_.bottom, std::ceil(rect.bottom))};
+        visible_ = {std::max(visible_.left, whole::floor(rect.left)),
+                    std::max(visible_.top, whole::floor(rect.top)),
+                    std::min(visible_.right, whole::ceil(rect.right)),
+                    std::min(visible_.bottom, whole::ceil(rect.bottom))};
         if (visible_.empty())
             visible_ = {0, 0, 0, 0};
     }

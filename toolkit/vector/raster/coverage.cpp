@@ -5,9 +5,12 @@
 #include <new>
 #include <utility>
 
-#include "toolkit/vector/raster/rounding.h"
+#include "platform/whole_numbers.h"
 
 namespace raster {
+
+using whole::ceilToInt;
+using whole::floorToInt;
 
 void CoverageStrip::reset(int width, int top, int rows)
 {
@@ -21,7 +24,7 @@ void CoverageStrip::reset(int width, int top, int rows)
     wordsPerRow_ = (blocks + 31) / 32;
     const size_t cells = size_t(cellsPerRow_) * size_t(rows_);
     if (cellCapacity_ < cells) {
-        cells_.reset(static_cast<float*>(std::calloc(cells, sizeof(float))));
+        cells_.reset(static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))));
         cellCapacity_ = cells_ ? cells : 0;
         if (!cells_)
             throw std::bad_alloc();
@@ -42,7 +45,7 @@ void CoverageStrip::add(double x0, double y0, double x1, double y1)
     if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
         !std::isfinite(y1))
         return;
-    float direction = 1;
+    double direction = 1;
     if (y0 > y1) {
         std::swap(x0, x1);
         std::swap(y0, y1);
@@ -92,7 +95,14 @@ void CoverageStrip::mark(int row, int first, int last)
 }
 
 // An edge downwards (y0 < y1) with 0 <= x <= width.
-void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, float direction)
+namespace {
+
+// An area in a cell's units, rounded.
+uint32_t fixed(double area) { return uint32_t(floorToInt(area * kCoverageOne + 0.5)); }
+
+}  // namespace
+
+void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, double direction)
 {
     const double top = top_, bottom = top_ + rows_;
     if (!(y1 > top && y0 < bottom))
@@ -107,16 +117,20 @@ void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, float 
         const double xa = std::clamp(x0 + (ya - y0) * dxdy, 0.0, double(width_));
         const double xb = std::clamp(x0 + (yb - y0) * dxdy, 0.0, double(width_));
         const double d = (yb - ya) * direction;
+        // What the edge adds to the row in all: its height in it, shared out over the cells
+        // from the left, the last cell taking what the others leave.
+        const uint32_t total = fixed(d);
         const int row = r - top_;
-        float* cells = &cells_[size_t(row) * size_t(cellsPerRow_)];
+        uint32_t* cells = &cells_[size_t(row) * size_t(cellsPerRow_)];
         const double left = std::min(xa, xb), right = std::max(xa, xb);
         const int first = floorToInt(left);
         const int endCell = ceilToInt(right);
         if (endCell <= first + 1) {
             // Within one cell: its share by the mean position, the rest to the next cell.
             const double inside = (xa + xb) / 2 - first;
-            cells[first] += float(d * (1 - inside));
-            cells[first + 1] += float(d * inside);
+            const uint32_t share = fixed(d * (1 - inside));
+            cells[first] += share;
+            cells[first + 1] += total - share;
             mark(row, first, first + 1);
             continue;
         }
@@ -126,19 +140,27 @@ void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, float 
         const double a0 = 0.5 * slope * (1 - firstPart) * (1 - firstPart);
         const double lastPart = right - endCell + 1;
         const double am = 0.5 * slope * lastPart * lastPart;
-        cells[first] += float(d * a0);
-        if (endCell == first + 2) {
-            cells[first + 1] += float(d * (1 - a0 - am));
-        } else {
+        uint32_t given = fixed(d * a0);
+        cells[first] += given;
+        if (endCell != first + 2) {
             const double a1 = slope * (1.5 - firstPart);
-            cells[first + 1] += float(d * (a1 - a0));
-            const float step = float(d * slope);
+            const uint32_t second = fixed(d * (a1 - a0));
+            cells[first + 1] += second;
+            given += second;
+            const uint32_t step = fixed(d * slope);
             for (int x = first + 2; x < endCell - 1; ++x)
                 cells[x] += step;
+            given += step * uint32_t(std::max(0, endCell - first - 3));
             const double a2 = a1 + (endCell - first - 3) * slope;
-            cells[endCell - 1] += float(d * (1 - a2 - am));
+            const uint32_t before = fixed(d * (1 - a2 - am));
+            cells[endCell - 1] += before;
+            given += before;
+        } else {
+            const uint32_t middle = fixed(d * (1 - a0 - am));
+            cells[first + 1] += middle;
+            given += middle;
         }
-        cells[endCell] += float(d * am);
+        cells[endCell] += total - given;
         mark(row, first, endCell);
     }
 }

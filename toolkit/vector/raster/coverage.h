@@ -18,6 +18,8 @@
 namespace raster {
 
 constexpr int kBlockCells = 32;
+// A pixel's whole area in a strip's cells.
+constexpr uint32_t kCoverageOne = 1u << 16;
 
 // The pixels composited into: 32 bits a pixel, alpha (or unused) in the top byte, then red,
 // green and blue, premultiplied, as cairo's image surfaces keep them.
@@ -63,7 +65,7 @@ public:
     void composite(const PixelTarget& target, uint32_t colour, int left, int right);
 
 private:
-    void addWithin(double x0, double y0, double x1, double y1, float direction);
+    void addWithin(double x0, double y0, double x1, double y1, double direction);
     void mark(int row, int first, int last);
 
     int width_ = 0;
@@ -78,7 +80,10 @@ private:
     struct Free {
         void operator()(void* p) const { std::free(p); }
     };
-    std::unique_ptr<float[], Free> cells_;
+    // Areas in 1/65536 of a pixel, summed as integers (wrapping): a strip's coverage does not
+    // hang on the order its edges came in, so that bands that get them in another order
+    // paint the same pixels.
+    std::unique_ptr<uint32_t[], Free> cells_;
     std::unique_ptr<uint32_t[], Free> touched_;  // a bit for every block of 32 cells reached
     size_t cellCapacity_ = 0;
     size_t wordCapacity_ = 0;
@@ -89,11 +94,12 @@ void CoverageStrip::sweep(int left, int right, Pixel&& pixel, Run&& run)
 {
     left = left < 0 ? 0 : left;
     right = right > width_ ? width_ : right;
-    auto alphaOf = [](float sum) {
-        const float magnitude = sum < 0 ? -sum : sum;
-        return magnitude >= 1 ? 255u : uint32_t(magnitude * 255 + 0.5f);
+    auto alphaOf = [](uint32_t sum) {
+        const int32_t winding = int32_t(sum);
+        const uint32_t magnitude = winding < 0 ? 0u - uint32_t(winding) : uint32_t(winding);
+        return magnitude >= kCoverageOne ? 255u : (magnitude * 255 + kCoverageOne / 2) >> 16;
     };
-    auto spanOf = [&](int row, int from, int to, float sum) {
+    auto spanOf = [&](int row, int from, int to, uint32_t sum) {
         from = from < left ? left : from;
         to = to > right ? right : to;
         if (to <= from)
@@ -103,9 +109,9 @@ void CoverageStrip::sweep(int left, int right, Pixel&& pixel, Run&& run)
     };
     for (int row = firstRow_; row <= lastRow_; ++row) {
         uint32_t* words = &touched_[size_t(row) * size_t(wordsPerRow_)];
-        float* cells = &cells_[size_t(row) * size_t(cellsPerRow_)];
+        uint32_t* cells = &cells_[size_t(row) * size_t(cellsPerRow_)];
         const int y = top_ + row;
-        float sum = 0;
+        uint32_t sum = 0;
         int done = 0;  // cells summed so far
         for (int w = 0; w < wordsPerRow_; ++w) {
             uint32_t bits = words[w];

@@ -7,9 +7,12 @@
 #include <memory>
 #include <mutex>
 
-#include "toolkit/vector/raster/rounding.h"
+#include "platform/whole_numbers.h"
 
 namespace raster {
+
+using whole::ceilToInt;
+using whole::floorToInt;
 
 namespace {
 
@@ -109,7 +112,7 @@ void ThinStrokes::edge(PixelPoint a, PixelPoint b)
 
 void ThinStrokes::note(double top, double bottom)
 {
-    if (edges_.empty() && segments_.empty() && joins_.empty()) {
+    if (edges_.empty()) {
         top_ = top;
         bottom_ = bottom;
     } else {
@@ -129,69 +132,19 @@ void ThinStrokes::quad(PixelPoint a, PixelPoint b, PixelPoint c, PixelPoint d)
 
 // The rectangle a segment sweeps, `kHalfWidth` either side, capped square at the ends asked
 // for. Every rectangle is wound the same way, whatever the segment's direction.
-void ThinStrokes::rectangle(PixelPoint from, PixelPoint to, bool capStart, bool capEnd,
-                            PixelPoint corners[4])
+void ThinStrokes::rectangle(const Piece& piece, bool capStart, bool capEnd, PixelPoint corners[4])
 {
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    const double ux = dx / length * kHalfWidth, uy = dy / length * kHalfWidth;
+    PixelPoint from = piece.from, to = piece.to;
     if (capStart)
-        from = {from.x - ux, from.y - uy};
+        from = {from.x - piece.dx, from.y - piece.dy};
     if (capEnd)
-        to = {to.x + ux, to.y + uy};
+        to = {to.x + piece.dx, to.y + piece.dy};
     // The normal: the direction turned a quarter.
-    const double nx = -uy, ny = ux;
+    const double nx = -piece.dy, ny = piece.dx;
     corners[0] = {from.x + nx, from.y + ny};
     corners[1] = {to.x + nx, to.y + ny};
     corners[2] = {to.x - nx, to.y - ny};
     corners[3] = {from.x - nx, from.y - ny};
-}
-
-namespace {
-
-void quantise(PixelPoint p, int32_t* key)
-{
-    constexpr double kGrid = 256;
-    key[0] = floorToInt(p.x * kGrid + 0.5);
-    key[1] = floorToInt(p.y * kGrid + 0.5);
-}
-
-// Whether places are near enough to the origin to be known by their grid positions.
-bool keyable(PixelPoint p)
-{
-    constexpr double kFarthest = double(1 << 22);
-    return std::fabs(p.x) < kFarthest && std::fabs(p.y) < kFarthest;
-}
-
-}  // namespace
-
-void ThinStrokes::segment(PixelPoint from, PixelPoint to, bool capStart, bool capEnd)
-{
-    Segment kept;
-    rectangle(from, to, capStart, capEnd, kept.corners);
-    double left = kept.corners[0].x, right = left, top = kept.corners[0].y, bottom = top;
-    for (const PixelPoint& c : kept.corners) {
-        left = std::min(left, c.x);
-        right = std::max(right, c.x);
-        top = std::min(top, c.y);
-        bottom = std::max(bottom, c.y);
-    }
-    if (!near(left, top, right, bottom))
-        return;
-    if (keyable(from) && keyable(to)) {
-        // Either way round, and capped or not, as its ends lie.
-        PixelPoint a = kept.corners[0], b = kept.corners[2];
-        if (b.x < a.x || (b.x == a.x && b.y < a.y))
-            std::swap(a, b);
-        quantise(a, kept.key);
-        quantise(b, kept.key + 2);
-    } else {
-        // Too far to be known by its ends: a key of its own (beyond any grid position).
-        kept.key[0] = INT32_MAX, kept.key[1] = int32_t(segments_.size()), kept.key[2] = 0,
-        kept.key[3] = 0;
-    }
-    note(top, bottom);
-    segments_.push_back(kept);
 }
 
 namespace {
@@ -226,55 +179,90 @@ int within(const PixelPoint* subject, int n, const PixelPoint clip[4], PixelPoin
     return count;
 }
 
+PixelPoint plus(PixelPoint p, double x, double y) { return {p.x + x, p.y + y}; }
+
+void quantise(PixelPoint p, int32_t* key)
+{
+    constexpr double kGrid = 256;
+    key[0] = floorToInt(p.x * kGrid + 0.5);
+    key[1] = floorToInt(p.y * kGrid + 0.5);
+}
+
+// Whether a place is near enough to the origin to be known by its grid position.
+bool keyable(PixelPoint p)
+{
+    constexpr double kFarthestKey = double(1 << 22);
+    return std::fabs(p.x) < kFarthestKey && std::fabs(p.y) < kFarthestKey;
+}
+
 }  // namespace
 
-// A corner: the bevel (the triangle between the corner and the ends of the two rectangles'
-// sides on the outside of the turn, wound as the rectangles are), and the part the two
-// rectangles share, which their sum covers twice.
-void ThinStrokes::join(PixelPoint in, PixelPoint at, PixelPoint out, const PixelPoint inside[4],
-                       const PixelPoint outside[4])
+void ThinStrokes::contour(const std::vector<PixelPoint>& points)
 {
-    const double ix = at.x - in.x, iy = at.y - in.y;
-    const double ox = out.x - at.x, oy = out.y - at.y;
-    const double turn = ix * oy - iy * ox;
-    if (turn == 0)
-        return;  // straight on, or straight back: the pieces meet, or lie over each other
-    Join kept;
-    const double il = kHalfWidth / std::sqrt(ix * ix + iy * iy);
-    const double ol = kHalfWidth / std::sqrt(ox * ox + oy * oy);
-    // The normals (a quarter turn of each direction, as rectangle() takes them), on the side
-    // away from the turn.
-    const double side = turn > 0 ? -1 : 1;
-    const PixelPoint a = {at.x - iy * il * side, at.y + ix * il * side};
-    const PixelPoint b = {at.x - oy * ol * side, at.y + ox * ol * side};
-    const double area = (a.x - at.x) * (b.y - at.y) - (a.y - at.y) * (b.x - at.x);
-    kept.corners[0] = at;
-    kept.corners[1] = area < 0 ? a : b;
-    kept.corners[2] = area < 0 ? b : a;
-    kept.shared = within(outside, 4, inside, kept.corners + 3);
-    if (keyable(in) && keyable(at) && keyable(out)) {
-        PixelPoint first = in, last = out;
-        if (last.x < first.x || (last.x == first.x && last.y < first.y))
-            std::swap(first, last);
-        quantise(first, kept.key);
-        quantise(at, kept.key + 2);
-        quantise(last, kept.key + 4);
-    } else {
-        kept.key[0] = INT32_MAX, kept.key[1] = int32_t(joins_.size());
-        std::fill(kept.key + 2, kept.key + 6, 0);
-    }
-    // The shared part reaches along the segments as far as the turn is sharp.
-    double left = at.x, right = at.x, top = at.y, bottom = at.y;
-    for (int k = 0; k < 3 + kept.shared; ++k) {
-        left = std::min(left, kept.corners[k].x);
-        right = std::max(right, kept.corners[k].x);
-        top = std::min(top, kept.corners[k].y);
-        bottom = std::max(bottom, kept.corners[k].y);
-    }
-    if (!near(left, top, right, bottom))
+    for (size_t i = 0; i < points.size(); ++i)
+        edge(points[i], points[(i + 1) % points.size()]);
+}
+
+void ThinStrokes::corner(const Piece& in, const Piece& out, bool inCapped, bool outCapped,
+                         std::vector<PixelPoint>& left, std::vector<PixelPoint>& right)
+{
+    const PixelPoint at = in.to;
+    // The normals, a quarter turn of each direction: the left side.
+    const double nix = -in.dy, niy = in.dx, nox = -out.dy, noy = out.dx;
+    const double turn = in.dx * out.dy - in.dy * out.dx;
+    const double ahead = in.dx * out.dx + in.dy * out.dy;
+    if (turn == 0 && ahead > 0) {
+        left.push_back(plus(at, nix, niy));
+        right.push_back(plus(at, -nix, -niy));
         return;
-    note(top, bottom);
-    joins_.push_back(kept);
+    }
+    // Outside the turn a bevel; inside, the sides meet where they cross, when that lies within
+    // both pieces' halves (so that it meets no other corner's), else through the point.
+    const double outside = turn > 0 ? -1 : 1;
+    std::vector<PixelPoint>& outer = outside > 0 ? left : right;
+    std::vector<PixelPoint>& inner = outside > 0 ? right : left;
+    outer.push_back(plus(at, outside * nix, outside * niy));
+    outer.push_back(plus(at, outside * nox, outside * noy));
+    const PixelPoint a = plus(at, -outside * nix, -outside * niy);
+    const PixelPoint b = plus(at, -outside * nox, -outside * noy);
+    if (ahead > 0) {
+        // a + t in = b + s out, with directions of unit length.
+        const double ux = in.dx / kHalfWidth, uy = in.dy / kHalfWidth;
+        const double vx = out.dx / kHalfWidth, vy = out.dy / kHalfWidth;
+        const double cross = ux * vy - uy * vx;
+        const double t = ((b.x - a.x) * vy - (b.y - a.y) * vx) / cross;
+        const double s = ((b.x - a.x) * uy - (b.y - a.y) * ux) / cross;
+        if (t <= 0 && -t <= in.length / 2 && s >= 0 && s <= out.length / 2) {
+            inner.push_back({a.x + t * ux, a.y + t * uy});
+            return;
+        }
+    }
+    inner.push_back(a);
+    inner.push_back(at);
+    inner.push_back(b);
+    PixelPoint first[4], second[4], shared[8];
+    rectangle(in, inCapped, false, first);
+    rectangle(out, false, outCapped, second);
+    const int count = within(second, 4, first, shared);
+    // The other way round: it takes one of its two coverings off.
+    for (int k = 0; k < count; ++k)
+        edge(shared[(k + 1) % count], shared[k]);
+}
+
+void ThinStrokes::bevel(const Piece& in, const Piece& out)
+{
+    const PixelPoint at = in.to;
+    const double turn = in.dx * out.dy - in.dy * out.dx;
+    if (turn == 0)
+        return;
+    const double outside = turn > 0 ? -1 : 1;
+    const PixelPoint a = plus(at, -outside * in.dy, outside * in.dx);
+    const PixelPoint b = plus(at, -outside * out.dy, outside * out.dx);
+    // Wound as the outlines are (a negative signed area, x right and y down).
+    const double area = (a.x - at.x) * (b.y - at.y) - (a.y - at.y) * (b.x - at.x);
+    edge(at, area < 0 ? a : b);
+    edge(area < 0 ? a : b, area < 0 ? b : a);
+    edge(area < 0 ? b : a, at);
 }
 
 void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
@@ -300,21 +288,80 @@ void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
     const size_t count = points_.size();
     const bool loop = closed && count > 2;
     const size_t segments = loop ? count : count - 1;
-    auto capStart = [&](size_t i) { return !loop && i == 0; };
-    auto capEnd = [&](size_t i) { return !loop && i + 1 == segments; };
-    PixelPoint first[4], before[4], now[4];
+    pieces_.resize(segments);
+    bool all = true;
     for (size_t i = 0; i < segments; ++i) {
-        const PixelPoint from = points_[i], to = points_[(i + 1) % count];
-        segment(from, to, capStart(i), capEnd(i));
-        rectangle(from, to, capStart(i), capEnd(i), now);
-        if (i == 0)
-            std::copy(now, now + 4, first);
-        else
-            join(points_[i - 1], from, to, before, now);
-        std::copy(now, now + 4, before);
+        Piece& p = pieces_[i];
+        p.from = points_[i];
+        p.to = points_[(i + 1) % count];
+        const double dx = p.to.x - p.from.x, dy = p.to.y - p.from.y;
+        p.length = std::sqrt(dx * dx + dy * dy);
+        p.dx = dx / p.length * kHalfWidth;
+        p.dy = dy / p.length * kHalfWidth;
+        const double reach = 3 * kHalfWidth;
+        p.drawn = near(std::min(p.from.x, p.to.x) - reach, std::min(p.from.y, p.to.y) - reach,
+                       std::max(p.from.x, p.to.x) + reach, std::max(p.from.y, p.to.y) + reach);
+        p.shared = p.drawn && !segments_.insert(p.from, p.to);
+        p.drawn = p.drawn && !p.shared;
+        all = all && p.drawn;
     }
+    auto capStart = [&](size_t i) { return !closed && i == 0; };
+    auto capEnd = [&](size_t i) { return !closed && i + 1 == segments; };
+    if (loop && all) {
+        // Two closed contours: the left side forward, the right side back.
+        left_.clear();
+        right_.clear();
+        for (size_t i = 0; i < segments; ++i)
+            corner(pieces_[(i + segments - 1) % segments], pieces_[i], false, false, left_, right_);
+        std::reverse(right_.begin(), right_.end());
+        contour(left_);
+        contour(right_);
+        return;
+    }
+    // Runs of drawn pieces, each one contour; a closed run starts after a piece not drawn.
+    size_t start = 0;
     if (loop)
-        join(points_[count - 1], points_[0], points_[1], before, first);
+        while (pieces_[start].drawn)
+            ++start;
+    for (size_t k = 0; k < segments;) {
+        const size_t i = (start + k) % segments;
+        if (!pieces_[i].drawn) {
+            ++k;
+            continue;
+        }
+        left_.clear();
+        right_.clear();
+        const Piece& first = pieces_[i];
+        const bool capped = capStart(i);
+        const PixelPoint from = capped ? plus(first.from, -first.dx, -first.dy) : first.from;
+        left_.push_back(plus(from, -first.dy, first.dx));
+        right_.push_back(plus(from, first.dy, -first.dx));
+        if (loop || i > 0) {
+            const Piece& before = pieces_[(i + segments - 1) % segments];
+            if (before.shared)
+                bevel(before, first);
+        }
+        size_t j = i;
+        while (true) {
+            const size_t next = (j + 1) % segments;
+            const bool more = (loop || next > j) && k + 1 < segments && pieces_[next].drawn;
+            if (!more)
+                break;
+            corner(pieces_[j], pieces_[next], capStart(j), capEnd(next), left_, right_);
+            j = next;
+            ++k;
+        }
+        const Piece& last = pieces_[j];
+        const PixelPoint to = capEnd(j) ? plus(last.to, last.dx, last.dy) : last.to;
+        left_.push_back(plus(to, -last.dy, last.dx));
+        right_.push_back(plus(to, last.dy, -last.dx));
+        const size_t after = (j + 1) % segments;
+        if ((loop || after > j) && pieces_[after].shared)
+            bevel(last, pieces_[after]);
+        left_.insert(left_.end(), right_.rbegin(), right_.rend());
+        contour(left_);
+        ++k;
+    }
 }
 
 void ThinStrokes::conic(PixelPoint centre, PixelPoint u, PixelPoint v, double start, double sweep,
@@ -334,7 +381,7 @@ void ThinStrokes::conic(PixelPoint centre, PixelPoint u, PixelPoint v, double st
     // A chord of angle a lies radius (1 - cos a/2), about radius a^2 / 8, from the curve.
     const double step = radius > tolerance_ ? std::sqrt(8 * tolerance_ / radius) : 1.0;
     const double turn = std::min(std::fabs(sweep), 2 * 3.14159265358979323846);
-    int pieces = int(std::min(ceilOf(turn / std::min(step, 1.0)), double(kMostCurvePieces)));
+    int pieces = int(std::min(whole::ceil(turn / std::min(step, 1.0)), double(kMostCurvePieces)));
     pieces = std::max(pieces, closed ? 4 : 1);
     const double angle = (sweep < 0 ? -turn : turn) / pieces;
     const double c = std::cos(angle), s = std::sin(angle);
@@ -366,57 +413,64 @@ void ThinStrokes::square(PixelPoint at, double width)
     quad({at.x - h, at.y - h}, {at.x - h, at.y + h}, {at.x + h, at.y + h}, {at.x + h, at.y - h});
 }
 
+bool ThinStrokes::SegmentSet::insert(PixelPoint from, PixelPoint to)
+{
+    if (!keyable(from) || !keyable(to))
+        return true;  // too far to be known by its ends: never one the batch holds
+    int32_t key[4];
+    if (to.x < from.x || (to.x == from.x && to.y < from.y))
+        std::swap(from, to);
+    quantise(from, key);
+    quantise(to, key + 2);
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    const size_t mask = slots_.size() - 1;
+    uint64_t h = uint32_t(key[0]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ uint32_t(key[1])) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ uint32_t(key[2])) * 0x165667B19E3779F9ull;
+    h = (h ^ uint32_t(key[3])) * 0x9E3779B97F4A7C15ull;
+    for (size_t at = size_t(h ^ (h >> 31)) & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.generation != generation_) {
+            std::copy(key, key + 4, slot.key);
+            slot.generation = generation_;
+            ++used_;
+            return true;
+        }
+        if (std::equal(key, key + 4, slot.key))
+            return false;
+    }
+}
+
+void ThinStrokes::SegmentSet::grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{{0, 0, 0, 0}, 0});
+    const uint32_t generation = generation_;
+    used_ = 0;
+    for (const Slot& slot : old)
+        if (slot.generation == generation) {
+            PixelPoint from = {slot.key[0] / 256.0, slot.key[1] / 256.0};
+            PixelPoint to = {slot.key[2] / 256.0, slot.key[3] / 256.0};
+            insert(from, to);
+        }
+}
+
+void ThinStrokes::SegmentSet::clear()
+{
+    used_ = 0;
+    if (++generation_ == 0) {
+        for (Slot& slot : slots_)
+            slot.generation = 0;
+        generation_ = 1;
+    }
+}
+
 void ThinStrokes::flush()
 {
-    if (edges_.empty() && segments_.empty() && joins_.empty())
-        return;
-    // The segments in the order of their keys, each key once.
-    order_.resize(segments_.size());
-    for (uint32_t i = 0; i < order_.size(); ++i)
-        order_[i] = i;
-    auto keyOf = [&](uint32_t i) {
-        const int32_t* k = segments_[i].key;
-        return std::tie(k[0], k[1], k[2], k[3]);
-    };
-    std::sort(order_.begin(), order_.end(),
-              [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
-    order_.erase(std::unique(order_.begin(), order_.end(),
-                             [&](uint32_t a, uint32_t b) { return keyOf(a) == keyOf(b); }),
-                 order_.end());
-    for (uint32_t i : order_) {
-        const PixelPoint* c = segments_[i].corners;
-        for (int k = 0; k < 4; ++k)
-            if (c[k].y != c[(k + 1) % 4].y)
-                edges_.push_back({c[k].x, c[k].y, c[(k + 1) % 4].x, c[(k + 1) % 4].y});
-    }
     segments_.clear();
-    order_.resize(joins_.size());
-    for (uint32_t i = 0; i < order_.size(); ++i)
-        order_[i] = i;
-    auto joinKeyOf = [&](uint32_t i) {
-        const int32_t* k = joins_[i].key;
-        return std::tie(k[0], k[1], k[2], k[3], k[4], k[5]);
-    };
-    std::sort(order_.begin(), order_.end(),
-              [&](uint32_t a, uint32_t b) { return joinKeyOf(a) < joinKeyOf(b); });
-    order_.erase(std::unique(order_.begin(), order_.end(),
-                             [&](uint32_t a, uint32_t b) { return joinKeyOf(a) == joinKeyOf(b); }),
-                 order_.end());
-    auto add = [&](PixelPoint a, PixelPoint b) {
-        if (a.y != b.y)
-            edges_.push_back({a.x, a.y, b.x, b.y});
-    };
-    for (uint32_t i : order_) {
-        const Join& j = joins_[i];
-        for (int k = 0; k < 3; ++k)
-            add(j.corners[k], j.corners[(k + 1) % 3]);
-        // The shared part the other way round: it takes one of its two coverings off.
-        const PixelPoint* shared = j.corners + 3;
-        for (int k = 0; k < j.shared; ++k)
-            add(shared[(k + 1) % j.shared], shared[k]);
-    }
-    joins_.clear();
-
+    if (edges_.empty())
+        return;
     // The rows the batch reaches within the clip (its bounds may lie anywhere, or be NaN).
     const double top = std::clamp(top_, double(clip_.top), double(clip_.bottom));
     const double bottom = std::clamp(bottom_, double(clip_.top), double(clip_.bottom));

@@ -5,15 +5,17 @@
 // and laid over the pixels in strips of rows (coverage.h). Curves are flattened here, within
 // the tolerance cairo would flatten them to, with one sine and cosine a curve.
 //
-// A batch of strokes (stroke_batches.h) is covered as one outline, as cairo strokes it as one
-// path: where strokes lie side by side within a pixel their coverage adds up. A segment that
-// the batch already holds (the side two neighbouring shapes share, a line drawn twice) is
-// left out, so that it covers as once, as in cairo's stroke of the batch; so is a corner it
-// holds. The part two neighbouring segments' rectangles share at a corner is taken off once.
-// Where other pieces of one outline overlap (a run that turns back over segments before the
-// last, points closer than the pen's width, strokes side by side within a pixel) the overlap
-// counts twice within a pixel, up to its whole: such strokes are drawn a little heavier at
-// their anti-aliased edges than cairo draws them.
+// A run is outlined as one contour (two, closed): its left side forward, its right side
+// back, bevelled outside each corner and meeting inside it; where the inner sides do not meet
+// within the two segments (a sharp turn, short segments), the corner goes through its point
+// and the part the two rectangles share is taken off once. A batch of strokes
+// (stroke_batches.h) is covered as one outline, as cairo strokes it as one path. A segment
+// that the batch already holds (the side two neighbouring shapes share, a line drawn twice)
+// is left out, so that it covers as once, as in cairo's stroke of the batch. Where other
+// pieces overlap (a run that turns back over segments before the last, points closer than
+// the pen's width, strokes side by side within a pixel) the overlap counts twice within a
+// pixel, up to its whole: such strokes are drawn a little heavier at their anti-aliased
+// edges than cairo draws them.
 #pragma once
 
 #include <cstdint>
@@ -51,15 +53,46 @@ private:
     struct Edge {
         double x0, y0, x1, y1;
     };
+    // The segments a batch holds, known by their ends to 1/256 of a pixel either way round;
+    // emptied at once by a new generation.
+    class SegmentSet {
+    public:
+        // Whether the segment is new to the set; it is in the set afterwards.
+        bool insert(PixelPoint from, PixelPoint to);
+        void clear();
+
+    private:
+        struct Slot {
+            int32_t key[4];
+            uint32_t generation;
+        };
+        void grow();
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+        uint32_t generation_ = 1;
+    };
+    // One segment of the run being stroked.
+    struct Piece {
+        PixelPoint from, to;
+        double dx, dy;  // the direction, half the pen's width long
+        double length;
+        bool drawn;     // near the clip, and new to the batch
+        bool shared;    // left out as the batch holds it already
+    };
+
     void edge(PixelPoint a, PixelPoint b);
+    void contour(const std::vector<PixelPoint>& points);
     void quad(PixelPoint a, PixelPoint b, PixelPoint c, PixelPoint d);
     bool near(double left, double top, double right, double bottom) const;
     // The rectangle a segment sweeps, capped at the ends asked for, in the order it goes round.
-    static void rectangle(PixelPoint from, PixelPoint to, bool capStart, bool capEnd,
-                          PixelPoint corners[4]);
-    void segment(PixelPoint from, PixelPoint to, bool capStart, bool capEnd);
-    void join(PixelPoint in, PixelPoint at, PixelPoint out, const PixelPoint inside[4],
-              const PixelPoint outside[4]);
+    static void rectangle(const Piece& piece, bool capStart, bool capEnd, PixelPoint corners[4]);
+    // The sides of a corner between two drawn pieces, onto the left and right chains of the
+    // outline; where the inner sides do not meet within the pieces, the part their rectangles
+    // share is taken off once.
+    void corner(const Piece& in, const Piece& out, bool inCapped, bool outCapped,
+                std::vector<PixelPoint>& left, std::vector<PixelPoint>& right);
+    // The bevel of a corner whose other piece another stroke of the batch drew.
+    void bevel(const Piece& in, const Piece& out);
     void note(double top, double bottom);
 
     PixelTarget target_;
@@ -71,22 +104,9 @@ private:
     double top_ = 0;
     double bottom_ = 0;
     std::vector<PixelPoint> points_;
-    // The batch's segments, each known by its ends to 1/256 of a pixel either way round, so
-    // that one the batch holds already is covered once.
-    struct Segment {
-        int32_t key[4];
-        PixelPoint corners[4];
-    };
-    std::vector<Segment> segments_;
-    // The batch's corners, each known by its three places to 1/256 of a pixel: its bevel, and
-    // the part its two rectangles share, which counts once (wound the other way).
-    struct Join {
-        int32_t key[6];
-        int shared;  // corners of the shared part, after the bevel's three
-        PixelPoint corners[3 + 8];
-    };
-    std::vector<Join> joins_;
-    std::vector<uint32_t> order_;
+    std::vector<Piece> pieces_;
+    std::vector<PixelPoint> left_, right_;
+    SegmentSet segments_;
 };
 
 }  // namespace raster

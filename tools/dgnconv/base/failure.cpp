@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "format/framing.h"
+#include "format/signature.h"
 #include "interface/result_text.h"
 #include "interface/results.h"
 #include "toolkit/vkx/export.h"
@@ -83,7 +85,7 @@ std::optional<Failure> signatureFailure(std::span<const unsigned char> head)
 {
     if (head.size() < 2)
         return Failure{FLT_ERR_FILE_READ, head.empty() ? "an empty file" : describeCode(FLT_ERR_FILE_READ)};
-    if (head[1] == 0x09 && (head[0] == 0x08 || head[0] == 0xC8))
+    if (dgnDimensionsOf(static_cast<uint16_t>(head[0] | head[1] << 8)) != 0)
         return std::nullopt;
     if (beginsAsCompoundDocument(head))
         return Failure{FLT_ERR_INVALID_FORMAT, "a DGN version 8 file, which this filter does not read"};
@@ -109,18 +111,18 @@ std::optional<std::string> framingBreak(const std::filesystem::path& file)
         in.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(std::min<uint64_t>(4, size - at)));
         if (!in && in.gcount() == 0)
             return std::nullopt;
-        // The end-of-design marker is one word whose seven type bits are all set.
-        if (size - at >= 2 && (header[1] & 0x7F) == 0x7F)
+        const auto firstWord = static_cast<uint16_t>(header[0] | header[1] << 8);
+        if (size - at >= 2 && dgnIsEndMarker(firstWord))
             return std::nullopt;
-        if (size - at < 4)
+        if (size - at < DGN_FRAME_HEADER_SIZE)
             return damaged(at, "the file ends inside the header of the element there");
-        const uint64_t wordsToFollow = header[2] | (header[3] << 8);
-        const uint64_t length = wordsToFollow * 2 + 4;
+        const auto wordsToFollow = static_cast<uint16_t>(header[2] | header[3] << 8);
+        const auto length = static_cast<uint64_t>(dgnElementLength(wordsToFollow));
         if (length > size - at)
             return damaged(at, "an element of " + std::to_string(length) +
                                    " bytes begins there, but the file ends at byte " +
                                    std::to_string(size));
-        if (wordsToFollow == 0)  // a zero words-to-follow ends the design too
+        if (dgnEndsDesign(firstWord, wordsToFollow))
             return std::nullopt;
         at += length;
     }

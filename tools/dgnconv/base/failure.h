@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 namespace dgnconv {
@@ -29,6 +29,13 @@ inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it e
 struct Failure {
     int32_t code = 0;
     std::string cause;
+};
+
+// A mistake on the command line, found before any file is converted: main() tells it and
+// exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Nothing for FLT_SUCCESS, else the failure of the module's `code` in words.

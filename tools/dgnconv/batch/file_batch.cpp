@@ -125,7 +125,12 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
         }
         ++tally.skipped;
         if (report) {
-            FileRecord record{job.input, job.output, RecordOutcome::skipped, FLT_SUCCESS, "up to date"};
+            FileRecord record;
+            record.input = job.input;
+            record.output = job.output;
+            record.outcome = RecordOutcome::skipped;
+            record.code = FLT_SUCCESS;
+            record.words = "up to date";
             report->write(record);
         }
     }

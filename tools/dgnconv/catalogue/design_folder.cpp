@@ -58,12 +58,13 @@ Json failedCard(const DesignEntry& entry, const Failure& failure)
 
 std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
                                              const DesignEntry& entry, const fs::path& folder,
-                                             const DesignSettings& settings)
+                                             const DesignSettings& settings,
+                                             const TemporaryHook& announce)
 {
     const InputFile input(entry.path);
     if (input.failure())
         return *input.failure();
-    const auto conversion = std::make_unique<FileConversion>(module, input.readable());
+    const auto conversion = std::make_unique<FileConversion>(module, input.readable(), announce);
     if (conversion->failure())
         return *conversion->failure();
     if (auto failure = conversion->examine({}, true))
@@ -160,10 +161,10 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     Json searchable = Json::array();
     for (const PlacedText& text : survey.texts)
         searchable.push_back(text.text);
-    writeWhole(folder / "data.js", scriptAssigning("DGN_DESIGN", page));
-    writeWhole(folder / "texts.json", safeJson(searchable));
-    writeWhole(folder / "card.json", safeJson(card));
-    writeWhole(folder / "index.html", siteAsset("design.html"));
+    writeWhole(folder / "data.js", scriptAssigning("DGN_DESIGN", page), announce);
+    writeWhole(folder / "texts.json", safeJson(searchable), announce);
+    writeWhole(folder / "card.json", safeJson(card), announce);
+    writeWhole(folder / "index.html", siteAsset("design.html"), announce);
     return card;
 }
 

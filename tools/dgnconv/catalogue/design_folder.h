@@ -13,6 +13,7 @@
 #include "tools/dgnconv/catalogue/pyramid.h"
 #include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/design/report.h"
+#include "tools/dgnconv/files/temporary_output.h"
 
 namespace dgnconv::catalogue {
 
@@ -40,11 +41,12 @@ struct DesignEntry {
 Json cardOf(const DesignEntry& entry);  // the common part
 Json failedCard(const DesignEntry& entry, const Failure& failure);
 
-// Makes `folder` (which must not exist) into the design's folder; the card on success, else
-// the failure. Runs in a worker.
+// Makes `folder` (which must not exist) into the design's folder, each temporary file told to
+// `announce`; the card on success, else the failure. Runs in a worker.
 std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
                                              const DesignEntry& entry,
                                              const std::filesystem::path& folder,
-                                             const DesignSettings& settings);
+                                             const DesignSettings& settings,
+                                             const TemporaryHook& announce);
 
 }  // namespace dgnconv::catalogue

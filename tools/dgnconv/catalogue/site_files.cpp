@@ -10,11 +10,12 @@
 
 namespace dgnconv::catalogue {
 
-void writeWhole(const std::filesystem::path& path, std::string_view bytes)
+void writeWhole(const std::filesystem::path& path, std::string_view bytes,
+                const TemporaryHook& announce)
 {
     std::string reason;
     try {
-        TemporaryOutput output(path);
+        TemporaryOutput output(path, announce);
         if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) == bytes.size() &&
             output.commit(reason))
             return;
@@ -26,12 +27,13 @@ void writeWhole(const std::filesystem::path& path, std::string_view bytes)
     throw std::runtime_error("cannot write " + path.string() + ": " + reason);
 }
 
-bool writeIfChanged(const std::filesystem::path& path, std::string_view bytes)
+bool writeIfChanged(const std::filesystem::path& path, std::string_view bytes,
+                    const TemporaryHook& announce)
 {
     std::string held;
     if (readWhole(path, held) && held == bytes)
         return false;
-    writeWhole(path, bytes);
+    writeWhole(path, bytes, announce);
     return true;
 }
 

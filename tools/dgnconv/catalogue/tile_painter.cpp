@@ -54,7 +54,7 @@ public:
         std::string* blank = nullptr;
         if (auto failure = emptyTile({2, 2}, blank))
             return failure;
-        writeWhole(folder_ / "tiles" / "blank.png", *blank);
+        writeWhole(folder_ / "tiles" / "blank.png", *blank, conversion_.temporaryHook());
 
         painted = {};
         for (int32_t level = 0; level < plan_.levels; ++level) {

@@ -133,7 +133,7 @@ void writeAssets(const fs::path& site)
 {
     for (const SiteAsset& asset : siteAssets())
         if (asset.path != "design.html")
-            writeIfChanged(site / asset.path, asset.bytes);
+            writeIfChanged(site / asset.path, asset.bytes, {});
 }
 
 // The designs of the site, from those given: this run's share of them, sorted by path.
@@ -209,7 +209,7 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         try {
-            const auto made = makeDesignFolder(module, entry, folder, settings);
+            const auto made = makeDesignFolder(module, entry, folder, settings, announceTemporary);
             if (const Failure* failure = std::get_if<Failure>(&made))
                 return failedOutcome(entry, *failure);
             const Json& card = std::get<Json>(made);
@@ -302,7 +302,7 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
                                                                   : Json();
             if (strings.is_array() && !strings.empty())
                 texts[entries[i].id] = std::move(strings);
-            writeIfChanged(folder / "index.html", siteAsset("design.html"));
+            writeIfChanged(folder / "index.html", siteAsset("design.html"), {});
         }
         for (const auto& folder : fs::directory_iterator(designsFolder, error)) {
             const std::string name = folder.path().filename().string();
@@ -312,10 +312,11 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
             }
         }
         writeAssets(site);
+        // Written here, in the batch's own process: no worker's files to announce.
         writeWhole(site / "catalogue.js",
-                   scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}));
-        writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts));
-        writeWhole(site / kStateName, stateText(state));
+                   scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}), {});
+        writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts), {});
+        writeWhole(site / kStateName, stateText(state), {});
         fs::remove_all(work, error);
         shown = catalogueCards.size();
         for (const Json& card : catalogueCards) {

@@ -32,7 +32,7 @@ struct DumpOptions {
 FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const DumpOptions& command,
                    bool several)
 {
-    OpenedDesign design(module, file, command.units);
+    OpenedDesign design(module, file, command.units, announceTemporary);
     if (const auto& failure = design.failure())
         return failedFile(file, *failure, command.json);
     // A drawing keeps what was converted before a failure: that much is listed, then the
@@ -115,7 +115,8 @@ public:
                    "--geojson: one FeatureCollection per file, named after it (GDAL's layer name;\n"
                    "in a folder, its path there without .geojson), written as render writes\n"
                    "pictures: -o FILE.geojson, -o FOLDER (keeping the tree below a folder walked\n"
-                   "with -r), -o -; a file that fails writes nothing. Geometry: lines and line\n"
+                   "with -r), -o -; a file that fails writes nothing (a damaged one, what was\n"
+                   "read before the damage, told as partial). Geometry: lines and line\n"
                    "strings LineString, shapes Polygon, ellipses Polygon and arcs LineString\n"
                    "flattened within 1/16384 of their diameter, texts Point; [x, y], or [x, y, z]\n"
                    "for a 3D design. Properties: Layer (\"level N\") and level, kind, type (the\n"

@@ -22,7 +22,7 @@ namespace {
 FileOutcome collectionOf(const dgnhost::Module& module, const RenderTarget& target,
                          const std::string& name, const GeoJsonDumpOptions& options)
 {
-    OpenedDesign design(module, target.input, options.units);
+    OpenedDesign design(module, target.input, options.units, announceTemporary);
     if (const auto& failure = design.failure())
         return failedFile(target.input, *failure, false);
     FileConversion& conversion = design.conversion();

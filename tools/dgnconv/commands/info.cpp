@@ -28,7 +28,7 @@ struct InfoOptions {
 
 FileOutcome infoOf(const dgnhost::Module& module, const fs::path& file, const InfoOptions& command)
 {
-    OpenedDesign design(module, file, command.units);
+    OpenedDesign design(module, file, command.units, announceTemporary);
     if (const auto& failure = design.failure())
         return failedFile(file, *failure, command.json);
     const PictureOptions picture = design.inDesignUnits(command.picture);

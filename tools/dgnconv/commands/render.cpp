@@ -32,7 +32,7 @@ struct RenderOptions {
 FileOutcome renderOf(const dgnhost::Module& module, const RenderTarget& target,
                      const RenderOptions& command)
 {
-    OpenedDesign design(module, target.input, command.units);
+    OpenedDesign design(module, target.input, command.units, announceTemporary);
     if (const auto& failure = design.failure())
         return failedFile(target.input, *failure, false);
     const PictureOptions picture = design.inDesignUnits(command.picture);

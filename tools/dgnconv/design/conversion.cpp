@@ -41,7 +41,8 @@ void makeParentFolder(const fs::path& output)
 
 }  // namespace
 
-FileConversion::FileConversion(const dgnhost::Module& module, fs::path file) : file_(std::move(file))
+FileConversion::FileConversion(const dgnhost::Module& module, fs::path file, TemporaryHook announce)
+    : file_(std::move(file)), announce_(std::move(announce))
 {
     // A folder opens on this system but is no file to read.
     std::error_code error;
@@ -181,7 +182,7 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
     makeParentFolder(output);
     std::optional<TemporaryOutput> temporary;
     try {
-        temporary.emplace(output);
+        temporary.emplace(output, announce_);
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }
@@ -269,7 +270,8 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
 {
     std::optional<PngEncoder> writer;
     try {
-        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, pngOptions(options));
+        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, pngOptions(options),
+                       PngPixels::bgr, announce_);
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }
@@ -311,7 +313,7 @@ std::optional<Failure> FileConversion::renderAlphaPng(const fs::path& output,
                                                       const PictureOptions& options)
 {
     AlphaPngWriter writer(output, info_.width, info_.height, options.dotsPerInch,
-                          pngOptions(options));
+                          pngOptions(options), announce_);
     if (writer.failure())
         return writer.failure();
     // The same drawing on black, then on white; the writer tells what the drawing covers.
@@ -359,7 +361,7 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
     }
     std::optional<TemporaryOutput> temporary;
     try {
-        temporary.emplace(output);
+        temporary.emplace(output, announce_);
     } catch (const std::runtime_error& error) {
         return writeFailure(output, kErrWriteOutput, error.what());
     }

@@ -16,6 +16,7 @@
 #include "tools/dgnconv/design/element_facts.h"
 #include "tools/dgnconv/design/geojson_writer.h"
 #include "tools/dgnconv/design/host_drawing.h"
+#include "tools/dgnconv/files/temporary_output.h"
 #include "tools/dgnconv/files/output_plan.h"
 #include "tools/dgnconv/png/png_encoder.h"
 #include "tools/dgnconv/base/values.h"
@@ -48,8 +49,8 @@ struct PictureOptions {
 class FileConversion {
 public:
     // Opens the file; failure() tells why it could not be opened, and nothing else may be
-    // called then.
-    FileConversion(const dgnhost::Module& module, std::filesystem::path file);
+    // called then. The temporary file of every output it writes is told to `announce`.
+    FileConversion(const dgnhost::Module& module, std::filesystem::path file, TemporaryHook announce);
     const std::optional<Failure>& failure() const { return failure_; }
 
     // fltInfo into this conversion's drawing, each object on the layer of its level. With
@@ -97,6 +98,8 @@ public:
     const FileInfo& info() const { return info_; }
     const VectorHandle* drawing() const { return drawing_.get(); }
     const std::filesystem::path& file() const { return file_; }
+    // Whom the temporary files of outputs are told to, for other outputs of this design.
+    const TemporaryHook& temporaryHook() const { return announce_; }
 
 private:
     std::optional<Failure> renderPng(const std::filesystem::path& output,
@@ -114,6 +117,7 @@ private:
     int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
 
     std::filesystem::path file_;
+    TemporaryHook announce_;
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.
     HostDrawing drawing_;

@@ -1,7 +1,9 @@
 #include "tools/dgnconv/design/design_header.h"
 
-#include <cmath>
 #include <fstream>
+
+#include "format/d_float.h"
+#include "format/framing.h"
 
 namespace dgnconv {
 
@@ -34,28 +36,14 @@ std::string named(const std::string& name, const char* fallback)
 
 }  // namespace
 
-double decodeDFloat(const unsigned char* bytes)
-{
-    uint64_t bits = 0;
-    for (int word = 0; word < 4; ++word)
-        bits = bits << 16 | uint64_t{bytes[2 * word]} | uint64_t{bytes[2 * word + 1]} << 8;
-    const int exponent = static_cast<int>(bits >> 55 & 0xFF);
-    if (exponent == 0)
-        return 0;
-    const uint64_t fraction = bits & ((uint64_t{1} << 55) - 1);
-    // 0.1fraction: the hidden bit is worth a half, the fraction's 55 bits the rest.
-    const double value = std::ldexp(static_cast<double>(fraction | uint64_t{1} << 55), exponent - 128 - 56);
-    return (bits >> 63) != 0 ? -value : value;
-}
-
 std::optional<DesignHeader> parseDesignHeader(const unsigned char* bytes, std::size_t size)
 {
-    if (size < 4 || (bytes[1] & 0x7F) != 9)
+    if (size < DGN_FRAME_HEADER_SIZE || (bytes[1] & 0x7F) != 9)
         return std::nullopt;
     DesignHeader header;
     header.threeD = (bytes[0] & 0x40) != 0;
-    // The header element's own length: the words to follow, after the first two words.
-    const std::size_t length = 4 + 2 * std::size_t(bytes[2] | bytes[3] << 8);
+    // The header element's own length, from its words to follow.
+    const std::size_t length = static_cast<std::size_t>(dgnElementLength(uint16_t(bytes[2] | bytes[3] << 8)));
     const std::size_t held = std::min(size, length);
     if (held >= kUnitsEnd) {
         DesignUnits units;
@@ -69,7 +57,7 @@ std::optional<DesignHeader> parseDesignHeader(const unsigned char* bytes, std::s
     if (held >= kOriginAt + 8 * axes) {
         std::array<double, 3> origin{};
         for (std::size_t axis = 0; axis < axes; ++axis)
-            origin[axis] = decodeDFloat(&bytes[kOriginAt + 8 * axis]);
+            origin[axis] = dgnVaxToDouble(&bytes[kOriginAt + 8 * axis]);
         header.origin = origin;
     }
     return header;

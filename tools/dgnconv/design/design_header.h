@@ -34,12 +34,6 @@ std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file);
 // The same from the file's first bytes.
 std::optional<DesignHeader> parseDesignHeader(const unsigned char* bytes, std::size_t size);
 
-// A VAX D-float, as the format stores one: four little-endian 16-bit words, the most
-// significant first; sign, an 8-bit exponent biased by 128 and 55 bits of fraction after a
-// hidden leading bit, the value 0.1fraction (binary) x 2^(exponent - 128). An exponent of 0
-// is zero.
-double decodeDFloat(const unsigned char* bytes);
-
 // "DGN version 7, 2D" or "DGN version 7, 3D".
 std::string formatName(const DesignHeader& header);
 

@@ -9,8 +9,8 @@
 namespace dgnconv {
 
 OpenedDesign::OpenedDesign(const dgnhost::Module& module, const std::filesystem::path& file,
-                           Units units)
-    : input_(file), conversion_(module, input_.readable())
+                           Units units, TemporaryHook announce)
+    : input_(file), conversion_(module, input_.readable(), std::move(announce))
 {
     if (failure())
         return;

@@ -20,7 +20,9 @@ namespace dgnconv {
 
 class OpenedDesign {
 public:
-    OpenedDesign(const dgnhost::Module& module, const std::filesystem::path& file, Units units);
+    // The temporary files of the design's outputs are told to `announce`.
+    OpenedDesign(const dgnhost::Module& module, const std::filesystem::path& file, Units units,
+                 TemporaryHook announce);
     OpenedDesign(const OpenedDesign&) = delete;
     OpenedDesign& operator=(const OpenedDesign&) = delete;
 

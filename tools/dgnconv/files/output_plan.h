@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/dgnconv/base/failure.h"
+
 namespace dgnconv {
 
 // The pictures of render, and dump's GeoJSON.
@@ -23,12 +25,6 @@ struct RenderTarget {
     std::filesystem::path input;
     std::filesystem::path output;
     OutputFormat format;
-};
-
-// A mistake in what was asked, found before any file is converted.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 struct Input;

@@ -8,7 +8,6 @@
 #include <random>
 #include <stdexcept>
 
-#include "tools/dgnconv/workers/batch.h"
 
 namespace dgnconv {
 
@@ -30,13 +29,15 @@ std::string randomLetters(std::size_t count)
 
 }  // namespace
 
-TemporaryOutput::TemporaryOutput(fs::path target) : target_(std::move(target))
+TemporaryOutput::TemporaryOutput(fs::path target, const TemporaryHook& announce)
+    : target_(std::move(target))
 {
     const fs::path folder = target_.parent_path();
     // A few tries, should a name be taken; each is a fresh random name.
     for (int attempt = 0; attempt < 16; ++attempt) {
         path_ = folder / ("." + target_.filename().string() + "." + randomLetters(6) + ".part");
-        announceTemporary(path_);
+        if (announce)
+            announce(path_);
         const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
@@ -54,7 +55,8 @@ TemporaryOutput::TemporaryOutput(fs::path target) : target_(std::move(target))
     }
     const std::string reason = std::strerror(errno);
     path_.clear();
-    announceTemporary(path_);
+    if (announce)
+        announce(path_);
     throw std::runtime_error(reason);
 }
 

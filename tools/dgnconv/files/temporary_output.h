@@ -5,18 +5,23 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace dgnconv {
+
+// Told the name of a temporary file just before it is made, and "" when none was made after
+// all: a batch's worker hands on the name, so that the batch removes the file should the
+// worker be lost before the file is done. Empty: nobody to tell.
+using TemporaryHook = std::function<void(const std::filesystem::path& path)>;
 
 class TemporaryOutput {
 public:
     // Creates a new, empty file beside `target` with a name of its own (".NAME.XXXXXX.part")
     // and opens it for writing. It is made exclusively: never through a name that already
-    // exists, nor through a symbolic link planted in the folder. The batch is told its name
-    // before it exists, so that it can remove it should the worker be lost. Throws
-    // std::runtime_error with the system's reason.
-    explicit TemporaryOutput(std::filesystem::path target);
+    // exists, nor through a symbolic link planted in the folder. `announce` is told its name
+    // before it exists. Throws std::runtime_error with the system's reason.
+    TemporaryOutput(std::filesystem::path target, const TemporaryHook& announce);
     // Removes the temporary file unless commit() succeeded.
     ~TemporaryOutput();
     TemporaryOutput(const TemporaryOutput&) = delete;

@@ -18,11 +18,12 @@ AlphaPngWriter* writerOf(uint32_t context)
 }  // namespace
 
 AlphaPngWriter::AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height,
-                               int32_t dotsPerInch, PngOptions options)
+                               int32_t dotsPerInch, PngOptions options,
+                               const TemporaryHook& announce)
     : path_(std::move(path)), width_(width), height_(height)
 {
     try {
-        encoder_.emplace(path_, width, height, dotsPerInch, options, PngPixels::rgba);
+        encoder_.emplace(path_, width, height, dotsPerInch, options, PngPixels::rgba, announce);
     } catch (const std::runtime_error& error) {
         fail(kErrWriteOutput, error.what());
         return;

@@ -21,10 +21,10 @@ namespace dgnconv {
 
 class AlphaPngWriter {
 public:
-    // Prepares a `width` x `height` picture at `dotsPerInch`; failure() tells why it cannot
-    // be written.
+    // Prepares a `width` x `height` picture at `dotsPerInch`, its temporary file told to
+    // `announce`; failure() tells why it cannot be written.
     AlphaPngWriter(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
-                   PngOptions options = {});
+                   PngOptions options, const TemporaryHook& announce);
 
     const std::optional<Failure>& failure() const { return failure_; }
 

@@ -46,7 +46,8 @@ void bigEndian(uint32_t value, uint8_t* out)
 }  // namespace
 
 PngEncoder::PngEncoder(std::filesystem::path path, int32_t width, int32_t height,
-                       int32_t dotsPerInch, PngOptions options, PngPixels pixels)
+                       int32_t dotsPerInch, PngOptions options, PngPixels pixels,
+                       const TemporaryHook& announce)
     : path_(std::move(path)), width_(width), height_(height), dotsPerInch_(dotsPerInch),
       pixels_(pixels), level_(options.level)
 {
@@ -55,7 +56,7 @@ PngEncoder::PngEncoder(std::filesystem::path path, int32_t width, int32_t height
     if (path_ == "-") {
         file_ = stdout;
     } else {
-        temporary_.emplace(path_);
+        temporary_.emplace(path_, announce);
         file_ = temporary_->stream();
     }
     out_.emplace(file_);

@@ -65,10 +65,11 @@ struct PngOptions {
 class PngEncoder {
 public:
     // Starts a picture of `width` x `height` pixels of `pixels` at `dotsPerInch` (0: not
-    // known, no pHYs), 8 bits a sample. Throws std::runtime_error with the system's reason
-    // when the file cannot be created.
+    // known, no pHYs), 8 bits a sample; `announce` is told the temporary file's name. Throws
+    // std::runtime_error with the system's reason when the file cannot be created.
     PngEncoder(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
-               PngOptions options = {}, PngPixels pixels = PngPixels::bgr);
+               PngOptions options = {}, PngPixels pixels = PngPixels::bgr,
+               const TemporaryHook& announce = {});
     // Removes the temporary file unless finish() succeeded.
     ~PngEncoder();
     PngEncoder(const PngEncoder&) = delete;

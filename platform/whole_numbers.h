@@ -7,9 +7,9 @@
 #include <climits>
 #include <cmath>
 
-namespace raster {
+namespace whole {
 
-inline double floorOf(double v)
+inline double floor(double v)
 {
     if (!(v > INT_MIN && v < INT_MAX))
         return std::floor(v);
@@ -17,7 +17,7 @@ inline double floorOf(double v)
     return whole > v ? whole - 1 : whole;
 }
 
-inline double ceilOf(double v)
+inline double ceil(double v)
 {
     if (!(v > INT_MIN && v < INT_MAX))
         return std::ceil(v);
@@ -25,7 +25,7 @@ inline double ceilOf(double v)
     return whole < v ? whole + 1 : whole;
 }
 
-// floorOf() as an int; `v` must lie within the range of an int.
+// floor() as an int; `v` must lie within the range of an int.
 inline int floorToInt(double v)
 {
     const int whole = static_cast<int>(v);
@@ -38,4 +38,7 @@ inline int ceilToInt(double v)
     return whole < v ? whole + 1 : whole;
 }
 
-}  // namespace raster
+// The nearest whole number, halves upwards, as an int; `v` + 0.5 must lie within an int.
+inline int roundHalfUp(double v) { return floorToInt(v + 0.5); }
+
+}  // namespace whole
