@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/toolkit/vector_fixture.h"
+#include "toolkit/vector/drawing/turns.h"
 
 using namespace vectortest;
 
@@ -433,3 +434,18 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// A turn's cosine and sine, remembered across texts, are the library's own bit for bit,
+// whatever angles come in whatever order (repeated, and many sharing a slot of the memory).
+TEST(Turns, AreTheLibrarysValues)
+{
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = -2000; i <= 2000; i += (pass == 1 ? 7 : 1)) {
+            const double angle = i * 0.01745329251994;
+            const vk::Turn turn = vk::turnOf(angle);
+            EXPECT_EQ(turn.c, std::cos(angle)) << angle;
+            EXPECT_EQ(turn.s, std::sin(angle)) << angle;
+        }
+    EXPECT_EQ(vk::turnOf(0.0).c, 1.0);
+    EXPECT_TRUE(std::signbit(vk::turnOf(-0.0).s));
+}

@@ -89,6 +89,9 @@ TEST(OutputPlan, MistakesAreFoundBeforeAnyFileIsConverted)
         {{"a.dgn", "b.dgn"}, file, std::nullopt, file.string() + ": with several files the output must be a folder"},
         {{"a.dgn", "b.dgn"}, "all.png", std::nullopt, "all.png: with several files the output is a folder, not a picture's name"},
         {{"plan.dgn", "plan.DGN"}, "out", std::nullopt, "plan.dgn and plan.DGN would both be written to out/plan.png"},
+        // An unset shell variable: not the current folder.
+        {{"a.dgn"}, "", std::nullopt, "-o '': an empty name; give the picture's file, a folder, or - for standard output"},
+        {{"a.dgn", "b.dgn"}, "", OutputFormat::svg, "-o '': an empty name; give the picture's file, a folder, or - for standard output"},
     };
     for (const auto& c : cases) {
         try {

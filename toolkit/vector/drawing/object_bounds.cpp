@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/vector/drawing/drawing.h"
+#include "toolkit/vector/drawing/turns.h"
 #include "toolkit/vkx/text_codes.h"
 
 namespace vk {
@@ -40,9 +41,7 @@ std::array<VectorPoint, 4> textBox(const Object& text, const VectorPoint& origin
                                                                   : -h;
 
     // Most texts stand upright: cos 0 is 1 and sin(±0) is ±0, exactly as the library gives.
-    double angle = radians(text.rotation.angles[2]);
-    double c = angle == 0.0 ? 1.0 : std::cos(angle);
-    double s = angle == 0.0 ? angle : std::sin(angle);
+    const auto [c, s] = turnOf(radians(text.rotation.angles[2]));
     auto corner = [&](double dx, double dy) {
         return VectorPoint{origin.x + dx * c - dy * s, origin.y + dx * s + dy * c, origin.z, 0};
     };
@@ -67,9 +66,7 @@ Bounds boundsOf(const Object& object, std::span<const VectorPoint> points)
         break;
     case ObjectKind::ellipse: {
         // The box of an ellipse with half-axes a (turned by the angle) and b.
-        double angle = radians(object.rotation.angles[2]);
-        double c = angle == 0.0 ? 1.0 : std::cos(angle);
-        double s = angle == 0.0 ? angle : std::sin(angle);
+        const auto [c, s] = turnOf(radians(object.rotation.angles[2]));
         double a = object.radii[0];
         double b = object.radii[1];
         double hx = std::hypot(a * c, b * s);

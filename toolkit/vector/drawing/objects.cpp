@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "toolkit/vector/drawing/drawing.h"
+#include "toolkit/vector/drawing/turns.h"
 #include "toolkit/vkx/text_codes.h"
 #include "toolkit/vector/drawing/validation.h"
 
@@ -229,10 +230,7 @@ extern "C" int32_t vkRotateObject(VectorHandle* handle, const VectorRotation* ro
     if (!usable(sum))
         return VK_ERR_BAD_RECORD;
 
-    // A turn by 0 (most texts get one) needs no sine: cos 0 is 1 and sin(±0) is ±0.
-    double angle = rotation->angles[2] * std::numbers::pi / 180.0;
-    double c = angle == 0.0 ? 1.0 : std::cos(angle);
-    double s = angle == 0.0 ? angle : std::sin(angle);
+    const auto [c, s] = vk::turnOf(rotation->angles[2] * std::numbers::pi / 180.0);
     try {
         drawing->turnObject(*index, sum, *centre, c, s);
     } catch (...) {

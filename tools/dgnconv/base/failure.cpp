@@ -1,10 +1,13 @@
 #include "tools/dgnconv/base/failure.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "format/framing.h"
@@ -17,17 +20,20 @@ namespace dgnconv {
 
 namespace {
 
-// The system's reason why the file cannot be opened for reading, or "" when it can.
-std::string openFailureReason(const std::filesystem::path& file)
+// Up to `size` bytes of the file from `at`, as many as it holds there.
+std::size_t readAt(int fd, void* bytes, std::size_t size, uint64_t at)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error))
-        return "it is a folder";
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
-    if (stream == nullptr)
-        return std::strerror(errno);
-    std::fclose(stream);
-    return "";
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = pread(fd, static_cast<char*>(bytes) + got, size - got,
+                                   static_cast<off_t>(at + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
 }
 
 }  // namespace
@@ -73,12 +79,10 @@ bool beginsAsCompoundDocument(std::span<const unsigned char> head)
            std::equal(kSignature.begin(), kSignature.end(), head.begin());
 }
 
-bool beginsAsCompoundDocument(const std::filesystem::path& file)
+bool beginsAsCompoundDocument(int fd)
 {
-    std::ifstream in(file, std::ios::binary);
     std::array<unsigned char, 8> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    return beginsAsCompoundDocument(std::span(head.data(), static_cast<std::size_t>(in.gcount())));
+    return beginsAsCompoundDocument(std::span(head.data(), readAt(fd, head.data(), head.size(), 0)));
 }
 
 std::optional<Failure> signatureFailure(std::span<const unsigned char> head)
@@ -92,14 +96,12 @@ std::optional<Failure> signatureFailure(std::span<const unsigned char> head)
     return Failure{FLT_ERR_INVALID_FORMAT, describeCode(FLT_ERR_INVALID_FORMAT)};
 }
 
-std::optional<std::string> framingBreak(const std::filesystem::path& file)
+std::optional<std::string> framingBreak(int fd)
 {
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    if (!in || end < 0)
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0 || status.st_size < 0)
         return std::nullopt;
-    const auto size = static_cast<uint64_t>(end);
+    const auto size = static_cast<uint64_t>(status.st_size);
     auto damaged = [](uint64_t at, const std::string& what) {
         return "damaged at byte " + std::to_string(at) + ": " + what;
     };
@@ -107,9 +109,7 @@ std::optional<std::string> framingBreak(const std::filesystem::path& file)
         if (at == size)
             return describeCode(FLT_ERR_FILE_READ);
         unsigned char header[4] = {};
-        in.seekg(static_cast<std::streamoff>(at));
-        in.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(std::min<uint64_t>(4, size - at)));
-        if (!in && in.gcount() == 0)
+        if (readAt(fd, header, static_cast<std::size_t>(std::min<uint64_t>(4, size - at)), at) == 0)
             return std::nullopt;
         const auto firstWord = static_cast<uint16_t>(header[0] | header[1] << 8);
         if (size - at >= 2 && dgnIsEndMarker(firstWord))
@@ -128,22 +128,55 @@ std::optional<std::string> framingBreak(const std::filesystem::path& file)
     }
 }
 
-Failure explainFailure(const std::filesystem::path& file, int32_t code)
+HeldFile holdFile(const std::filesystem::path& file)
+{
+    HeldFile held;
+    held.fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held.fd < 0) {
+        held.reason = std::strerror(errno);
+        return held;
+    }
+    // A folder opens on this system but is no file to read.
+    struct stat status {};
+    if (fstat(held.fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        closeHeld(held);
+        held.reason = "it is a folder";
+    }
+    return held;
+}
+
+void closeHeld(HeldFile& file)
+{
+    if (file.fd >= 0)
+        close(file.fd);
+    file.fd = -1;
+}
+
+Failure explainFailure(const HeldFile& file, int32_t code)
 {
     Failure failure{code, describeCode(code)};
     if (code == FLT_ERR_FILE_OPEN) {
-        const std::string reason = openFailureReason(file);
-        if (!reason.empty())
-            failure.cause += ": " + reason;
-    } else if (code == FLT_ERR_INVALID_FORMAT && beginsAsCompoundDocument(file)) {
+        if (file.fd < 0 && !file.reason.empty())
+            failure.cause += ": " + file.reason;
+    } else if (file.fd < 0) {
+        return failure;
+    } else if (code == FLT_ERR_INVALID_FORMAT && beginsAsCompoundDocument(file.fd)) {
         failure.cause = "a DGN version 8 file, which this filter does not read";
     } else if (code == FLT_ERR_FILE_READ) {
-        std::error_code error;
-        if (std::filesystem::file_size(file, error) == 0 && !error)
+        struct stat status {};
+        if (fstat(file.fd, &status) == 0 && status.st_size == 0)
             failure.cause = "an empty file";
-        else if (const std::optional<std::string> cause = framingBreak(file))
+        else if (const std::optional<std::string> cause = framingBreak(file.fd))
             failure.cause = *cause;
     }
+    return failure;
+}
+
+Failure explainFailure(const std::filesystem::path& file, int32_t code)
+{
+    HeldFile held = holdFile(file);
+    Failure failure = explainFailure(held, code);
+    closeHeld(held);
     return failure;
 }
 

@@ -46,11 +46,25 @@ std::optional<Failure> kernelFailure(int32_t code);
 // The words for a result code of the module, the kernels or dgnconv.
 std::string describeCode(int32_t code);
 
-// The failure of `file` with `code`, looked at more closely where the code alone says too
+// A design file as dgnconv holds it open while it is converted, so that what dgnconv itself
+// reads of it (its header, why the module refused it) comes from the one open file: the
+// descriptor, or -1 with the system's reason when it could not be opened.
+struct HeldFile {
+    int fd = -1;
+    std::string reason;  // "it is a folder", "No such file or directory", ...
+};
+
+// Opens `file` for reading as a HeldFile; closeHeld() closes it.
+HeldFile holdFile(const std::filesystem::path& file);
+void closeHeld(HeldFile& file);
+
+// The failure of a file with `code`, looked at more closely where the code alone says too
 // little: a file that cannot be opened gets the system's reason, an empty file is called
 // empty, a file refused as not a design that begins as an OLE compound document (as version
 // 8 design files do) is told apart, and a design that ended before its end is told as one
-// that is damaged where an element runs past the end of the file (framingBreak).
+// that is damaged where an element runs past the end of the file (framingBreak). The path
+// form opens the file once itself.
+Failure explainFailure(const HeldFile& file, int32_t code);
 Failure explainFailure(const std::filesystem::path& file, int32_t code);
 
 // Why a design read short ended where it did, from its element framing alone (the two header
@@ -58,7 +72,7 @@ Failure explainFailure(const std::filesystem::path& file, int32_t code);
 // length runs past the end of the file, or its header is cut by it; the module's words for a
 // file that ends after a whole element, before the end of the design; nothing when the
 // framing reaches the end of the design (the file could not be read for another reason).
-std::optional<std::string> framingBreak(const std::filesystem::path& file);
+std::optional<std::string> framingBreak(int fd);
 
 // The failure for a file whose first bytes (`head`, as many as the file has up to 8) are no
 // DGN design's signature, or nothing when they are one. The signature is the first word:
@@ -69,7 +83,7 @@ std::optional<Failure> signatureFailure(std::span<const unsigned char> head);
 std::string failureLine(const std::filesystem::path& file, const Failure& failure);
 
 // True when the file begins with the OLE compound document signature D0 CF 11 E0 A1 B1 1A E1.
-bool beginsAsCompoundDocument(const std::filesystem::path& file);
+bool beginsAsCompoundDocument(int fd);
 bool beginsAsCompoundDocument(std::span<const unsigned char> head);
 
 }  // namespace dgnconv

@@ -64,7 +64,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     const InputFile input(entry.path);
     if (input.failure())
         return *input.failure();
-    const auto conversion = std::make_unique<FileConversion>(module, input.readable(), announce);
+    const auto conversion = std::make_unique<FileConversion>(module, input, announce);
     if (conversion->failure())
         return *conversion->failure();
     if (auto failure = conversion->examine({}, true))
@@ -77,7 +77,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         return *failure;
     if (auto failure = kernelFailure(surveyDrawing(conversion->drawing(), survey)))
         return *failure;
-    const std::optional<DesignHeader> header = readDesignHeader(input.readable());
+    const std::optional<DesignHeader> header = readDesignHeader(input.held().fd);
 
     fs::create_directory(folder);
     Json card = cardOf(entry);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -47,26 +48,72 @@ struct CatalogueOptions {
 };
 
 constexpr const char* kStateName = "catalogue-state.json";
+constexpr const char* kLockName = ".lock";
+// What a design's folder was made from (its file's path and stamp, the site's settings), so
+// that a run that ends before it writes the site's state leaves designs the next one keeps.
+constexpr const char* kMadeFromName = "made-from.json";
 
-// Holds the site for this run: a second run on the same site waits for none, it is refused.
+// Holds the site for this run, the lock file naming this process. The system releases the
+// lock when the process holding it ends, however it ends: a run finds a site whose lock it
+// can take free of any live run, and a second run while one is live is refused.
 class SiteLock {
 public:
     explicit SiteLock(const fs::path& site)
     {
-        fd_ = ::open((site / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const fs::path path = site / kLockName;
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0)
             throw std::runtime_error("cannot write into " + site.string() + ": " +
                                      std::strerror(errno));
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-            throw UsageError(site.string() + " is being made by another dgnconv catalogue");
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const std::string holder = holderOf(fd_);
+            throw UsageError(site.string() + " is being made by another dgnconv catalogue" +
+                             (holder.empty() ? "" : " (process " + holder + ")") +
+                             ", which is still running: let it finish, or give another folder");
+        }
+        previous_ = holderOf(fd_);
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0)
+            throw std::runtime_error("cannot write into " + site.string() + ": " +
+                                     std::strerror(errno));
     }
     ~SiteLock() { ::close(fd_); }
     SiteLock(const SiteLock&) = delete;
     SiteLock& operator=(const SiteLock&) = delete;
 
+    // The process that held the lock before this run, when one wrote itself there.
+    const std::string& previous() const { return previous_; }
+
 private:
+    static std::string holderOf(int fd)
+    {
+        char text[32] = {};
+        const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+        std::string holder(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' '))
+            holder.pop_back();
+        return holder.find_first_not_of("0123456789") == std::string::npos ? holder : "";
+    }
+
     int fd_ = -1;
+    std::string previous_;
 };
+
+// Whether the folder holds only what a catalogue run writes, its lock among them: a site that
+// a run which ended early (killed, out of memory, a reboot, a full disk) left before its first
+// state was written. Nothing else of the folder is touched.
+bool halfMadeSite(const fs::path& site)
+{
+    static const std::set<std::string> ours = {kLockName,    ".work",     "assets",  "designs",
+                                               "index.html", "catalogue.js", "texts.js"};
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(site / kLockName, error)))
+        return false;
+    for (const auto& entry : fs::directory_iterator(site, error))
+        if (!ours.contains(entry.path().filename().string()))
+            return false;
+    return !error;
+}
 
 // A folder of the site that the run writes into: made when missing, refused when it is a
 // symbolic link or not a folder, so that nothing is written outside the site.
@@ -79,21 +126,51 @@ void prepareFolder(const fs::path& folder)
                                            "folders of its own");
     if (fs::exists(status) && !fs::is_directory(status))
         throw UsageError(folder.string() + " is not a folder");
-    if (!fs::exists(status))
-        fs::create_directories(folder);
+    if (!fs::exists(status) && !fs::create_directories(folder, error) && error)
+        throw std::runtime_error("cannot make the folder " + folder.string() + ": " +
+                                 error.message());
 }
 
-// The site's folder made ready: new, empty, or a catalogue made before.
-void prepareSite(const fs::path& site)
+// The site's folder made ready: new, empty, a catalogue made before, or one that a run left
+// half made; the site's lock is held before anything of it is changed.
+std::unique_ptr<SiteLock> prepareSite(const fs::path& site, bool quiet)
 {
     std::error_code error;
     if (fs::exists(site, error) && fs::is_directory(site, error) &&
-        !fs::is_empty(site, error) && !fs::exists(site / kStateName, error))
+        !fs::is_empty(site, error) && !fs::exists(site / kStateName, error) && !halfMadeSite(site))
         throw UsageError(site.string() + " holds files and no catalogue; give a new or empty "
                                          "folder, or a catalogue's folder");
+    const bool halfMade = halfMadeSite(site);
     prepareFolder(site);
+    auto lock = std::make_unique<SiteLock>(site);
+    if (halfMade && !fs::exists(site / kStateName, error) && !quiet)
+        std::fprintf(stderr, "%s: a catalogue run that ended before it finished%s left the site "
+                             "half made: this run takes it over and keeps what it made\n",
+                     site.c_str(), lock->previous().empty() ? "" : (" (process " + lock->previous() + ")").c_str());
     for (const char* part : {"assets", "assets/openseadragon", "designs", ".work"})
         prepareFolder(site / part);
+    return lock;
+}
+
+// A design's folder that a run made, of this file as it is now and these settings, kept
+// though the run ended before the site's state told of it: its card, or nothing.
+std::optional<Json> madeBefore(const fs::path& folder, const fs::path& path,
+                               const std::optional<FileStamp>& stamp, const Json& settings)
+{
+    std::string text;
+    if (!stamp || !readWhole(folder / kMadeFromName, text))
+        return std::nullopt;
+    const Json from = Json::parse(text, nullptr, false);
+    if (!from.is_object() || from.value("path", "") != path.string() ||
+        from.value("size", uintmax_t{0}) != stamp->size ||
+        from.value("modified", int64_t{0}) != stamp->modified || from.value("settings", Json()) != settings)
+        return std::nullopt;
+    if (!readWhole(folder / "card.json", text))
+        return std::nullopt;
+    Json card = Json::parse(text, nullptr, false);
+    if (!card.is_object() || !card.value("ok", false))
+        return std::nullopt;
+    return card;
 }
 
 FileOutcome failedOutcome(const DesignEntry& entry, const Failure& failure)
@@ -152,8 +229,7 @@ std::vector<fs::path> designsOfSite(const CatalogueOptions& command, const fs::p
 int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
 {
     const fs::path& site = command.site;
-    prepareSite(site);
-    const SiteLock lock(site);
+    const std::unique_ptr<SiteLock> lock = prepareSite(site, command.batch.quiet);
     const fs::path designsFolder = site / "designs";
     const fs::path work = site / ".work";
 
@@ -189,9 +265,15 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
             entry.id = designId(path.string() + "#" + std::to_string(probe));
         const auto stamp = stampOf(path);
         const auto found = kept.find(path.string());
-        const bool unchanged = found != kept.end() && found->second.id == entry.id &&
-                               stillGood(found->second, stamp, designsFolder / entry.id);
-        cards.push_back(unchanged ? std::optional<Json>(found->second.card) : std::nullopt);
+        bool unchanged = found != kept.end() && found->second.id == entry.id &&
+                         stillGood(found->second, stamp, designsFolder / entry.id);
+        std::optional<Json> card = unchanged ? std::optional<Json>(found->second.card) : std::nullopt;
+        if (!unchanged && found == kept.end()) {
+            // Made by a run that ended before it wrote the site's state.
+            card = madeBefore(designsFolder / entry.id, path, stamp, settingsJson);
+            unchanged = card.has_value();
+        }
+        cards.push_back(card);
         jobs.push_back({path, designsFolder / entry.id, unchanged});
         entryOf.emplace(path, entries.size());
         entries.push_back(std::move(entry));
@@ -244,6 +326,12 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         std::string said;
         if (card.value("ok", false)) {
             try {
+                writeWhole(work / entry.id / kMadeFromName,
+                           safeJson(Json{{"path", entry.path.string()},
+                                         {"size", stamps[i] ? stamps[i]->size : 0},
+                                         {"modified", stamps[i] ? stamps[i]->modified : 0},
+                                         {"settings", settingsJson}}) + "\n",
+                           {});
                 putInPlace(work / entry.id, target, work);
                 if (!command.batch.quiet)
                     said = entry.path.string() + " -> " + target.string() + "/ (" +

@@ -31,29 +31,37 @@ Failure writeFailure(const fs::path& output, int32_t code, const std::string& re
     return {code, "cannot write " + output.string() + (reason.empty() ? "" : ": " + reason)};
 }
 
-// Makes the folder an output goes into; an error is left for the writer to report.
-void makeParentFolder(const fs::path& output)
+// Makes the folder an output goes into. When it cannot be made, the failure names the
+// system's reason (a read-only file system, a file in its place), which the writer that
+// finds no folder could only call missing.
+std::optional<Failure> makeParentFolder(const fs::path& output)
 {
-    std::error_code ignored;
-    if (output != "-" && output.has_parent_path())
-        fs::create_directories(output.parent_path(), ignored);
+    std::error_code error;
+    if (output == "-" || !output.has_parent_path() || fs::is_directory(output.parent_path(), error))
+        return std::nullopt;
+    if (!fs::create_directories(output.parent_path(), error) && error)
+        return writeFailure(output, kErrWriteOutput, "cannot make the folder " +
+                                                         output.parent_path().string() + ": " +
+                                                         error.message());
+    return std::nullopt;
 }
 
 }  // namespace
 
-FileConversion::FileConversion(const dgnhost::Module& module, fs::path file, TemporaryHook announce)
-    : file_(std::move(file)), announce_(std::move(announce))
+FileConversion::FileConversion(const dgnhost::Module& module, const InputFile& input,
+                               TemporaryHook announce)
+    : file_(input.readable()), input_(input), announce_(std::move(announce))
 {
     // A folder opens on this system but is no file to read.
     std::error_code error;
     if (fs::is_directory(file_, error)) {
-        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+        failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
         return;
     }
     try {
         session_.emplace(module, file_);
     } catch (const std::runtime_error&) {
-        failure_ = explainFailure(file_, FLT_ERR_FILE_OPEN);
+        failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
     }
 }
 
@@ -81,7 +89,7 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
     if (!result.ok()) {
         if (takeDamaged(result.code, request))
             return std::nullopt;
-        return explainFailure(file_, result.code);
+        return explainFailure(input_.held(), result.code);
     }
     info_ = result.info;
     return std::nullopt;
@@ -147,7 +155,7 @@ bool FileConversion::takeDamaged(int32_t code, const dgnhost::InfoOptions& reque
     info_.xResolution = request.xResolution;
     info_.yResolution = request.yResolution;
     // The words of the failure it would have been, without their own "damaged at byte N: ".
-    std::string detail = explainFailure(file_, code).cause;
+    std::string detail = explainFailure(input_.held(), code).cause;
     const std::string place = "damaged at byte " + std::to_string(*offset) + ": ";
     if (detail.starts_with(place))
         detail.erase(0, place.size());
@@ -179,7 +187,8 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
         CheckedWrite out(stdout);
         return writeAll(out);
     }
-    makeParentFolder(output);
+    if (auto failure = makeParentFolder(output))
+        return failure;
     std::optional<TemporaryOutput> temporary;
     try {
         temporary.emplace(output, announce_);
@@ -237,7 +246,8 @@ std::optional<Failure> FileConversion::render(const fs::path& output, OutputForm
     if (options.shownLevels)
         if (auto failure = showLevels(drawing_.get(), *options.shownLevels))
             return failure;
-    makeParentFolder(output);
+    if (auto failure = makeParentFolder(output))
+        return failure;
     if (options.transparent) {
         if (format == OutputFormat::png)
             return renderAlphaPng(output, options);

@@ -16,6 +16,7 @@
 #include "tools/dgnconv/design/element_facts.h"
 #include "tools/dgnconv/design/geojson_writer.h"
 #include "tools/dgnconv/design/host_drawing.h"
+#include "tools/dgnconv/design/input_file.h"
 #include "tools/dgnconv/files/temporary_output.h"
 #include "tools/dgnconv/files/output_plan.h"
 #include "tools/dgnconv/png/png_encoder.h"
@@ -50,7 +51,7 @@ class FileConversion {
 public:
     // Opens the file; failure() tells why it could not be opened, and nothing else may be
     // called then. The temporary file of every output it writes is told to `announce`.
-    FileConversion(const dgnhost::Module& module, std::filesystem::path file, TemporaryHook announce);
+    FileConversion(const dgnhost::Module& module, const InputFile& input, TemporaryHook announce);
     const std::optional<Failure>& failure() const { return failure_; }
 
     // fltInfo into this conversion's drawing, each object on the layer of its level. With
@@ -117,6 +118,7 @@ private:
     int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
 
     std::filesystem::path file_;
+    const InputFile& input_;  // why the module refused the file is looked for in it
     TemporaryHook announce_;
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.

@@ -32,6 +32,10 @@ public:
     // Why the input cannot be read, or nothing.
     const std::optional<Failure>& failure() const { return failure_; }
 
+    // The file as dgnconv holds it open (a regular file itself, anything else its copy in
+    // memory), for everything dgnconv reads of it itself: opened once, whatever asks.
+    const HeldFile& held() const { return held_; }
+
 private:
     void readIntoMemory();
 
@@ -39,6 +43,7 @@ private:
     std::filesystem::path readable_;
     std::optional<Failure> failure_;
     int memory_ = -1;
+    HeldFile held_;
 };
 
 }  // namespace dgnconv

@@ -10,11 +10,11 @@ namespace dgnconv {
 
 OpenedDesign::OpenedDesign(const dgnhost::Module& module, const std::filesystem::path& file,
                            Units units, TemporaryHook announce)
-    : input_(file), conversion_(module, input_.readable(), std::move(announce))
+    : input_(file), conversion_(module, input_, std::move(announce))
 {
     if (failure())
         return;
-    header_ = readDesignHeader(input_.readable());
+    header_ = readDesignHeader(input_.held().fd);
     frame_ = CoordinateFrame::of(header_, units);
 }
 

@@ -126,6 +126,10 @@ std::vector<RenderTarget> planOutputs(const std::vector<Input>& inputs, const fs
     const char* what = geojson ? "collection" : "picture";
     if (geojson)
         format = OutputFormat::geojson;
+    // An empty name (as an unset shell variable gives) would write into the current folder.
+    if (out.empty())
+        throw UsageError(std::string("-o '': an empty name; give the ") + what +
+                         "'s file, a folder, or - for standard output");
     if (out == "-") {
         if (inputs.size() != 1)
             throw UsageError(std::string("-o - writes one ") + what +

@@ -10,6 +10,11 @@
 
 namespace dgnconv {
 
+// Removes the temporary outputs (".NAME.XXXXXX.part") in `folder` that no live process holds
+// and that nothing has written for ten seconds: those of conversions that were killed. A
+// TemporaryOutput does this once a process for each folder it writes into.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
 // Told the name of a temporary file just before it is made, and "" when none was made after
 // all: a batch's worker hands on the name, so that the batch removes the file should the
 // worker be lost before the file is done. Empty: nobody to tell.

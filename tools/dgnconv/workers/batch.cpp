@@ -27,7 +27,8 @@ public:
           queue_(count),
           bound_(limits.timeoutSeconds),
           order_(count, hooks.deliver),
-          workers_(count == 0 ? 0 : std::clamp<std::size_t>(limits.jobs, 1, count), convert)
+          workers_(count == 0 ? 0 : std::clamp<std::size_t>(limits.jobs, 1, count), convert,
+                   limits.timeoutSeconds)
     {
     }
 

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +23,45 @@ namespace {
 
 // The worker's end of its reply pipe, for announceTemporary(); -1 outside a worker.
 int workerReplyFd = -1;
+
+// The worker's temporary output in hand, for the signal that ends it to remove: the name is
+// written before it is marked held, and unmarked before it changes.
+char workerTemporary[PATH_MAX];
+volatile sig_atomic_t workerTemporaryHeld = 0;
+
+// A worker ended by its parent's end (SIGTERM, asked of the system) or by its own time bound
+// (SIGALRM): its temporary output goes with it.
+void endWorker(int)
+{
+    if (workerTemporaryHeld)
+        unlink(workerTemporary);
+    _exit(3);
+}
+
+void holdTemporary(const std::filesystem::path& path)
+{
+    workerTemporaryHeld = 0;
+    const std::string& name = path.native();
+    if (name.empty() || name.size() >= sizeof workerTemporary)
+        return;
+    std::memcpy(workerTemporary, name.c_str(), name.size() + 1);
+    workerTemporaryHeld = 1;
+}
+
+// The worker ends with the batch that started it, however the batch ends (killed, out of
+// memory): the system sends it SIGTERM when its parent goes, and a parent gone already
+// before that was asked shows as a new parent.
+void followParent(pid_t parent)
+{
+    struct sigaction ending {};
+    ending.sa_handler = endWorker;
+    sigemptyset(&ending.sa_mask);
+    sigaction(SIGTERM, &ending, nullptr);
+    sigaction(SIGALRM, &ending, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        endWorker(SIGTERM);
+}
 
 sigset_t stoppingSignals()
 {
@@ -63,7 +106,8 @@ FileOutcome convertGuarded(const Workers::Convert& convert, std::size_t index)
 
 // A worker's life: files come in on `files` until it closes; each outcome goes out on
 // `replies` once what the conversion wrote to standard output is flushed.
-[[noreturn]] void workerMain(int files, int replies, const Workers::Convert& convert)
+[[noreturn]] void workerMain(int files, int replies, const Workers::Convert& convert,
+                             double timeoutSeconds)
 {
     workerReplyFd = replies;
     // One file after another allocates and frees the same large blocks (the picture's pixels,
@@ -79,7 +123,12 @@ FileOutcome convertGuarded(const Workers::Convert& convert, std::size_t index)
         const auto* file = message ? std::get_if<FileMessage>(&*message) : nullptr;
         if (file == nullptr)
             break;
+        if (timeoutSeconds > 0)
+            alarm(static_cast<unsigned>(std::min(std::ceil(timeoutSeconds), double{UINT_MAX / 2})) +
+                  Workers::kSelfBoundGrace);
         DoneMessage done{file->index, convertGuarded(convert, file->index)};
+        alarm(0);
+        holdTemporary({});
         std::fflush(stdout);
         std::fflush(stderr);
         if (!writeMessage(replies, done))
@@ -93,11 +142,14 @@ FileOutcome convertGuarded(const Workers::Convert& convert, std::size_t index)
 
 void announceTemporary(const std::filesystem::path& path)
 {
-    if (workerReplyFd >= 0)
-        writeMessage(workerReplyFd, TemporaryMessage{path.native()});
+    if (workerReplyFd < 0)
+        return;
+    holdTemporary(path);
+    writeMessage(workerReplyFd, TemporaryMessage{path.native()});
 }
 
-Workers::Workers(std::size_t slots, const Convert& convert) : convert_(convert), slots_(slots)
+Workers::Workers(std::size_t slots, const Convert& convert, double timeoutSeconds)
+    : convert_(convert), slots_(slots), timeoutSeconds_(timeoutSeconds)
 {
     if (threadCount() > 1)
         throw std::logic_error("a batch must start while no other thread runs");
@@ -151,6 +203,7 @@ bool Workers::spawn(Slot& slot)
     }
     // What this process buffered must not be written again by the worker.
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         for (int fd : {files[0], files[1], replies[0], replies[1]})
@@ -167,8 +220,12 @@ bool Workers::spawn(Slot& slot)
                 if (fd >= 0)
                     close(fd);
         signal(SIGPIPE, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-        workerMain(files[0], replies[1], convert_);
+        followParent(parent);
+        sigset_t mask = previousMask_;
+        sigdelset(&mask, SIGTERM);
+        sigdelset(&mask, SIGALRM);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        workerMain(files[0], replies[1], convert_, timeoutSeconds_);
     }
     close(files[0]);
     close(replies[1]);

@@ -40,13 +40,19 @@ public:
     // `slots` slots, none with a worker yet. `convert` runs in the workers. Throws
     // std::logic_error when another thread runs: a fork keeps only the forking thread, and
     // another thread's locks (the allocator's among them) would stay held in the worker.
-    Workers(std::size_t slots, const Convert& convert);
+    // A worker bounds itself by `timeoutSeconds` (0: no bound) a file, a little past the
+    // batch's own bound, should the batch not end it.
+    Workers(std::size_t slots, const Convert& convert, double timeoutSeconds = 0);
     // Ends every worker that is left and lets the stopping signals through again.
     ~Workers();
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
     std::size_t slots() const { return slots_.size(); }
+
+    // The seconds past its time bound after which a worker ends itself, when the batch that
+    // should have ended it did not (it was killed, and the worker missed its parent's end).
+    static constexpr unsigned kSelfBoundGrace = 5;
     // The slot's next file goes to a worker that has converted nothing yet.
     bool fresh(std::size_t slot) const;
     // The file in hand, and since when.
@@ -94,6 +100,7 @@ private:
 
     const Convert& convert_;
     std::vector<Slot> slots_;
+    double timeoutSeconds_ = 0;
     int signals_ = -1;
     int stop_ = 0;
     sigset_t previousMask_{};
