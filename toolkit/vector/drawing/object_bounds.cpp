@@ -41,7 +41,9 @@ std::array<VectorPoint, 4> textBox(const Object& text, const VectorPoint& origin
                                                                   : -h;
 
     // Most texts stand upright: cos 0 is 1 and sin(±0) is ±0, exactly as the library gives.
-    const auto [c, s] = turnOf(radians(text.rotation.angles[2]));
+    // Named, not bound: clang 14 (the fuzz build's) cannot capture a structured binding.
+    const Turn turn = turnOf(radians(text.rotation.angles[2]));
+    const double c = turn.c, s = turn.s;
     auto corner = [&](double dx, double dy) {
         return VectorPoint{origin.x + dx * c - dy * s, origin.y + dx * s + dy * c, origin.z, 0};
     };
