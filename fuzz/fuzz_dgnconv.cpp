@@ -121,7 +121,8 @@ void readAsDesign(const uint8_t* data, size_t size)
     } else {
         name = file.write(data, size);
     }
-    OpenedDesign design(module(), name, units);
+    // It writes no output: no temporary file to announce.
+    OpenedDesign design(module(), name, units, [](const std::filesystem::path&) {});
     pipe.reset();
     if (const auto& failure = design.failure()) {
         expectJson(jsonLine(failureJson(name, *failure)), "a failure's JSON");
