@@ -18,13 +18,14 @@ struct RunningProgram {
     pid_t pid = -1;
     int status = 0;
 
-    // Standard error goes to `errors` when given.
-    explicit RunningProgram(const std::vector<std::string>& arguments, const std::filesystem::path& errors = {})
+    // Standard error goes to `errors` when given, standard output to `output`.
+    explicit RunningProgram(const std::vector<std::string>& arguments, const std::filesystem::path& errors = {},
+                            const std::filesystem::path& output = "/dev/null")
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        for (int fd : {STDIN_FILENO, STDOUT_FILENO})
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.empty() ? "/dev/null" : errors.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawnattr_t attributes;

@@ -222,4 +222,25 @@ TEST_F(ComplexElements, InASharedCellDefinitionAlike)
     }
 }
 
+// With a layer per level, the one object goes to its header's level; components drawn on their
+// own go to their own levels.
+TEST_F(ComplexElements, TheObjectIsOnItsHeadersLevel)
+{
+    drawing.layerRule = VK_LAYERS_BY_LEVEL;
+    Builder parts;
+    parts.lineString({{0, 0}, {10, 0}}, {.level = 5}).lineString({{10, 0}, {10, 10}}, {.level = 6});
+    Builder file;
+    file.signature()
+        .complexChain(parts, {}, {.level = 12})
+        .complexChain(parts, 40, {.level = 12})  // a count that ends inside its second part
+        .line({0, 0}, {1, 1}, {.level = 7});
+    ASSERT_EQ(convert(file.endOfDesign()), FLT_SUCCESS);
+    std::vector<std::string> layers;
+    for (const Call* add : callsNamed("vkAddLayer"))
+        layers.emplace_back(add->recordAs<LayerDescriptor>(0).name);
+    EXPECT_EQ(layers, (std::vector<std::string>{"level 12", "level 5", "level 6", "level 7"}));
+    EXPECT_EQ(kinds(), (std::vector<int32_t>{VK_OBJECT_POLYLINE, VK_OBJECT_POLYLINE, VK_OBJECT_POLYLINE,
+                                             VK_OBJECT_LINE}));
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 #include "toolkit/vector/raster/thin_strokes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
-#include <tuple>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <thread>
+#include <tuple>
 
 #include "platform/whole_numbers.h"
 
@@ -26,27 +29,41 @@ constexpr int kMostCurvePieces = 1 << 13;
 
 // Strips are lent out to the threads that cover, and kept for the next: the threads of a
 // picture's bands live only for a chunk of its operations, and a strip of their own would
-// be mapped and unmapped again for every chunk.
+// be mapped and unmapped again for every chunk. The pool is a row of slots taken and given
+// back without a lock (each band's batches take one, as often as a pen changes).
 class StripPool {
 public:
+    ~StripPool()
+    {
+        for (std::atomic<CoverageStrip*>& slot : slots_)
+            delete slot.exchange(nullptr);
+    }
     std::unique_ptr<CoverageStrip> take()
     {
-        std::lock_guard hold(lock_);
-        if (free_.empty())
-            return std::make_unique<CoverageStrip>();
-        std::unique_ptr<CoverageStrip> strip = std::move(free_.back());
-        free_.pop_back();
-        return strip;
+        const size_t first = start();
+        for (size_t i = 0; i < kSlots; ++i)
+            if (CoverageStrip* strip = slots_[(first + i) % kSlots].exchange(nullptr, std::memory_order_acquire))
+                return std::unique_ptr<CoverageStrip>(strip);
+        return std::make_unique<CoverageStrip>();
     }
     void give(std::unique_ptr<CoverageStrip> strip)
     {
-        std::lock_guard hold(lock_);
-        free_.push_back(std::move(strip));
+        const size_t first = start();
+        for (size_t i = 0; i < kSlots; ++i) {
+            CoverageStrip* empty = nullptr;
+            if (slots_[(first + i) % kSlots].compare_exchange_strong(empty, strip.get(),
+                                                                      std::memory_order_release)) {
+                strip.release();
+                return;
+            }
+        }
     }
 
 private:
-    std::mutex lock_;
-    std::vector<std::unique_ptr<CoverageStrip>> free_;
+    static constexpr size_t kSlots = 64;
+    // Threads start looking at slots of their own, so that they seldom meet.
+    static size_t start() { return std::hash<std::thread::id>()(std::this_thread::get_id()) % kSlots; }
+    std::atomic<CoverageStrip*> slots_[kSlots] = {};
 };
 
 StripPool& strips()
@@ -458,6 +475,10 @@ void ThinStrokes::SegmentSet::grow()
 
 void ThinStrokes::SegmentSet::clear()
 {
+    // A table grown for a long batch is cut back for the short ones after it, so that their
+    // few segments do not spread over more memory than the cache holds.
+    if (slots_.size() > 256 && slots_.size() > 8 * used_)
+        slots_.resize(std::max<size_t>(256, std::bit_ceil(4 * used_)));
     used_ = 0;
     if (++generation_ == 0) {
         for (Slot& slot : slots_)

@@ -179,6 +179,10 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
             std::fprintf(stderr, "%s\n", batchSummary(tally, done, console.elapsedSeconds()).c_str());
     }
     bool reported = true;
+    if (const std::string error = console.outputError(); !error.empty()) {
+        std::fprintf(stderr, "dgnconv: standard output: cannot be written: %s\n", error.c_str());
+        reported = false;
+    }
     if (report && !report->close()) {
         std::fprintf(stderr, "dgnconv: --report %s: cannot be written: %s\n",
                      report->path().c_str(), report->error().c_str());

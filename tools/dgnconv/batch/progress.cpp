@@ -1,5 +1,7 @@
 #include "tools/dgnconv/batch/progress.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -146,14 +148,21 @@ void Console::write(const std::string& out, const std::string& err)
     std::lock_guard lock(mutex_);
     clearBar();
     if (!out.empty()) {
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
+        const bool whole = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+        if ((!whole || std::fflush(stdout) != 0) && errno != EPIPE && outputError_.empty())
+            outputError_ = std::strerror(errno);
     }
     if (!err.empty()) {
         std::fwrite(err.data(), 1, err.size(), errors_);
         std::fflush(errors_);
     }
     drawBar();
+}
+
+std::string Console::outputError()
+{
+    std::lock_guard lock(mutex_);
+    return outputError_;
 }
 
 void Console::close()

@@ -46,6 +46,9 @@ public:
     void tick();
     // Writes `out` to standard output and `err` to standard error, either may be empty.
     void write(const std::string& out, const std::string& err);
+    // Why standard output could not be written (a full disk; not a reader that went away),
+    // "" while it could.
+    std::string outputError();
     // Clears the bar for good; the destructor does it too.
     void close();
     // Seconds since the console was made.
@@ -59,6 +62,7 @@ private:
     bool showBar_;
     std::FILE* errors_;
     bool barDrawn_ = false;
+    std::string outputError_;
     ProgressState state_;
     struct Running {
         std::string name;

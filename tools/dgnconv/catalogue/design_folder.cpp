@@ -56,31 +56,30 @@ Json failedCard(const DesignEntry& entry, const Failure& failure)
     return card;
 }
 
-std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
-                                             const DesignEntry& entry, const fs::path& folder,
-                                             const DesignSettings& settings,
-                                             const TemporaryHook& announce)
+std::optional<Failure> makeDesignFolder(const dgnhost::Module& module, const DesignEntry& entry,
+                                        const fs::path& folder, const DesignSettings& settings,
+                                        const TemporaryHook& announce, Json& card)
 {
     const InputFile input(entry.path);
     if (input.failure())
-        return *input.failure();
+        return input.failure();
     const auto conversion = std::make_unique<FileConversion>(module, input, announce);
     if (conversion->failure())
-        return *conversion->failure();
+        return conversion->failure();
     if (auto failure = conversion->examine({}, true))
-        return *failure;
+        return failure;
 
     KindCounts counts{};
     Extents extents;
     DrawingSurvey survey;
     if (auto failure = summarise(conversion->drawing(), counts, extents))
-        return *failure;
+        return failure;
     if (auto failure = kernelFailure(surveyDrawing(conversion->drawing(), survey)))
-        return *failure;
+        return failure;
     const std::optional<DesignHeader> header = readDesignHeader(input.held().fd);
 
     fs::create_directory(folder);
-    Json card = cardOf(entry);
+    card = cardOf(entry);
     card["ok"] = true;
     // A damaged design shows what came before the damage, and says so.
     card["partial"] = conversion->damage() ? Json(damageText(*conversion->damage())) : Json(nullptr);
@@ -113,7 +112,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     card["objectCount"] = total;
     std::optional<LevelCounts> levels;
     if (auto failure = levelsOf(conversion->drawing(), levels))
-        return *failure;
+        return failure;
     Json designLevels = Json::array();
     for (const LevelCount& level : levels.value_or(LevelCounts{}))
         designLevels.push_back(Json::array({level.level, level.objects}));
@@ -137,7 +136,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
         picture.pngLevel = settings.pngLevel;
         PaintedTiles painted;
         if (auto failure = paintTiles(*conversion, plan, folder, picture, painted))
-            return *failure;
+            return failure;
         const Extents shown = frame.extents(extents);
         card["extents"] = Json::array({Json::array({shown.minX, shown.minY}),
                                        Json::array({shown.maxX, shown.maxY})});
@@ -165,7 +164,7 @@ std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
     writeWhole(folder / "texts.json", safeJson(searchable), announce);
     writeWhole(folder / "card.json", safeJson(card), announce);
     writeWhole(folder / "index.html", siteAsset("design.html"), announce);
-    return card;
+    return std::nullopt;
 }
 
 }  // namespace dgnconv::catalogue

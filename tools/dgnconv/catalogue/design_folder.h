@@ -42,11 +42,11 @@ Json cardOf(const DesignEntry& entry);  // the common part
 Json failedCard(const DesignEntry& entry, const Failure& failure);
 
 // Makes `folder` (which must not exist) into the design's folder, each temporary file told to
-// `announce`; the card on success, else the failure. Runs in a worker.
-std::variant<Json, Failure> makeDesignFolder(const dgnhost::Module& module,
-                                             const DesignEntry& entry,
-                                             const std::filesystem::path& folder,
-                                             const DesignSettings& settings,
-                                             const TemporaryHook& announce);
+// `announce`, and its card into `card`; nothing on success, else the failure. Runs in a
+// worker.
+std::optional<Failure> makeDesignFolder(const dgnhost::Module& module, const DesignEntry& entry,
+                                        const std::filesystem::path& folder,
+                                        const DesignSettings& settings,
+                                        const TemporaryHook& announce, Json& card);
 
 }  // namespace dgnconv::catalogue

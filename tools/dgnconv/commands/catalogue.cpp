@@ -291,10 +291,9 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         try {
-            const auto made = makeDesignFolder(module, entry, folder, settings, announceTemporary);
-            if (const Failure* failure = std::get_if<Failure>(&made))
+            Json card;
+            if (const auto failure = makeDesignFolder(module, entry, folder, settings, announceTemporary, card))
                 return failedOutcome(entry, *failure);
-            const Json& card = std::get<Json>(made);
             std::string told;
             if (card["partial"].is_string())
                 told += entry.path.string() + ": partial: " + card["partial"].get<std::string>() + "\n";

@@ -3,7 +3,9 @@
 // FeatureCollection per file (geojson_dump.h).
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "interface/results.h"
 #include "tools/dgnconv/batch/file_batch.h"
@@ -46,9 +48,13 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
     if (several && command.json)
         lines = jsonLine(Json{{"file", file.string()}});
     const std::string mark = several && !command.json ? file.string() + ": " : "";
+    // Every write checked: a listing cut short (a full disk) is no listing.
+    std::optional<std::string> unwritten;
     const auto flush = [&] {
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
-        written += static_cast<int64_t>(lines.size());
+        if (!unwritten && std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size())
+            unwritten = std::strerror(errno);
+        if (!unwritten)
+            written += static_cast<int64_t>(lines.size());
         lines.clear();
     };
     const std::optional<Failure> read = forEachObject(design.conversion().drawing(), [&](const DrawingObject& object) {
@@ -59,9 +65,12 @@ FileOutcome dumpOf(const dgnhost::Module& module, const fs::path& file, const Du
             flush();
     });
     flush();
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && !unwritten)
+        unwritten = std::strerror(errno);
 
-    const std::optional<Failure>& failure = examined ? examined : read;
+    const std::optional<Failure> failure =
+        unwritten ? std::optional<Failure>(Failure{kErrWriteOutput, "cannot write standard output: " + *unwritten})
+        : examined ? examined : read;
     FileOutcome outcome = failure ? failedFile(file, *failure, command.json) : succeeded("");
     if (!failure) {
         outcome.code = FLT_SUCCESS;

@@ -139,6 +139,13 @@ TEST(CoordinateFrame, MasterUnitsTakeTheOriginOffAndDivideOnce)
     EXPECT_EQ(stored, (std::array<double, 4>{-2127483472, -2127483704, -2127456916, -2127467937}));
     EXPECT_EQ(frame.x(stored[0]), window[0]);
     EXPECT_EQ(frame.y(stored[3]), window[3]);
+    // samp27's origin has x equal to y: an origin whose x and y differ shows each taken off
+    // its own coordinate, for positions and windows alike.
+    const CoordinateFrame apart(1000, {-500000, 2000000, 0}, "m");
+    EXPECT_EQ(apart.boxToDesign({1, 2, 3, 4}), (std::array<double, 4>{-499000, 2002000, -497000, 2004000}));
+    const Point3 placed = apart.point({-499000, 2002000, 0});
+    EXPECT_EQ(placed.x, 1);
+    EXPECT_EQ(placed.y, 2);
 
     // Lengths are divided, angles and pens kept; z takes the origin's z off.
     const CoordinateFrame solid(80000, {0, 0, 8000}, "M");

@@ -278,9 +278,28 @@ TEST(DgnconvCatalogue, ASecondRunRemakesOnlyWhatChangedAndDropsWhatWasRemoved)
     }
     EXPECT_EQ(siteData(site / "texts.js")[bId][0], "BRAVO TWO");
 
-    // Other settings make every design again.
-    const ProgramRun other = dgnconv({"catalogue", a, b, bad, "-o", site, "--tile-size", "128"});
-    EXPECT_NE(other.err.find("3 designs: 2 made, 0 unchanged, 1 failed"), std::string::npos) << other.err;
+    // A design edited in place to the same size (an archivist's correction of one label) is
+    // made again: its time tells, not its size alone.
+    const auto sizeBefore = fs::file_size(a);
+    folder.write("a.dgn", labelled("ALPHX"));
+    ASSERT_EQ(fs::file_size(a), sizeBefore);
+    fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(2));
+    const ProgramRun edited = dgnconv({"catalogue", a, b, bad, "-o", site});
+    EXPECT_NE(edited.err.find("3 designs: 1 made, 1 unchanged, 1 failed, 0 removed"), std::string::npos)
+        << edited.err;
+    EXPECT_EQ(siteData(site / "texts.js")[aId][0], "ALPHX");
+
+    // Other settings make every design again: each setting that changes the tiles, tried
+    // alone after a run with the defaults.
+    for (const std::vector<std::string>& setting :
+         {std::vector<std::string>{"--tile-size", "128"}, {"--background", "white"}, {"--largest-side", "1024"}}) {
+        std::vector<std::string> arguments{"catalogue", a, b, bad, "-o", site};
+        dgnconv(arguments);
+        arguments.insert(arguments.end(), setting.begin(), setting.end());
+        const ProgramRun other = dgnconv(arguments);
+        EXPECT_NE(other.err.find("3 designs: 2 made, 0 unchanged, 1 failed"), std::string::npos)
+            << setting[0] << ": " << other.err;
+    }
 }
 
 TEST(DgnconvCatalogue, AFailureOfOneDesignLeavesTheRestOfTheSiteWhole)

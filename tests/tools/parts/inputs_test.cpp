@@ -95,9 +95,21 @@ TEST(Shards, NSharesOfAListHoldEveryPathOnceWhatEverTheOrder)
                 EXPECT_LT(size, 2 * paths.size() / count) << share << " of " << count;
         }
     }
-    // The share is the path's alone: the same on every machine, in every build, in any list.
-    EXPECT_EQ(shareOf("archive/plan.dgn", 1000), shareOf(fs::path("archive/plan.dgn"), 1000));
+    // The share is the path's alone: the same on every machine, in every build, in any list,
+    // as the 64-bit FNV-1a of the path's bytes gives it (worked out here on its own).
+    const auto fnv1a = [](const std::string& bytes) {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 0x100000001b3ull;
+        return hash;
+    };
+    for (const fs::path& path : {fs::path("archive/plan.dgn"), fs::path("/srv/plans/2019/b.dgn"),
+                                 fs::path("caf\xe9.dgn"), fs::path("")})
+        for (uint32_t count : {1u, 7u, 1000u, 1u << 31})
+            EXPECT_EQ(shareOf(path, count), fnv1a(path.string()) % count + 1) << path << " of " << count;
     EXPECT_EQ(shareOf("a", 1u << 31), 0xaf63dc4c8601ec8cull % (1u << 31) + 1) << "FNV-1a of \"a\", 64 bits";
+    // Alike paths fall in different shares: the hash is of the whole path.
+    EXPECT_NE(shareOf("archive/plan-1.dgn", 1u << 31), shareOf("archive/plan-2.dgn", 1u << 31));
 }
 
 TEST(Shards, KOfNIsReadStrictly)

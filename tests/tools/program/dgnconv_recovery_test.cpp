@@ -214,3 +214,32 @@ TEST(DgnconvWords, AnOutputFolderThatCannotBeMadeSaysWhy)
         << run.err;
     EXPECT_EQ(run.err.find("No such file or directory"), std::string::npos) << run.err;
 }
+
+// Standard output that cannot take what is written (a full disk; /dev/full) fails every
+// command, however little it writes: a picture smaller than the output's buffer, a listing,
+// the facts of a design.
+TEST(DgnconvWords, AFullStandardOutputFailsEveryCommand)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    TempFolder folder;
+    const std::string design = folder.write("plan.dgn", designs::blocks()).string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", design, "-o", "-", "--size", "8x8"},
+        {"render", design, "-o", "-", "--format", "svg", "--size", "8x8"},
+        {"info", design},
+        {"info", "--json", design},
+        {"dump", design},
+        {"dump", "--json", design},
+    };
+    for (const auto& arguments : commands) {
+        const fs::path errors = folder / "errors.txt";
+        RunningProgram run(arguments, errors, "/dev/full");
+        run.wait();
+        std::string said;
+        for (const std::string& word : arguments)
+            said += word + " ";
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << said << readWhole(errors);
+        EXPECT_NE(readWhole(errors).find("No space left on device"), std::string::npos) << said << readWhole(errors);
+    }
+}

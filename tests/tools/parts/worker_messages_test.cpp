@@ -98,6 +98,16 @@ TEST(WorkerMessages, AFrameNoWriterMakesIsDamagedAndEndsTheReading)
         {"fields shorter than the frame", std::string("F\x05\0\0\0\x03\0\0\0\0", 10)},
         {"fields longer than the frame", std::string("F\x03\0\0\0\x03\0\0", 8)},
         {"a text longer than its frame", std::string("T\x04\0\0\0\x09\0\0\0", 9)},
+        // A text whose length passes every byte there is: read as it says, it would be a
+        // block the size of the address space, or a read far past the frame.
+        {"a text longer than any frame", std::string("T\x04\0\0\0\xFF\xFF\xFF\xFF", 9)},
+        {"a done frame's text past its end", [] {
+             std::string done = encodeMessage(DoneMessage{7, FileOutcome{}});
+             // The first text's length (after index, flags, code, objects and bytes).
+             const std::size_t at = 5 + 4 + 4 + 4 + 8 + 8;
+             done.replace(at, 4, std::string("\xF0\xFF\xFF\x7F", 4));
+             return done;
+         }()},
     };
     for (const auto& c : cases) {
         MessageReader reader;
