@@ -5,6 +5,7 @@
 #include "dgn/bytes.h"
 #include "dgn/numbers.h"
 #include "dgn/state.h"
+#include "dgn/warnings.h"
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
 
@@ -130,7 +131,12 @@ bool dgnKeepDefinitionElement(ConversionState* state, int32_t* result)
     const uint16_t firstWord = dgnGetU16(reader->buffer);
     SharedCellDefinition* definition = table->open >= 0 ? &table->definitions[table->open] : nullptr;
     if (reader->length < 4 || !(firstWord & DGN_COMPLEX_BIT)) {
-        // The definition ends before its count: the element is the design's own.
+        // The definition ends before its count: the element is the design's own, and the
+        // definition, whose elements do not add up, is not drawn by its placements.
+        if (definition != nullptr)
+            dgnWarn(state, "definitions-cut-short", 1, reader->offset,
+                    "shared-cell definitions ended before their count by an element not marked "
+                    "complex, which their placements do not draw");
         table->wordsLeft = 0;
         table->open = -1;
         return false;

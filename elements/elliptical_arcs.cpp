@@ -35,10 +35,22 @@ void dgnStrokeArc(const EllipticalArc& arc, VectorPoint* points)
     const double c = std::cos(turn), s = std::sin(turn);
     const double start = arc.start * radians;
     const double sweep = dgnSweepOf(arc) * radians;
+    // The parameter steps by turning (cos t, sin t) by the step, one sine and cosine an arc
+    // rather than a point (they took most of the time of reading a design of many arcs); the
+    // last point is its end's own, so that the polyline ends exactly where the arc does.
+    const double step = sweep / (count - 1);
+    const double cd = std::cos(step), sd = std::sin(step);
+    double ct = std::cos(start), st = std::sin(start);
     for (int32_t i = 0; i < count; ++i) {
-        const double t = start + sweep * i / (count - 1);
-        const double x = arc.primary * std::cos(t), y = arc.secondary * std::sin(t);
+        if (i == count - 1) {
+            ct = std::cos(start + sweep);
+            st = std::sin(start + sweep);
+        }
+        const double x = arc.primary * ct, y = arc.secondary * st;
         points[i] = VectorPoint{arc.centre.x + c * x - s * y, arc.centre.y + s * x + c * y,
                                 arc.centre.z, 0};
+        const double next = ct * cd - st * sd;
+        st = st * cd + ct * sd;
+        ct = next;
     }
 }

@@ -189,6 +189,11 @@ TEST_F(SharedCells, TheCountAndTheComplexBitBoundADefinition)
     for (const Call* call : drawn)
         starts.push_back(added<LineDescriptor>(call).start.x);
     EXPECT_EQ(starts, (std::vector<double>{10, 20, 100}));
+    // B, ended short, is told; A, whole, is not.
+    const auto warnings = callsNamed("vkxAddWarning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warningKind(*warnings[0]), "definitions-cut-short");
+    EXPECT_EQ(warnings[0]->arg(2), 1);
 }
 
 // Placements within definitions compose; one that names the definition it is in draws nothing,

@@ -73,7 +73,8 @@ struct SlowRender {
 
     SlowRender(const TempFolder& folder, const std::string& timeout)
         : run({"render", folder.write("slow.dgn", designs::slow(4000)).string(), "-o",
-               (folder / "out/slow.png").string(), "--size", "4096x4096", "--timeout", timeout})
+               (folder / "out/slow.png").string(), "--size", "4096x4096", "--timeout", timeout},
+              folder / "errors.txt")
     {
         EXPECT_TRUE(within(60, [&] { return !partsIn(folder / "out").empty(); }))
             << "the picture's temporary output never appeared";
@@ -110,6 +111,11 @@ TEST(DgnconvRecovery, AWorkerWhoseBatchCannotEndItEndsItselfPastItsTimeBound)
     kill(render.run.pid, SIGCONT);
     EXPECT_TRUE(ended) << "the worker ran on past --timeout";
     EXPECT_TRUE(cleaned) << "its temporary output was left";
+    // The batch, going on, tells the file's time bound as it tells its own.
+    render.run.wait();
+    EXPECT_NE(readWhole(folder / "errors.txt").find("took longer than --timeout 1 and was stopped"),
+              std::string::npos)
+        << readWhole(folder / "errors.txt");
 }
 
 TEST(DgnconvRecovery, ALaterRunRemovesTheTemporaryOutputsThatKilledConversionsLeft)
@@ -242,4 +248,30 @@ TEST(DgnconvWords, AFullStandardOutputFailsEveryCommand)
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << said << readWhole(errors);
         EXPECT_NE(readWhole(errors).find("No space left on device"), std::string::npos) << said << readWhole(errors);
     }
+}
+
+// One of a thing is said as one: "1 design", "1 level, 1 tile".
+TEST(DgnconvWords, OneIsSingular)
+{
+    TempFolder folder;
+    const ProgramRun run = dgnconv({"catalogue", folder.write("blocks.dgn", designs::blocks()).string(), "-o",
+                                    (folder / "site").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("1 design: 1 made, 0 unchanged, 0 failed, 0 removed"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(" (1 level, 1 tile)\n"), std::string::npos) << run.out;
+}
+
+// Huge numbers in a design are drawn as they are, not refused by the kernel in words that name
+// no cause: an ellipse whose centre lies at 1e38.
+TEST(DgnconvWords, AHugeCoordinateConverts)
+{
+    TempFolder folder;
+    dgnbuild::Builder file;
+    file.signature().line({0, 0}, {10, 10}).ellipse({.primary = 4, .secondary = 2, .centre = {1e38, 1e38}}).endOfDesign();
+    const std::string design = folder.write("huge.dgn", file.bytes()).string();
+    const ProgramRun info = dgnconv({"info", design});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("to (1e+38, 1e+38) design units"), std::string::npos) << info.out;
+    const ProgramRun render = dgnconv({"render", design, "-o", (folder / "huge.png").string()});
+    EXPECT_EQ(render.status, 0) << render.err;
 }

@@ -58,6 +58,8 @@ TEST(DgnconvUsage, MistakesExitWithTwoAndWriteNothing)
         {{"render", plan, other, "-o", "-"}, "-o - writes one picture to standard output"},
         {{"render", plan, "-o", out, "--window", "0,0,10"}, "--window: expected XMIN,YMIN,XMAX,YMAX"},
         {{"render", plan, "-o", out, "--window", "5,0,1,1"}, "--window: expected XMIN,YMIN,XMAX,YMAX"},
+        // Each number finite, but the width no number: not a picture of nothing, a mistake.
+        {{"render", plan, "-o", out, "--window=-1e308,0,1e308,1"}, "and a width and height below 1.7e308"},
         {{"info", plan, "--margin", "-1"}, "--margin"},
         {{"render", plan, "-o", out, "--size", "300x300", "--margin", "150"}, "--margin 150 leaves no room in --size 300x300"},
         {{"info", "--frobnicate", plan}, "--frobnicate"},

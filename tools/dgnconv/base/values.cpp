@@ -66,7 +66,9 @@ std::optional<std::array<double, 4>> parseWindow(const std::string& text)
             return std::nullopt;
         at = next;
     }
-    if (at != end || !(window[2] > window[0]) || !(window[3] > window[1]))
+    // Its width and height must be numbers too: -1e308 to 1e308 is wider than any.
+    if (at != end || !(window[2] > window[0]) || !(window[3] > window[1]) ||
+        !std::isfinite(window[2] - window[0]) || !std::isfinite(window[3] - window[1]))
         return std::nullopt;
     return window;
 }

@@ -202,7 +202,7 @@ std::string levelsText(const Json& card)
     if (levels == 0)
         return "empty: no objects";
     return std::to_string(levels) + (levels == 1 ? " level, " : " levels, ") +
-           std::to_string(card.value("tiles", 0)) + " tiles";
+           std::to_string(card.value("tiles", 0)) + (card.value("tiles", 0) == 1 ? " tile" : " tiles");
 }
 
 // The shipped files: pages, style, scripts and the viewer, each left alone when unchanged.
@@ -417,7 +417,8 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     // Failed: every design of the site that has no view, whether tried now or before.
     steps.summary = [&](const BatchTally& tally, double seconds) {
         const std::size_t made = tally.done - tally.failed;
-        return std::to_string(shown) + " designs: " + std::to_string(made) + " made, " +
+        return std::to_string(shown) + (shown == 1 ? " design: " : " designs: ") +
+               std::to_string(made) + " made, " +
                std::to_string(shown - made - failedNow) + " unchanged, " +
                std::to_string(failedNow) + " failed, " +
                (partialNow > 0 ? std::to_string(partialNow) + " partial (damaged), " : "") +

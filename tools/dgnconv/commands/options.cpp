@@ -85,7 +85,7 @@ const CLI::Validator kWindowText(
     [](std::string& text) {
         return parseWindow(text) ? std::string()
                                  : "expected XMIN,YMIN,XMAX,YMAX, each minimum below its "
-                                   "maximum, not " + text;
+                                   "maximum, and a width and height below 1.7e308, not " + text;
     },
     "");
 

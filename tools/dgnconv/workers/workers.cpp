@@ -31,11 +31,13 @@ volatile sig_atomic_t workerTemporaryHeld = 0;
 
 // A worker ended by its parent's end (SIGTERM, asked of the system) or by its own time bound
 // (SIGALRM): its temporary output goes with it.
+constexpr int kEndedItself = 3;  // the exit status of a worker that ended itself
+
 void endWorker(int)
 {
     if (workerTemporaryHeld)
         unlink(workerTemporary);
-    _exit(3);
+    _exit(kEndedItself);
 }
 
 void holdTemporary(const std::filesystem::path& path)
@@ -325,7 +327,10 @@ void Workers::receive(std::size_t index, std::vector<WorkerEvent>& events)
     if (slot.file) {
         event.kind = WorkerEvent::Kind::lost;
         event.index = *slot.file;
-        event.loss.timedOut = slot.timedOut;
+        // A worker that ended itself did so past its time bound (at its parent's end, nobody
+        // is left to see it).
+        event.loss.timedOut =
+            slot.timedOut || (WIFEXITED(status) && WEXITSTATUS(status) == kEndedItself);
         event.loss.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         event.loss.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     } else {
