@@ -41,9 +41,11 @@ std::array<VectorPoint, 4> textBox(const Object& text, const VectorPoint& origin
                                                                   : -h;
 
     // Most texts stand upright: cos 0 is 1 and sin(±0) is ±0, exactly as the library gives.
-    const auto [c, s] = turnOf(radians(text.rotation.angles[2]));
+    // A named turn, not a structured binding: clang 14 lets no lambda capture a binding.
+    const Turn turn = turnOf(radians(text.rotation.angles[2]));
     auto corner = [&](double dx, double dy) {
-        return VectorPoint{origin.x + dx * c - dy * s, origin.y + dx * s + dy * c, origin.z, 0};
+        return VectorPoint{origin.x + dx * turn.c - dy * turn.s, origin.y + dx * turn.s + dy * turn.c,
+                           origin.z, 0};
     };
     return {corner(left, bottom), corner(left + w, bottom), corner(left + w, bottom + h),
             corner(left, bottom + h)};
