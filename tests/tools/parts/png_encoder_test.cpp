@@ -15,6 +15,7 @@
 #include "tests/tools/temp_folder.h"
 #include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/png/png_encoder.h"
+#include "tools/dgnconv/png/whole_deflate.h"
 
 using namespace dgnconv;
 
@@ -222,15 +223,21 @@ TEST(PngEncoder, StripsCompressedOnManyThreadsReadBackAsOnePicture)
               std::filesystem::file_size(folder / "stored.png") / 10);
     EXPECT_LT(std::filesystem::file_size(folder / "whole-smallest.png"),
               std::filesystem::file_size(folder / "whole-stored.png") / 10);
-    // Held whole, the default level gives a file no larger than in strips.
-    EXPECT_LE(std::filesystem::file_size(folder / "whole.png"),
+    // The smallest file is asked for at 9: no larger than the default level's, held whole or
+    // in strips.
+    EXPECT_LE(std::filesystem::file_size(folder / "smallest.png"),
               std::filesystem::file_size(folder / "one.png"));
+    EXPECT_LE(std::filesystem::file_size(folder / "whole-smallest.png"),
+              std::filesystem::file_size(folder / "whole.png"));
 }
 
-// A picture held whole, from empty to busy, at the default level and at the smallest: its
-// pixels come back, and its file is at most a few percent larger than zlib's stream of the
-// same bytes at the same level (a sparse picture is where the fastest compression falls
-// behind).
+// A picture held whole, from empty to busy, at the default level (the drawing writer's), at
+// the library's fastest and at the smallest: its pixels come back, and at the library's levels
+// its file is at most a few percent larger than zlib's stream of the same bytes at the same
+// level (a sparse picture is where the fastest compression falls behind). The drawing writer
+// looks only at the pixel on the left and the one above: where every pixel of a line has a
+// colour of its own, as here, it stays within a third of zlib's fastest level (on rendered
+// drawings within a few percent of the library at the same level: bench/png_bench).
 TEST(PngEncoder, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
 {
     constexpr int kWidth = 640, kHeight = 480;
@@ -255,7 +262,7 @@ TEST(PngEncoder, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
     };
     TempFolder folder;
     for (const int every : {1, 40, 400, 0}) {
-        for (const int level : {4, 9}) {
+        for (const int level : {4, 5, 9}) {
             const auto path = folder / ("lines-" + std::to_string(every) + "-" +
                                         std::to_string(level) + ".png");
             std::vector<uint8_t> stream;  // what the writer compresses: filter byte 0, then RGB
@@ -283,12 +290,13 @@ TEST(PngEncoder, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
             uLongf zlibSize = compressBound(static_cast<uLong>(stream.size()));
             std::vector<uint8_t> zlibStream(zlibSize);
             ASSERT_EQ(compress2(zlibStream.data(), &zlibSize, stream.data(),
-                                static_cast<uLong>(stream.size()), level),
+                                static_cast<uLong>(stream.size()), drawingLevel(level) ? 1 : level),
                       Z_OK);
             const auto pngSize = std::filesystem::file_size(path);
             // The file holds the stream in one IDAT chunk, and the signature, IHDR, pHYs and
             // IEND: 78 bytes.
-            EXPECT_LE(double(pngSize), 1.05 * double(zlibSize) + 78) << path;
+            EXPECT_LE(double(pngSize), (drawingLevel(level) ? 1.35 : 1.05) * double(zlibSize) + 78)
+                << path;
         }
     }
 }
@@ -435,4 +443,58 @@ TEST(PngEncoder, RowsWithAlphaComeBackAsGivenHeldWholeOrInStrips)
                 << "row " << y;
     }
     EXPECT_EQ(fileBytes(folder / "strips.png"), fileBytes(folder / "strips-three.png"));
+}
+
+// At the drawing writer's levels a strip that is no drawing (noise here) is compressed by zlib
+// as well and the smaller kept, so one stream joins strips of either compressor: it reads back
+// as the picture, whichever comes first, on one thread or several; and the noise is not left
+// as the writer's (nearly stored) bytes: the file is no larger than the library's.
+TEST(PngEncoder, StripsOfDrawingAndNoiseJoinIntoOnePicture)
+{
+    constexpr int kWidth = 700, kHeight = 900;  // some 1.9 MB: four strips
+    auto pixel = [](int x, int y, bool noiseFirst) {
+        const bool noise = (y < kHeight / 2) == noiseFirst;
+        uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+        h ^= h >> 15;
+        h *= 0x2c1b3c6du;
+        h ^= h >> 12;
+        // Noise of a few values (zlib's codes make it smaller than stored), or a drawing.
+        return noise ? Rgb{uint8_t(h % 4 * 60), uint8_t(h >> 8 & 0x3), uint8_t(h >> 16 & 0x1)}
+                     : (x % 50 == 0 || y % 70 == 0) ? Rgb{255, 255, uint8_t(x / 50)}
+                                                    : Rgb{0, 0, 0};
+    };
+    TempFolder folder;
+    for (const bool noiseFirst : {true, false}) {
+        for (const int threads : {1, 3}) {
+            for (const char* library : {"", "1"}) {
+                setenv("DGNCONV_PNG_LIBRARY", library, 1);
+                const std::string name = std::string(noiseFirst ? "noise-first" : "drawing-first") +
+                                         "-" + std::to_string(threads) + (*library ? "-library" : "") +
+                                         ".png";
+                SCOPED_TRACE(name);
+                PngEncoder encoder(folder / name, kWidth, kHeight, 96, {4, threads, 0});
+                std::vector<uint8_t> bgr(3 * kWidth);
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        const Rgb rgb = pixel(x, y, noiseFirst);
+                        bgr[3 * x] = rgb.blue;
+                        bgr[3 * x + 1] = rgb.green;
+                        bgr[3 * x + 2] = rgb.red;
+                    }
+                    ASSERT_TRUE(encoder.writeRow(bgr.data())) << encoder.error();
+                }
+                ASSERT_TRUE(encoder.finish()) << encoder.error();
+                unsetenv("DGNCONV_PNG_LIBRARY");
+                const auto image = readPng(folder / name);
+                ASSERT_TRUE(image);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(image->at(x, y), pixel(x, y, noiseFirst)) << x << "," << y;
+            }
+        }
+        const std::string first = noiseFirst ? "noise-first" : "drawing-first";
+        EXPECT_EQ(fileBytes(folder / (first + "-1.png")), fileBytes(folder / (first + "-3.png")));
+        EXPECT_LE(double(std::filesystem::file_size(folder / (first + "-1.png"))),
+                  1.02 * double(std::filesystem::file_size(folder / (first + "-1-library.png"))));
+    }
 }

@@ -95,7 +95,8 @@ public:
             ->type_name("LIST");
         app.add_flag("--no-antialias", noAntialias_, "paint without anti-aliasing");
         app.add_option("--png-level", options_.picture.pngLevel,
-                       "PNG compression, 0 (fastest) to 9 (smallest file); default 4")
+                       "PNG compression, 0 (stored) to 9 (smallest file); 1-4 (default 4) a "
+                       "fast writer for drawings, 5-9 zlib's levels")
             ->check(CLI::Range(0, 9).description(""))
             ->type_name("N");
         app.add_option("--format", format_,

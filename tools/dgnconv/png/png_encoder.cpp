@@ -82,6 +82,7 @@ PngEncoder::PngEncoder(std::filesystem::path path, int32_t width, int32_t height
     strip_.reserve(stripBytes_);
     deflate_ = std::make_unique<StripDeflate>(
         options.level, compressionThreads(options, width, height),
+        layout(),
         [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
 }
 
@@ -232,6 +233,12 @@ void PngEncoder::leavePalette()
     indices_ = {};
 }
 
+DrawingLayout PngEncoder::layout() const
+{
+    const size_t pixelBytes = palette_ ? 1 : pixels_ == PngPixels::rgba ? 4 : 3;
+    return {pixelBytes, 1 + pixelBytes * static_cast<size_t>(width_)};
+}
+
 bool PngEncoder::writeChunk(const char* type, std::span<const uint8_t> data)
 {
     // Length, type, data, and the CRC-32 of type and data, numbers most significant byte first.
@@ -262,7 +269,8 @@ bool PngEncoder::finish()
     } else {
         const std::span<const uint8_t> bytes = palette_ ? indices_ : strip_;
         const std::optional<std::vector<uint8_t>> data =
-            deflateWhole(bytes, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)));
+            deflateWhole(bytes, level_, sparse(changes_, uint64_t(width_) * uint64_t(height_)),
+                         layout());
         if (!data)
             return fail("out of memory");
         strip_ = {};

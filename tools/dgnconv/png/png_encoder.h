@@ -28,6 +28,7 @@
 #include "interface/host_records.h"
 #include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/files/temporary_output.h"
+#include "tools/dgnconv/png/drawing_deflate.h"
 
 namespace dgnconv {
 
@@ -112,6 +113,8 @@ private:
     // The rows in indices_ into strip_, and the palette given up.
     void leavePalette();
     void close() noexcept;
+    // The filtered rows' layout as they go to the compressor: palette indices or pixels.
+    DrawingLayout layout() const;
 
     std::filesystem::path path_;
     std::optional<TemporaryOutput> temporary_;  // none for standard output

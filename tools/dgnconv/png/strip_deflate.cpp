@@ -1,5 +1,7 @@
 #include "tools/dgnconv/png/strip_deflate.h"
 
+#include "tools/dgnconv/png/whole_deflate.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,9 +27,10 @@ std::array<uint8_t, 2> zlibHeader(int level)
 
 }  // namespace
 
-StripDeflate::StripDeflate(int level, int threads,
+StripDeflate::StripDeflate(int level, int threads, DrawingLayout layout,
                            std::function<bool(std::span<const uint8_t>)> out)
-    : level_(std::clamp(level, 0, 9)), threads_(std::max(1, threads)), out_(std::move(out))
+    : level_(std::clamp(level, 0, 9)), threads_(std::max(1, threads)), layout_(layout),
+      out_(std::move(out))
 {
 }
 
@@ -39,11 +42,29 @@ StripDeflate::~StripDeflate()
 }
 
 StripDeflate::Piece StripDeflate::compress(std::vector<uint8_t> strip,
-                                           std::vector<uint8_t> dictionary, int level)
+                                           std::vector<uint8_t> dictionary, int level,
+                                           DrawingLayout layout)
+{
+    if (!drawingLevel(level))
+        return compressZlib(strip, dictionary, level);
+    // The drawing writer; a strip that is no drawing (it comes out larger than a drawing's
+    // ever does) goes through zlib as well, and the smaller is kept.
+    Piece piece;
+    piece.size = strip.size();
+    piece.adler = static_cast<uint32_t>(adler32_z(1, strip.data(), strip.size()));
+    deflateDrawing(dictionary, strip, layout, false, piece.bytes);
+    if (likeDrawing(piece.bytes.size(), strip.size()))
+        return piece;
+    Piece other = compressZlib(strip, dictionary, level);
+    return other.error.empty() && other.bytes.size() < piece.bytes.size() ? other : piece;
+}
+
+StripDeflate::Piece StripDeflate::compressZlib(std::span<const uint8_t> strip,
+                                               std::span<const uint8_t> dictionary, int level)
 {
     Piece piece;
     piece.size = strip.size();
-    piece.adler = static_cast<uint32_t>(adler32(1, strip.data(), static_cast<uInt>(strip.size())));
+    piece.adler = static_cast<uint32_t>(adler32_z(1, strip.data(), strip.size()));
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         piece.error = "zlib cannot start";
@@ -51,7 +72,7 @@ StripDeflate::Piece StripDeflate::compress(std::vector<uint8_t> strip,
     }
     if (!dictionary.empty())
         deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
-    stream.next_in = strip.data();
+    stream.next_in = const_cast<uint8_t*>(strip.data());
     stream.avail_in = static_cast<uInt>(strip.size());
     size_t written = 0;
     piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(strip.size())) + 16);
@@ -93,7 +114,7 @@ bool StripDeflate::add(std::vector<uint8_t> strip)
     if (threads_ > 1) {
         try {
             pending_.push_back(std::async(std::launch::async, &StripDeflate::compress,
-                                          std::move(strip), std::move(dictionary), level_));
+                                          std::move(strip), std::move(dictionary), level_, layout_));
         } catch (const std::system_error&) {
             // No thread to be had: this strip is compressed here, after those before it.
             while (!pending_.empty()) {
@@ -102,7 +123,7 @@ bool StripDeflate::add(std::vector<uint8_t> strip)
                 if (!emit(std::move(piece)))
                     return false;
             }
-            return emit(compress(std::move(strip), std::move(dictionary), level_));
+            return emit(compress(std::move(strip), std::move(dictionary), level_, layout_));
         }
         while (pending_.size() > static_cast<size_t>(2 * threads_) ||
                (!pending_.empty() &&
@@ -114,7 +135,7 @@ bool StripDeflate::add(std::vector<uint8_t> strip)
         }
         return true;
     }
-    return emit(compress(std::move(strip), std::move(dictionary), level_));
+    return emit(compress(std::move(strip), std::move(dictionary), level_, layout_));
 }
 
 bool StripDeflate::emit(Piece piece)

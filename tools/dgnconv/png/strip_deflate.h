@@ -15,13 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/dgnconv/png/drawing_deflate.h"
+
 namespace dgnconv {
 
 class StripDeflate {
 public:
     // Compressed bytes go to `out`, in order, on the caller's thread; false from it stops
-    // the stream. `level` is zlib's, 0 to 9; `threads` 1 compresses on the caller's thread.
-    StripDeflate(int level, int threads, std::function<bool(std::span<const uint8_t>)> out);
+    // the stream. `level` is zlib's, 0 to 9 (the drawing writer's at the levels it serves:
+    // whole_deflate.h); `threads` 1 compresses on the caller's thread. Every strip holds
+    // whole rows of `layout`.
+    StripDeflate(int level, int threads, DrawingLayout layout,
+                 std::function<bool(std::span<const uint8_t>)> out);
     ~StripDeflate();
     StripDeflate(const StripDeflate&) = delete;
     StripDeflate& operator=(const StripDeflate&) = delete;
@@ -41,12 +46,16 @@ private:
         size_t size = 0;  // uncompressed
         std::string error;
     };
-    static Piece compress(std::vector<uint8_t> strip, std::vector<uint8_t> dictionary, int level);
+    static Piece compress(std::vector<uint8_t> strip, std::vector<uint8_t> dictionary, int level,
+                          DrawingLayout layout);
+    static Piece compressZlib(std::span<const uint8_t> strip, std::span<const uint8_t> dictionary,
+                              int level);
     bool emit(Piece piece);
     bool fail(std::string message);
 
     int level_;
     int threads_;
+    DrawingLayout layout_;
     std::function<bool(std::span<const uint8_t>)> out_;
     std::deque<std::future<Piece>> pending_;
     std::vector<uint8_t> window_;  // the last bytes of the strip before, for the next one

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -48,7 +49,16 @@ std::optional<std::vector<uint8_t>> zlibAt(std::span<const uint8_t> bytes, int l
     return out;
 }
 
+std::optional<std::vector<uint8_t>> libraryWhole(std::span<const uint8_t> bytes, int level,
+                                                 bool sparse);
+
 }  // namespace
+
+bool drawingLevel(int level)
+{
+    const char* library = std::getenv("DGNCONV_PNG_LIBRARY");
+    return (library == nullptr || *library == '\0') && level >= 1 && level <= 4;
+}
 
 int wholeDeflateLevel(int level)
 {
@@ -60,6 +70,26 @@ int wholeDeflateLevel(int level)
 }
 
 std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes, int level,
+                                                 bool sparse, DrawingLayout layout)
+{
+    if (drawingLevel(level)) {
+        std::optional<std::vector<uint8_t>> own;
+        try {
+            own = zlibDrawing(bytes, layout);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+        if (likeDrawing(own->size(), bytes.size()))
+            return own;
+        std::optional<std::vector<uint8_t>> other = libraryWhole(bytes, level, sparse);
+        return other && other->size() < own->size() ? other : own;
+    }
+    return libraryWhole(bytes, level, sparse);
+}
+
+namespace {
+
+std::optional<std::vector<uint8_t>> libraryWhole(std::span<const uint8_t> bytes, int level,
                                                  bool sparse)
 {
     // libdeflate's levels below 6 keep few earlier places to match against: a sparse picture
@@ -81,5 +111,7 @@ std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes,
         out = std::move(other);
     return out;
 }
+
+}  // namespace
 
 }  // namespace dgnconv
