@@ -13,9 +13,18 @@
 #define DGN_DEFINITION_COUNTED_FROM 38  // the word count covers the bytes from here on
 #define DGN_COMPLEX_BIT 0x0080          // in an element's first word
 
-// What placements may draw in one run, in elements, and the most bytes of definitions kept: a
-// design of placements within placements cannot multiply its work without end.
+// What placements may draw in one run, in elements and in the points of the objects they
+// make, and the most bytes of definitions kept: a design of placements within placements
+// cannot multiply its work without end. A curve of a few thousand vertices is one element but
+// tens of thousands of points, so elements alone bound nothing: 8 placements a level of one
+// such curve took 2 GB three levels down. 2^22 points, as many as the elements, are at most
+// 100 MB of drawing. (The fuzz build sets both lower: CMakeLists.txt.)
+#ifndef DGN_DRAWN_BUDGET
 #define DGN_DRAWN_BUDGET (1 << 22)
+#endif
+#ifndef DGN_PLACED_POINTS_BUDGET
+#define DGN_PLACED_POINTS_BUDGET (1 << 22)
+#endif
 #define DGN_KEPT_BYTES_MOST (64 << 20)
 
 struct SharedCellLayout {
@@ -33,6 +42,7 @@ void dgnSharedCellsInit(SharedCellTable* table)
     std::memset(table, 0, sizeof *table);
     table->open = -1;
     table->drawnBudget = DGN_DRAWN_BUDGET;
+    table->pointsBudget = DGN_PLACED_POINTS_BUDGET;
 }
 
 void dgnSharedCellsFree(SharedCellTable* table)

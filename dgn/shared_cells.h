@@ -49,6 +49,7 @@ struct SharedCellTable {
     int32_t open;            // the definition whose elements are coming, -1 when none
     int32_t wordsLeft;       // words of it still to come
     int32_t drawnBudget;     // elements that placements may still draw in this run
+    int32_t pointsBudget;    // points that the objects they draw may still hold in this run
 };
 
 void dgnSharedCellsInit(SharedCellTable* table);

@@ -81,6 +81,8 @@ int32_t dgnAddToLayer(ConversionState* state, ObjectHeader* descriptor)
     const int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
+    if (!dgnChargePlacement(state, descriptor))
+        return FLT_SUCCESS;
     dgnPlace(state, descriptor, 0.0);
     const int32_t added = vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, nullptr);
     if (added == VK_SUCCESS)
@@ -94,6 +96,8 @@ int32_t dgnAddTurned(ConversionState* state, ObjectHeader* descriptor, const Vec
     int32_t result = dgnEnsureLayer(state);
     if (result != FLT_SUCCESS)
         return result;
+    if (!dgnChargePlacement(state, descriptor))
+        return FLT_SUCCESS;
     angle = dgnPlace(state, descriptor, angle);
     VectorObjectRef added{};
     result = vkAddObject(state->drawing, nullptr, descriptor->type, descriptor, &added);

@@ -5,6 +5,7 @@
 
 #include "dgn/shared_cells.h"
 #include "dgn/state.h"
+#include "dgn/warnings.h"
 
 static void dgnPlacePoint(const DgnPlacement& p, VectorPoint* point)
 {
@@ -18,6 +19,36 @@ static void dgnPlacePoints(const DgnPlacement& p, VectorPoint* points, int32_t c
 {
     for (int32_t i = 0; i < count; ++i)
         dgnPlacePoint(p, &points[i]);
+}
+
+bool dgnChargePlacement(ConversionState* state, const ObjectHeader* descriptor)
+{
+    if (state->placement == nullptr)
+        return true;
+    int32_t points = 1;
+    if (descriptor->type == VK_OBJECT_POLYLINE)
+        points = reinterpret_cast<const PolylineDescriptor*>(descriptor)->pointCount;
+    else if (descriptor->type == VK_OBJECT_POLYGON)
+        points = reinterpret_cast<const PolygonDescriptor*>(descriptor)->pointCount;
+    else if (descriptor->type == VK_OBJECT_LINE)
+        points = 2;
+    if (points < 1)
+        points = 1;
+    SharedCellTable* table = &state->sharedCells;
+    if (points > table->pointsBudget) {
+        table->pointsBudget = 0;
+        dgnWarnPlacementsCut(state);
+        return false;
+    }
+    table->pointsBudget -= points;
+    return true;
+}
+
+void dgnWarnPlacementsCut(ConversionState* state)
+{
+    dgnWarn(state, "placements-cut-short", 1, state->reader.offset,
+            "placements drawn short: the run's bound on the elements or points drawn through "
+            "placements was reached");
 }
 
 double dgnPlace(const ConversionState* state, ObjectHeader* descriptor, double angle)

@@ -102,6 +102,8 @@ static int32_t dgnAddTurnedText(ConversionState* state, TextDescriptor* text, do
     const int32_t layerResult = dgnEnsureLayer(state);
     if (layerResult != FLT_SUCCESS)
         return layerResult;
+    if (!dgnChargePlacement(state, &text->header))
+        return FLT_SUCCESS;
     angle = dgnPlace(state, &text->header, angle);
 
     VectorObjectRef added{};

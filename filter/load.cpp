@@ -137,8 +137,11 @@ static int32_t dgnPaintAndDeliver(LoadRequest* request, Load* load)
     vkSetViewOrigin(drawing, &origin);
     if (request->paintFlag == 1)
         drawing->paintFlag = 1;
-    vkPaint(context, drawing, FLT_PAINT_FLAGS);
+    // A paint that failed part way is no picture: its code goes to the host, no row does.
+    const int32_t painted = vkPaint(context, drawing, FLT_PAINT_FLAGS);
     ikDeleteDC(context);
+    if (painted != VK_SUCCESS)
+        return painted;
     // Kept: the state is freed once painted, before any row goes out; the working bitmap once
     // delivered, before the drawing (LoadTest.RasterWithoutCacheConvertsPaintsDeliversAndReleasesInOrder).
     dgnStateFree(&load->state);

@@ -9,6 +9,7 @@
 #include "dgn/shared_cells.h"
 #include "dgn/state.h"
 #include "dgn/warnings.h"
+#include "elements/placement.h"
 #include "filter/dispatch.h"
 #include "interface/results.h"
 #include "kernels/imaging_kernel.h"
@@ -48,7 +49,8 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
     DgnComplexFraming framing{};
     DgnComplexFraming* outerFraming = state->complex;
     state->complex = &framing;
-    while (result == FLT_SUCCESS && at < end && table->drawnBudget > 0) {
+    while (result == FLT_SUCCESS && at < end && table->drawnBudget > 0 &&
+           table->pointsBudget > 0) {
         // Each kept element was whole when it was read: its words to follow give its length.
         const int32_t length = dgnGetU16(table->elements + at + 2) * 2 + 4;
         result = dgnHoldElement(reader, table->elements + at, length);
@@ -71,10 +73,8 @@ static int32_t dgnDrawDefinition(ConversionState* state, const SharedCellDefinit
         result = dgnEndComplex(state);
     state->complex = outerFraming;
     dgnFreeComplex(&framing);
-    if (result == FLT_SUCCESS && at < end && table->drawnBudget <= 0)
-        dgnWarn(state, "placements-cut-short", 1, state->reader.offset,
-                "placements drawn short: the run's bound on elements drawn through placements "
-                "was reached");
+    if (result == FLT_SUCCESS && at < end)
+        dgnWarnPlacementsCut(state);
     return result;
 }
 

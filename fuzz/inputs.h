@@ -14,10 +14,11 @@
 #include "toolkit/imaging/memory_files.h"
 
 // One file in the memory file system per process (fork and job modes run several), rewritten
-// for each input.
+// for each input. A process that crashes leaves its file behind: campaigns name a folder of
+// their own in DGN_FUZZ_TMP, which they remove whole when they end.
 class NamedInput {
 public:
-    NamedInput() : name_("/dev/shm/dgnfuzz-" + std::to_string(::getpid()) + ".dgn") {}
+    NamedInput() : name_(folder() + "/dgnfuzz-" + std::to_string(::getpid()) + ".dgn") {}
     ~NamedInput() { ::unlink(name_.c_str()); }
     NamedInput(const NamedInput&) = delete;
     NamedInput& operator=(const NamedInput&) = delete;
@@ -41,6 +42,12 @@ public:
     }
 
 private:
+    static std::string folder()
+    {
+        const char* chosen = std::getenv("DGN_FUZZ_TMP");
+        return chosen != nullptr && *chosen != '\0' ? chosen : "/dev/shm";
+    }
+
     std::string name_;
 };
 

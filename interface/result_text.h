@@ -47,6 +47,8 @@ static inline const char* fltResultText(int32_t code)
     case VK_ERR_EMPTY_REF:
     case VK_ERR_NO_LAYER:
         return "the vector kernel refused the drawing";
+    case VK_ERR_PAINT:
+        return "the picture could not be painted";
     default:
         return NULL;
     }

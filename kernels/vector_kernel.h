@@ -17,6 +17,7 @@
 #define VK_ERR_BAD_RECORD (-201)  // a record whose size, type or contents are not usable
 #define VK_ERR_EMPTY_REF (-202)   // an empty or unknown layer or object reference
 #define VK_ERR_NO_LAYER (-203)    // an object added while no layer is active
+#define VK_ERR_PAINT (-204)       // the painter's graphics library failed: no whole picture
 
 // Records holding doubles are packed to 4 bytes so that every compiler lays them out alike.
 #pragma pack(push, 1)
@@ -255,7 +256,8 @@ KERNEL_API int32_t KERNEL_CALL vkFitSize(VectorHandle* handle, int32_t mode, int
 //   camera       its centre shown at the viewport's centre, at `zoom` times the fitted scale;
 //   view origin  pixels added to every position, right and down.
 // `paintFlag` exactly 1 paints anti-aliased; `flags` is 1. Results: VK_SUCCESS,
-// VK_ERR_BAD_HANDLE, or VK_ERR_BAD_RECORD for a device context that cannot draw.
+// VK_ERR_BAD_HANDLE, VK_ERR_BAD_RECORD for a device context that cannot draw, or
+// VK_ERR_NO_MEMORY or VK_ERR_PAINT when painting failed part way (the picture is not whole).
 KERNEL_API int32_t KERNEL_CALL vkPaint(DeviceContext context, VectorHandle* handle,
                                        int32_t flags);
 #ifdef __cplusplus

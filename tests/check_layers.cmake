@@ -50,7 +50,7 @@ set(rules
   "tests/tools/parts: tests/tools tests/builder format tools/dgnconv tools/dgnconv/commands tools/dgnconv/catalogue tools/dgnconv/batch tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vkx interface kernels platform"
   "tests/tools/program: tests/tools tests/builder interface kernels platform"
   "tests/windows: tests/builder toolkit/vector/gdi toolkit/vector/painting toolkit/vector/drawing toolkit/vkx toolkit/imaging/win32 toolkit/imaging interface kernels platform"
-  "fuzz: tests/inputs tests/builder tools/dgnconv/png toolkit/host toolkit/vector/raster toolkit/vector/painting toolkit/vkx toolkit/imaging interface kernels platform"
+  "fuzz: tests/inputs tests/builder tools/dgnconv/design tools/dgnconv/png tools/dgnconv/files tools/dgnconv/workers tools/dgnconv/base toolkit/host toolkit/vector/raster toolkit/vector/painting toolkit/vkx toolkit/imaging interface kernels platform"
   "bench: tests/builder tools/dgnconv/png toolkit/host toolkit/vkx toolkit/imaging interface kernels platform")
 
 set(failures "")

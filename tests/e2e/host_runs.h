@@ -19,6 +19,7 @@
 #include "toolkit/host/requests.h"
 #include "toolkit/imaging/memory_files.h"
 #include "toolkit/vkx/drawing_access.h"
+#include "toolkit/vkx/warnings.h"
 
 namespace hostruns {
 
@@ -46,6 +47,7 @@ struct Rows {
     int32_t delivered = 0;
     bool inOrder = true;  // indexes counted from 0, flags first and last as the protocol says
     uint32_t checksum = 0;
+    uint32_t lit = 0;     // pixels that are not black
 };
 
 inline int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t rowFlags,
@@ -59,6 +61,8 @@ inline int32_t receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_
     // Every byte is read, so that a row buffer shorter than a row shows under the sanitizers.
     for (uint32_t i = 0; i < rows->bytesPerLine; ++i)
         rows->checksum = rows->checksum * 31 + row[i];
+    for (uint32_t i = 0; i + 2 < rows->bytesPerLine; i += 3)
+        rows->lit += (row[i] | row[i + 1] | row[i + 2]) != 0;
     ++rows->delivered;
     return FLT_SUCCESS;
 }
@@ -136,11 +140,12 @@ struct Examination {
     std::string drawing;    // describe() of the drawing fltInfo made
     int32_t raster = 0;     // the raster load's result, when fltInfo succeeded
     Rows rows;
+    std::vector<std::string> warnings;  // the kinds the drawing was told, after the load
 };
 
-// fltInfo with the size fitted to the drawing, into a drawing of the host's, then a 64 x 48
-// raster load from the cache.
-inline Examination examine(const Bytes& bytes)
+// fltInfo with the size fitted to the drawing, into a drawing of the host's, then a raster
+// load of `width` x `height` (64 x 48 unless given) from the cache.
+inline Examination examine(const Bytes& bytes, int32_t width = 64, int32_t height = 48)
 {
     Examination result;
     VectorHandle drawing;
@@ -168,14 +173,21 @@ inline Examination examine(const Bytes& bytes)
     load.rowCallback = receiveRow;
     load.callbackContext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&result.rows));
     load.userData = kUserData;
-    load.width = 64;
-    load.height = 48;
+    load.width = width;
+    load.height = height;
     load.fileState = fileState.get();
     load.mode = FLT_MODE_RASTER;
-    result.rows.height = 48;
-    result.rows.bytesPerLine = dgnhost::bytesPerLine(64);
+    result.rows.height = height;
+    result.rows.bytesPerLine = dgnhost::bytesPerLine(width);
     result.raster = module().load(&load);
     module().freeData(fileState->privateData, 0);
+    int32_t warnings = 0;
+    if (vkxGetWarningCount(&drawing, &warnings) == VK_SUCCESS)
+        for (int32_t i = 0; i < warnings; ++i) {
+            VkxWarning warning{};
+            if (vkxGetWarning(&drawing, i, &warning) == VK_SUCCESS)
+                result.warnings.emplace_back(warning.kind);
+        }
     vkFreeHandle(&drawing);
     return result;
 }

@@ -183,6 +183,18 @@ TEST(PaintDegenerate, ADrawingSpanningThe32BitRangeIsFitted)
         EXPECT_EQ(canvas.at(x, kSize - 1 - x), kRed) << "column " << x;
 }
 
+// The kernel keeps coordinates up to 1e100 (larger ones it refuses): a drawing across that
+// whole range is fitted like any other.
+TEST(PaintDegenerate, ADrawingSpanningTheKernelsRangeIsFitted)
+{
+    TestDrawing drawing;
+    drawing.line(-1e100, -1e100, 1e100, 1e100, TestDrawing::pen(kRed));
+    Canvas canvas(kSize, kSize);
+    drawing.paint(canvas, false);
+    for (int x = 0; x < kSize; ++x)
+        EXPECT_EQ(canvas.at(x, kSize - 1 - x), kRed) << "column " << x;
+}
+
 TEST(PaintDegenerate, NotANumberNeverReachesThePicture)
 {
     // The kernel may refuse such an object; if it keeps it, painting leaves it out and paints

@@ -310,6 +310,29 @@ TEST(VectorFitSize, FitsTheDrawingsAspectInsideTheGivenSize)
     }
 }
 
+// Extents across the whole range of coordinates the kernel keeps (up to 1e100) keep their aspect.
+TEST(VectorFitSize, KeepsTheAspectOfExtentsAcrossTheKernelsRange)
+{
+    struct Case {
+        double x, y;  // the drawing is the line from (-x, -y) to (x, y)
+        int32_t fittedWidth, fittedHeight;
+    };
+    for (const Case& c : {Case{1e100, 0.25e100, 400, 100}, Case{0.25e100, 1e100, 100, 400},
+                          Case{1e100, 0, 400, 1}, Case{1e100, 1e100, 400, 400}}) {
+        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(c.y);
+        TestDrawing drawing;
+        drawing.addActiveLayer();
+        VectorPoint ends[] = {point(-c.x, -c.y), point(c.x, c.y)};
+        PolylineDescriptor pl = polyline(ends, 2);
+        ASSERT_EQ(drawing.add(VK_OBJECT_POLYLINE, &pl), VK_SUCCESS);
+        int32_t width = 400, height = 400;
+        ASSERT_EQ(vkFitSize(drawing.get(), 0, &width, &height), VK_SUCCESS);
+        EXPECT_EQ(width, c.fittedWidth);
+        EXPECT_EQ(height, c.fittedHeight);
+    }
+}
+
 // A host's frame is fitted as it is painted: its window in place of the extents (an empty
 // drawing's too), inside the size less the margins, which then come around it; margins that
 // leave no room keep the size.

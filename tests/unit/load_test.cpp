@@ -475,6 +475,12 @@ TEST_F(LoadTest, EachFailureReleasesWhatTheLoadTook)
          {"ikCreateDC bitmap", "vkFreeHandle drawing", "ikFree drawing", "ikFree buffer",
           "ikFreeBitmap bitmap", "ikFree bitmap"},
          false},
+        // A paint that failed part way is no picture: no row goes out.
+        {"vkPaint fails", [](LoadRequest&, Host&) { recording::failCall("vkPaint", VK_ERR_PAINT); },
+         VK_ERR_PAINT,
+         {"vkPaint dc drawing 1", "ikDeleteDC dc", "vkFreeHandle drawing", "ikFree drawing", "ikFree buffer",
+          "ikFreeBitmap bitmap", "ikFree bitmap"},
+         false},
         {"the callback answers 0 on the first row",
          [](LoadRequest&, Host& h) { h.stopAt = 0; h.stopResult = 0; }, 0,
          {"ikGetBitmapRow bitmap row 2 16", "ikReleaseBitmap bitmap", "ikFree row",

@@ -15,6 +15,7 @@ TEST(ResultText, EveryCodeOfTheThreeFamiliesHasWords)
         FLT_ERR_INVALID_PARAMETER, FLT_ERR_FILE_OPEN, IK_ERR_BAD_SIZE, IK_ERR_TOO_LARGE,
         IK_ERR_BAD_BITMAP,   IK_ERR_BAD_HANDLE,  IK_ERR_BAD_ROW,     IK_ERR_BAD_CONTEXT,
         VK_ERR_BAD_HANDLE,   VK_ERR_BAD_RECORD,  VK_ERR_EMPTY_REF,   VK_ERR_NO_LAYER,
+        VK_ERR_PAINT,
     };
     for (int32_t code : codes) {
         const char* words = fltResultText(code);
@@ -34,7 +35,7 @@ TEST(ResultText, EveryCodeOfTheThreeFamiliesHasWords)
 
 TEST(ResultText, CodesOfNoFamilyHaveNone)
 {
-    for (int32_t code : {0, 2, -2, -5, -99, -106, -199, -204, -300, INT32_MIN})
+    for (int32_t code : {0, 2, -2, -5, -99, -106, -199, -205, -300, INT32_MIN})
         EXPECT_EQ(fltResultText(code), nullptr) << code;
 }
 

@@ -341,6 +341,62 @@ TEST_F(SharedCells, ThePlacedElementsBoundIsTold)
     }
 }
 
+// Placements within placements multiply what one element costs: the points that placed objects
+// hold are bounded, counted in whole objects, and once the bound is reached the run's
+// placements are cut and the drawing is told, while the design's own elements are all still
+// drawn.
+TEST_F(SharedCells, PlacedPointsAreBoundedAndTheCutIsKept)
+{
+    // A curve placed 4 times a level, three levels deep: 64 curves.
+    std::vector<dgnbuild::IntPoint> vertices;
+    for (int i = 0; i < 40; ++i)
+        vertices.push_back({i * 100, (i % 2) * 300});
+    Builder curve;
+    curve.curve(vertices);
+    Builder file;
+    file.signature().sharedCellDefinition({.name = "L0"}, curve);
+    for (int level = 1; level <= 3; ++level) {
+        Builder placements;
+        for (int k = 0; k < 4; ++k)
+            placements.sharedCell({.name = "L" + std::to_string(level - 1), .origin = {0, 5000 * k}});
+        file.sharedCellDefinition({.name = "L" + std::to_string(level)}, placements);
+    }
+    file.sharedCell({.name = "L3"}).line({0, 0}, {1, 1}).endOfDesign();
+
+    struct Case {
+        int32_t budget;
+        size_t curves;  // whole curves drawn within it
+        bool cut;
+    };
+    size_t perCurve = 0;
+    for (const Case& c : {Case{1 << 23, 64, false}, Case{0, 10, true}, Case{0, 0, true}}) {
+        restart();
+        ConversionState run{};
+        run.drawing = &drawing;
+        dgnStateInit(&run);
+        // The second case allows ten and a half curves, the third half of one.
+        run.sharedCells.pointsBudget =
+            c.budget != 0 ? c.budget : static_cast<int32_t>(perCurve * c.curves + perCurve / 2);
+        EXPECT_EQ(dgnConvert(&run, recording::openBytes(file.bytes())), FLT_SUCCESS);
+        dgnStateFree(&run);
+        const auto warnings = callsNamed("vkxAddWarning");
+        EXPECT_EQ(!warnings.empty(), c.cut) << c.curves;
+        for (const Call* warning : warnings)
+            EXPECT_EQ(warningKind(*warning), "placements-cut-short");
+
+        const auto drawn = objects();
+        ASSERT_EQ(drawn.size(), c.curves + 1) << "the curves within the bound, then the line";
+        for (size_t i = 0; i < c.curves; ++i) {
+            ASSERT_EQ(drawn[i]->arg(2), VK_OBJECT_POLYLINE);
+            if (perCurve == 0)
+                perCurve = drawn[i]->points.size();
+            EXPECT_EQ(drawn[i]->points.size(), perCurve) << "a placed object is drawn whole";
+        }
+        EXPECT_GT(perCurve, vertices.size()) << "a curve holds more points than its vertices";
+        EXPECT_EQ(drawn.back()->arg(2), VK_OBJECT_LINE) << "the design's own element is kept";
+    }
+}
+
 // Each placement draws anew: the definition's kept elements are not changed by drawing them.
 TEST_F(SharedCells, EveryPlacementDrawsTheSameElements)
 {

@@ -116,3 +116,43 @@ TEST(DgnconvLeftOut, ADamagedDesignIsPartialEverywhere)
               designs::kCutOffObjects);
     EXPECT_GT(facts["width"].get<int>(), 0);
 }
+
+// What a design asks for past the bounds is left out and told: placements that would multiply
+// points without end are cut (info), and a text too large to paint is left out of the picture
+// that it would have ended, the rest painted (render).
+TEST(DgnconvLeftOut, WhatPassesABoundIsToldAndTheRestConverts)
+{
+    TempFolder folder;
+    const fs::path crashers = fs::path(DGN_SOURCE_DIR) / "tests" / "crashers";
+
+    const fs::path nested = crashers / "nested-curves.dgn";
+    const ProgramRun info = dgnconv({"info", "--json", nested});
+    EXPECT_EQ(info.status, 0) << info.err;
+    const json facts = json::parse(info.out);
+    ASSERT_EQ(facts["warnings"].size(), 1u) << facts;
+    EXPECT_EQ(facts["warnings"][0]["kind"], "placements-cut-short");
+    EXPECT_NE(info.err.find(nested.string() + ": warning: placements drawn short: the run's bound on "
+                            "the elements or points drawn through placements was reached: "),
+              std::string::npos) << info.err;
+
+    const fs::path tall = crashers / "tall-text-then-line.dgn";
+    const fs::path picture = folder / "tall.png";
+    const ProgramRun render = dgnconv({"render", tall, "--size", "1024x64", "--exact", "-o", picture,
+                                       "--report", folder / "render.jsonl"});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.err.find(tall.string() + ": warning: texts too large to paint at the picture's "
+                              "scale, left out: 1\n"),
+              std::string::npos) << render.err;
+    const auto records = jsonLines(readWhole(folder / "render.jsonl"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["outcome"], "ok");
+    EXPECT_EQ(records[0]["warnings"],
+              (json::array({{{"kind", "texts-too-large"}, {"count", 1}, {"offset", nullptr},
+                             {"words", "texts too large to paint at the picture's scale, left out"}}})));
+    const auto pixels = readPng(picture);
+    ASSERT_TRUE(pixels);
+    size_t lit = 0;
+    for (const Rgb& pixel : pixels->pixels)
+        lit += pixel.red > 64 && pixel.green < 32 && pixel.blue < 32;
+    EXPECT_GT(lit, 1000u) << "the red line after the text is painted";
+}

@@ -40,6 +40,9 @@ public:
     // Lays what either back end has gathered (the end of a batch of strokes).
     void strokeGathered();
 
+    // Texts cairo could not paint, left out (CairoPainter::textsLeftOut).
+    size_t textsLeftOut() const { return cairo_.textsLeftOut(); }
+
 private:
     // Whether the pen's strokes are ours, and the dots.
     bool oursStroke() const;

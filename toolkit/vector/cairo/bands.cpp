@@ -173,6 +173,25 @@ public:
 
     void finish(size_t b) { bands_[b]->painter->finish(); }
 
+    // The first error any band's context ended in, or success.
+    cairo_status_t status() const
+    {
+        for (const auto& band : bands_)
+            if (cairo_status(band->cairo) != CAIRO_STATUS_SUCCESS)
+                return cairo_status(band->cairo);
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    // Texts the bands' painters left out: a text across several bands is left out by each,
+    // so the most of any band.
+    size_t textsLeftOut() const
+    {
+        size_t most = 0;
+        for (const auto& band : bands_)
+            most = std::max(most, band->painter->textsLeftOut());
+        return most;
+    }
+
 private:
     int rows_ = 1;
     bool ok_ = true;
@@ -229,6 +248,9 @@ int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& vi
         RecordingPainter recorder(list, surface, kChunkOps, playChunk);
         result = paintDrawing(recorder, handle, viewport);
         forEachBand(bands.size(), threads, [&](size_t b) { bands.finish(b); });
+        tellTextsLeftOut(handle, bands.textsLeftOut());
+        if (result == VK_SUCCESS)
+            result = CairoPainter::resultOf(bands.status());
     } catch (const std::bad_alloc&) {
         result = VK_ERR_NO_MEMORY;
     }

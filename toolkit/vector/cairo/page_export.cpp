@@ -56,7 +56,10 @@ int32_t writePage(VectorHandle* handle, VkxWrite write, void* closure, int32_t w
         if (!drawing->background || *drawing->background != VKX_NO_BACKGROUND)
             painter.clear(0x000000);
         result = paintDrawing(painter, handle, {0, 0, double(width), double(height)});
+        tellTextsLeftOut(handle, painter.textsLeftOut());
     }
+    if (result == VK_SUCCESS)
+        result = CairoPainter::resultOf(cairo_status(cairo));
     // Finishing the page writes out the fonts of its texts and lets go of their scaled fonts.
     std::lock_guard hold(CairoPainter::cairoFontLock());
     cairo_destroy(cairo);

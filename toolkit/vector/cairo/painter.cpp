@@ -7,10 +7,44 @@
 
 #include "toolkit/vector/painting/utf8.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DGN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DGN_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(DGN_LEAK_CHECKED)
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Under the leak checker only: cairo and fontconfig keep their fonts, patterns and
+// configuration until the process ends, and nothing frees them at exit, so that each would be
+// reported as a leak. Handed back here, at exit, before the leak check (registered after it,
+// so run before it), nothing needs to be suppressed and any leak reported is one. A host of the
+// release build may still use both libraries as it exits: it is left alone.
+void releaseFontsAtExit()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+const int fontsReleasedAtExit = std::atexit(releaseFontsAtExit);
+
+}  // namespace
+#endif
+
 namespace {
 
 // Ems in pixels beyond which text is filled as outlines.
 constexpr double kLargestGlyphImage = 256;
+// FreeType scales a face to fewer than 65535.5 pixels an em; cairo asks it for a scaled font
+// of every size it is given, and at a larger one ends the context in an error.
+constexpr double kLargestEm = 65535;
 
 void setColour(cairo_t* cairo, uint32_t colour)
 {
@@ -334,6 +368,11 @@ void CairoPainter::text(PixelPoint origin, const TextStyle& style, std::string_v
     const Face& font = face(style.face);
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, style.width / font.capHeight, style.height / font.capHeight);
+    if (!(deviceEm(size) < kLargestEm)) {
+        ++textsLeftOut_;
+        cairo_restore(cairo_);
+        return;
+    }
     // The box reaches from the baseline up by the height; y grows downwards here.
     double dy = style.vertical == VerticalAlign::top      ? style.height
                 : style.vertical == VerticalAlign::middle ? style.height / 2
@@ -382,3 +421,25 @@ void CairoPainter::showThroughCairo(const Face& font, const TextStyle& style,
 }
 
 void CairoPainter::finish() { strokePending(); }
+
+// The longer of the em's two sides in device pixels, as cairo scales the face: the font matrix
+// under the context's matrix and the surface's device scale.
+double CairoPainter::deviceEm(const cairo_matrix_t& font) const
+{
+    cairo_matrix_t ctm, scaled;
+    cairo_get_matrix(cairo_, &ctm);
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cairo_), &scaleX, &scaleY);
+    cairo_matrix_t device;
+    cairo_matrix_init_scale(&device, scaleX, scaleY);
+    cairo_matrix_multiply(&scaled, &font, &ctm);
+    cairo_matrix_multiply(&scaled, &scaled, &device);
+    return std::max(std::hypot(scaled.xx, scaled.yx), std::hypot(scaled.xy, scaled.yy));
+}
+
+int32_t CairoPainter::resultOf(cairo_status_t status)
+{
+    if (status == CAIRO_STATUS_SUCCESS)
+        return VK_SUCCESS;
+    return status == CAIRO_STATUS_NO_MEMORY ? VK_ERR_NO_MEMORY : VK_ERR_PAINT;
+}

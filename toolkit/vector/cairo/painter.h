@@ -57,6 +57,14 @@ public:
 
     // How many texts went through glyph runs rather than cairo's own text path.
     size_t textsThroughGlyphRuns() const { return textsThroughGlyphRuns_; }
+    // Texts whose em in device pixels is more than FreeType scales a face to, left out: cairo
+    // would end the context in an error (and leak what it made for the size) instead.
+    size_t textsLeftOut() const { return textsLeftOut_; }
+
+    // What a paint through a context that ended in `status` gives: VK_SUCCESS while cairo
+    // has seen no error, VK_ERR_NO_MEMORY, or VK_ERR_PAINT for any other error (after one,
+    // cairo draws nothing more: the picture is not whole).
+    static int32_t resultOf(cairo_status_t status);
 
 private:
     void strokePending();
@@ -71,6 +79,7 @@ private:
         double capHeight;  // of the capital letters, in ems
     };
     const Face& face(std::string_view family);
+    double deviceEm(const cairo_matrix_t& font) const;
     static GlyphRun* glyphRun(std::string_view family);
     void keepDirectGlyphsWithin(const PixelRect& rect);
     bool showDirectly(const TextStyle& style, const cairo_matrix_t& size, std::string_view text,
@@ -90,4 +99,5 @@ private:
     GlyphRun::Clip deviceClip_{};  // while directGlyphs_: the clip, in the surface's pixels
     std::string textBuffer_;
     size_t textsThroughGlyphRuns_ = 0;
+    size_t textsLeftOut_ = 0;
 };

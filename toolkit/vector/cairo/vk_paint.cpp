@@ -23,6 +23,12 @@ extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
                                cairo_image_surface_get_height(target);
         return paintInBands(context->cairo, handle, viewport, antialias, paintThreadsFor(pixels));
     }
-    CairoPainter painter(context->cairo, antialias);
-    return paintDrawing(painter, handle, viewport);
+    int32_t result;
+    {
+        CairoPainter painter(context->cairo, antialias);
+        result = paintDrawing(painter, handle, viewport);
+        tellTextsLeftOut(handle, painter.textsLeftOut());
+    }
+    // After an error cairo paints nothing more: a picture it ended in is no picture.
+    return result == VK_SUCCESS ? CairoPainter::resultOf(cairo_status(context->cairo)) : result;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -170,6 +171,10 @@ public:
     void warn(std::string_view kind, int32_t count, int32_t offset, std::string_view words);
     // What a picture of the drawing shows: the window, or else the extents.
     std::optional<Bounds> shown() const { return window ? window : extents(); }
+
+    // The most texts that one paint of the drawing left out, too large to paint at its
+    // picture's scale (object_painter.h); tellTextsLeftOut (object_walk.h) keeps it.
+    uint32_t textsLeftOutMost = 0;
 
 private:
     // What an object keeps besides its record, by kind.

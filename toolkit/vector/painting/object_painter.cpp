@@ -17,6 +17,10 @@ namespace {
 constexpr double kSafeReach = 1 << 17;
 // A text reaching further than this from its origin is not drawn.
 constexpr double kTextReach = 1 << 21;
+// A text taller than this, or with letters wider, is left out: its em, about 1.4 times its
+// height, would pass the 2^16 pixels that FreeType scales a face to (cairo's context then
+// ends in an error and paints nothing more), and GDI's font heights alike.
+constexpr double kLargestText = 1 << 15;
 
 constexpr double kDegree = std::numbers::pi / 180;
 
@@ -221,8 +225,12 @@ void ObjectPainter::text(const VectorPoint& origin, std::string_view text, int32
     // heights, nor reaches further than 1.8 heights from the origin up or down, whatever the
     // alignment.
     double reach = std::hypot(1.6 * w * static_cast<double>(text.size()), 1.8 * h);
-    if (reach > kTextReach || !expanded({at.x, at.y, at.x, at.y}, reach).intersects(visible_))
+    if (!expanded({at.x, at.y, at.x, at.y}, reach).intersects(visible_))
         return;
+    if (reach > kTextReach || h > kLargestText || w > kLargestText) {
+        ++textsLeftOut_;
+        return;
+    }
     double a = (std::isfinite(angle) ? std::fmod(angle, 360.0) : 0) * kDegree;
     PixelPoint baseline = view_.mapVector({std::cos(a), std::sin(a), 0});
     TextStyle style;

@@ -8,8 +8,11 @@
 // - an ellipse or arc seen edge-on (an axis of 0, or turned out of the plane) draws the
 //   stroke it reduces to, unfilled;
 // - an arc of sweep 0 draws nothing; a sweep beyond a full turn draws the full circle;
-// - a text shorter than a pixel, or reaching more than 2^21 pixels from its origin, draws
-//   nothing.
+// - a text shorter than a pixel draws nothing;
+// - a text in sight that is taller, or has letters wider, than 2^15 pixels, or that reaches
+//   more than 2^21 pixels from its origin, is more than the font engines paint (their ems end
+//   below 2^16 pixels, cairo's coordinates below 2^23): it is left out and counted
+//   (textsLeftOut()).
 #pragma once
 
 #include <span>
@@ -41,6 +44,9 @@ public:
     void text(const VectorPoint& origin, std::string_view text, int32_t alignment, double height,
               double width, double angle, const VectorPen& pen, std::string_view face);
 
+    // Texts in sight that were too large to paint, and left out.
+    size_t textsLeftOut() const { return textsLeftOut_; }
+
 private:
     bool usePen(const VectorPen& pen);
     double margin() const;
@@ -64,4 +70,5 @@ private:
     PaintPen pen_;
     std::vector<PixelPoint> pixels_;
     std::string utf8_;
+    size_t textsLeftOut_ = 0;
 };

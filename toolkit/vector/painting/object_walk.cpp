@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "toolkit/vector/painting/page_colours.h"
 #include "toolkit/vkx/drawing_access.h"
 #include "toolkit/vkx/paint_options.h"
+#include "toolkit/vkx/warnings.h"
 #include "toolkit/vector/painting/view_transform.h"
 
 namespace {
@@ -105,9 +108,26 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
             }
             paintObject(objects, *drawing, object, scratch);
         }
+        tellTextsLeftOut(handle, objects.textsLeftOut());
     }
     painter.finish();
     return VK_SUCCESS;
+}
+
+void tellTextsLeftOut(VectorHandle* handle, size_t count)
+{
+    static std::mutex told;
+    vk::Drawing* drawing = vk::drawingOf(handle);
+    if (drawing == nullptr || count == 0)
+        return;
+    const auto most = static_cast<uint32_t>(std::min<size_t>(count, INT32_MAX));
+    std::lock_guard hold(told);
+    if (most <= drawing->textsLeftOutMost)
+        return;
+    // Through the toolkit's export, which the painter library reaches.
+    if (vkxAddWarning(handle, "texts-too-large", static_cast<int32_t>(most - drawing->textsLeftOutMost),
+                      -1, "texts too large to paint at the picture's scale, left out") == VK_SUCCESS)
+        drawing->textsLeftOutMost = most;
 }
 
 extern "C" int32_t vkxSetPaintThreads(int32_t threads)

@@ -13,5 +13,11 @@
 // handle that holds no drawing.
 int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& viewport);
 
+// Tells the drawing behind `handle` that a paint of it left out `count` texts too large to
+// paint: its warning "texts-too-large" counts the most that any one paint left out (the
+// pictures of one drawing, a PNG's two paints on black and on white or a catalogue's tiles,
+// leave out the same texts or some of them). Safe on several threads.
+void tellTextsLeftOut(VectorHandle* handle, size_t count);
+
 // The threads a paint of `pixels` pixels uses, as vkxSetPaintThreads (paint_options.h) says.
 int paintThreadsFor(int64_t pixels);
