@@ -34,7 +34,7 @@ using namespace dgnconv;
 // What is written of a drawing's objects: as much as exercises every way of writing one, within
 // the second an input is given.
 constexpr size_t kObjectsWritten = 2048;
-constexpr size_t kPointsWritten = 1 << 16;
+constexpr size_t kPointsWritten = 1 << 13;
 
 const dgnhost::Module& module()
 {
