@@ -131,16 +131,6 @@ static int32_t dgnPieces(const CubicSpan& span, int32_t most)
     return pieces >= most ? most : std::max(1, static_cast<int32_t>(pieces));
 }
 
-// The whole number nearest to `value` (halves to even), for |value| below 2^51: adding and
-// taking away 1.5 x 2^52 in double arithmetic (every build does it in SSE registers, never
-// in the x87 extended form) leaves no bits below the units. Far cheaper on i386 than the C
-// library's rounding, which saves and restores the floating-point environment each call.
-static double dgnWhole(double value)
-{
-    const double shift = 6755399441055744.0;
-    return (value + shift) - shift;
-}
-
 // The point at parameter t, to the nearest design unit: the file's own resolution, as its
 // vertices are. Whole numbers let the drawing keep a curve's many points in its compact forms
 // instead of as doubles, three to six times smaller.
@@ -148,9 +138,9 @@ static VectorPoint dgnPointAt(const CubicSpan& s, double t)
 {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    return VectorPoint{dgnWhole(a * s.from.x + b * s.out.x + c * s.in.x + d * s.to.x),
-                       dgnWhole(a * s.from.y + b * s.out.y + c * s.in.y + d * s.to.y),
-                       dgnWhole(a * s.from.z + b * s.out.z + c * s.in.z + d * s.to.z), 0};
+    return VectorPoint{dgnNearestWhole(a * s.from.x + b * s.out.x + c * s.in.x + d * s.to.x),
+                       dgnNearestWhole(a * s.from.y + b * s.out.y + c * s.in.y + d * s.to.y),
+                       dgnNearestWhole(a * s.from.z + b * s.out.z + c * s.in.z + d * s.to.z), 0};
 }
 
 int32_t dgnCurvePoints(ConversionState* state, const uint8_t* vertices, int32_t count,

@@ -108,7 +108,10 @@ static int32_t dgnAddEllipticalArc(ConversionState* state, const EllipticalArc& 
     const int32_t result = dgnEnsurePoints(state, count);
     if (result != FLT_SUCCESS)
         return result;
-    dgnStrokeArc(arc, state->points);
+    // Outside a placement the points go to the nearest design unit, as a curve's do, so that a
+    // design of many arcs keeps them compact; a placement scales its definition's units, so
+    // there they stay exact until it has mapped them.
+    dgnStrokeArc(arc, state->placement == nullptr, state->points);
     PolylineDescriptor polyline{};
     dgnStartDescriptor(&polyline.header, sizeof polyline, VK_OBJECT_POLYLINE);
     polyline.points = state->points;

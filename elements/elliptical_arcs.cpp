@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "elements/points.h"
+
 #define DGN_ARC_PIXELS 4096.0
 #define DGN_FULL_TURN 360.0
 
@@ -27,7 +29,7 @@ int32_t dgnArcPointCount(const EllipticalArc& arc)
     return static_cast<int32_t>(std::ceil(sweep / step)) + 1;
 }
 
-void dgnStrokeArc(const EllipticalArc& arc, VectorPoint* points)
+void dgnStrokeArc(const EllipticalArc& arc, bool whole, VectorPoint* points)
 {
     const int32_t count = dgnArcPointCount(arc);
     const double radians = std::numbers::pi / 180.0;
@@ -49,6 +51,9 @@ void dgnStrokeArc(const EllipticalArc& arc, VectorPoint* points)
         const double x = arc.primary * ct, y = arc.secondary * st;
         points[i] = VectorPoint{arc.centre.x + c * x - s * y, arc.centre.y + s * x + c * y,
                                 arc.centre.z, 0};
+        if (whole)
+            points[i] = VectorPoint{dgnNearestWhole(points[i].x), dgnNearestWhole(points[i].y),
+                                    dgnNearestWhole(points[i].z), 0};
         const double next = ct * cd - st * sd;
         st = st * cd + ct * sd;
         ct = next;

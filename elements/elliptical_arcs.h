@@ -19,5 +19,6 @@ struct EllipticalArc {
 // The number of points dgnStrokeArc writes: at least 2, at most a few hundred.
 int32_t dgnArcPointCount(const EllipticalArc& arc);
 
-// Writes the arc's points, from its start to its end, into `points`.
-void dgnStrokeArc(const EllipticalArc& arc, VectorPoint* points);
+// Writes the arc's points, from its start to its end, into `points`; with `whole`, each to the
+// nearest design unit.
+void dgnStrokeArc(const EllipticalArc& arc, bool whole, VectorPoint* points);

@@ -76,7 +76,7 @@ int32_t dgnAddToOutline(DgnOutline* outline, const ObjectHeader* descriptor)
             return result;
         // Stroked into the room after the kept points, then kept one by one.
         VectorPoint* room = outline->points + outline->capacity - count;
-        dgnStrokeArc(stroked, room);
+        dgnStrokeArc(stroked, false, room);
         for (int32_t i = 0; i < count; ++i) {
             const VectorPoint point = room[i];
             dgnKeep(outline, point);

@@ -29,6 +29,19 @@ inline void dgnGetPoint(const uint8_t* at, bool is3d, VectorPoint* point)
     point->z = is3d ? dgnGetI32(at + 8) : 0.0;
 }
 
+// The whole number nearest to `value` (halves to even), for |value| below 2^51: adding and
+// taking away 1.5 x 2^52 in double arithmetic (every build does it in SSE registers, never
+// in the x87 extended form) leaves no bits below the units. Far cheaper on i386 than the C
+// library's rounding, which saves and restores the floating-point environment each call.
+// Points that translators compute (curves, elliptical arcs) are taken to the nearest design
+// unit, the file's own resolution, so that the drawing keeps them in its compact forms
+// instead of as doubles, three to six times smaller.
+inline double dgnNearestWhole(double value)
+{
+    const double shift = 6755399441055744.0;
+    return (value + shift) - shift;
+}
+
 // Makes the point buffer hold at least `count` points. A buffer too small is replaced by one of
 // exactly `count` points; its contents are dropped. FLT_SUCCESS or FLT_ERR_NO_MEMORY.
 int32_t dgnEnsurePoints(ConversionState* state, int32_t count);

@@ -209,7 +209,8 @@ void expectEllipticalArc(const VkxObjectInfo& o, const Expected& a)
 {
     ASSERT_GE(o.pointCount, 2);
     const double size = 2 * std::max(std::fabs(a.radii[0]), std::fabs(a.radii[1]));
-    const double close = size * 1e-12;
+    // Each point is the ellipse's taken to the nearest design unit.
+    const double close = 0.5 + size * 1e-12;
     const VectorPoint from = onEllipse(a, a.angles[0]), to = onEllipse(a, a.angles[0] + a.angles[1]);
     EXPECT_NEAR(o.points[0].x, from.x, close);
     EXPECT_NEAR(o.points[0].y, from.y, close);
@@ -220,7 +221,9 @@ void expectEllipticalArc(const VkxObjectInfo& o, const Expected& a)
     for (int32_t k = 0; k < o.pointCount; ++k) {
         const VectorPoint& p = o.points[k];
         const double u = (p.x - c.x) / a.radii[0], v = (p.y - c.y) / a.radii[1];
-        EXPECT_NEAR(u * u + v * v, 1.0, 1e-9) << "point " << k;
+        // Half a unit off in x and y: u and v off by at most 0.5 / radius each.
+        const double off = 0.5 / std::fabs(a.radii[0]) + 0.5 / std::fabs(a.radii[1]);
+        EXPECT_NEAR(u * u + v * v, 1.0, 2.5 * off + 1e-9) << "point " << k;
         EXPECT_EQ(p.z, c.z);
         if (k == 0)
             continue;
@@ -233,7 +236,7 @@ void expectEllipticalArc(const VkxObjectInfo& o, const Expected& a)
         const VectorPoint middle = onEllipse(a, (last + at) / 2);
         const double gap = std::hypot((p.x + o.points[k - 1].x) / 2 - middle.x,
                                       (p.y + o.points[k - 1].y) / 2 - middle.y);
-        EXPECT_LE(gap, size / 4096 / 4) << "chord " << k;
+        EXPECT_LE(gap, size / 4096 / 4 + std::sqrt(2.0) * close) << "chord " << k;
         EXPECT_GT(a.angles[1] > 0 ? at - last : last - at, 0.0) << "point " << k << " goes on";
         last = at;
     }

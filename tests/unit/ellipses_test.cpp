@@ -311,18 +311,23 @@ TEST_F(Ellipses, EllipticalArcIsAPolylineThroughItsEllipse)
             return VectorPoint{centre.x + std::cos(turn) * x - std::sin(turn) * y,
                                centre.y + std::sin(turn) * x + std::cos(turn) * y, 0, 0};
         };
+        // Each point is the ellipse's taken to the nearest design unit (a design's own resolution,
+        // which keeps a design of many arcs compact in the drawing).
+        const double unit = 0.5 + size * 1e-12;
         const VectorPoint first = at(c.start), last = at(c.start + sweep);
-        EXPECT_NEAR(points.front().x, first.x, size * 1e-12) << c.what;
-        EXPECT_NEAR(points.front().y, first.y, size * 1e-12) << c.what;
-        EXPECT_NEAR(points.back().x, last.x, size * 1e-12) << c.what;
-        EXPECT_NEAR(points.back().y, last.y, size * 1e-12) << c.what;
+        EXPECT_NEAR(points.front().x, first.x, unit) << c.what;
+        EXPECT_NEAR(points.front().y, first.y, unit) << c.what;
+        EXPECT_NEAR(points.back().x, last.x, unit) << c.what;
+        EXPECT_NEAR(points.back().y, last.y, unit) << c.what;
         // Each point is the ellipse's at a parameter that moves on by equal steps; each chord's
         // middle lies near the ellipse's point halfway.
         const double step = sweep / static_cast<double>(points.size() - 1);
         for (size_t k = 0; k < points.size(); ++k) {
             const VectorPoint expected = at(c.start + step * static_cast<double>(k));
-            EXPECT_NEAR(points[k].x, expected.x, size * 1e-12) << c.what << ", point " << k;
-            EXPECT_NEAR(points[k].y, expected.y, size * 1e-12) << c.what << ", point " << k;
+            EXPECT_EQ(points[k].x, std::nearbyint(points[k].x)) << c.what << ", point " << k;
+            EXPECT_EQ(points[k].y, std::nearbyint(points[k].y)) << c.what << ", point " << k;
+            EXPECT_NEAR(points[k].x, expected.x, unit) << c.what << ", point " << k;
+            EXPECT_NEAR(points[k].y, expected.y, unit) << c.what << ", point " << k;
             EXPECT_EQ(points[k].z, is3d ? centre.z : 0.0) << c.what;
             if (k == 0)
                 continue;
@@ -332,7 +337,7 @@ TEST_F(Ellipses, EllipticalArcIsAPolylineThroughItsEllipse)
             // The arc's own size: a short arc is as long as its sweep, a long one its ellipse.
             const double arcSize =
                 std::max(c.primary, c.secondary) * std::min(2.0, std::fabs(sweep) * M_PI / 180);
-            EXPECT_LE(gap, arcSize / 4096 / 4) << c.what << ", chord " << k;
+            EXPECT_LE(gap, arcSize / 4096 / 4 + std::sqrt(2.0) * unit) << c.what << ", chord " << k;
         }
         // A few hundred points at most, however large the arc.
         EXPECT_LE(points.size(), 260u) << c.what;
