@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,13 @@ Figures encodeAll(const std::vector<Picture>& pictures, const std::vector<std::v
         dgnconv::PngEncoder encoder(folder / picture.path.filename(), int32_t(picture.width),
                                     int32_t(picture.height), 96, {level});
         const size_t rowBytes = 3 * size_t(picture.width);
-        for (uint32_t y = 0; y < picture.height; ++y)
-            if (!encoder.writeRow(bgr[i].data() + y * rowBytes)) {
-                std::fprintf(stderr, "png_bench: %s\n", encoder.error().c_str());
-                std::exit(2);
-            }
-        if (!encoder.finish()) {
-            std::fprintf(stderr, "png_bench: %s\n", encoder.error().c_str());
+        std::optional<dgnconv::Failure> failure = encoder.failure();
+        for (uint32_t y = 0; y < picture.height && !failure; ++y)
+            failure = encoder.writeRow(bgr[i].data() + y * rowBytes);
+        if (!failure)
+            failure = encoder.finish();
+        if (failure) {
+            std::fprintf(stderr, "png_bench: %s\n", failure->cause.c_str());
             std::exit(2);
         }
     }

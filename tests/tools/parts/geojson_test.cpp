@@ -281,11 +281,11 @@ std::string collectionText(const std::vector<DrawingObject>& objects, const Coor
                            const GeoJsonCrs& crs)
 {
     std::FILE* file = std::tmpfile();
-    CheckedWrite out(file);
+    CheckedWrite out(file, "plan.geojson");
     GeoJsonWriter writer(out, "plan", frame, false, crs);
     for (const DrawingObject& object : objects)
-        EXPECT_TRUE(writer.add(object, nullptr));
-    EXPECT_TRUE(writer.finish());
+        EXPECT_EQ(writer.add(object, nullptr), std::nullopt);
+    EXPECT_EQ(writer.finish(), std::nullopt);
     EXPECT_EQ(writer.features(), static_cast<int64_t>(objects.size()));
     std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
     std::rewind(file);
@@ -324,13 +324,17 @@ TEST(GeoJsonCollection, AFailedWriteIsTold)
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     {
-        CheckedWrite out(full);
+        CheckedWrite out(full, "plan.geojson");
         GeoJsonWriter writer(out, "plan", CoordinateFrame{}, false, {});
-        bool ok = true;
-        for (int i = 0; i < 5000 && ok; ++i)
-            ok = writer.add(withPoints(ObjectKind::line, {{0, 0, 0}, {1, 1, 0}}), nullptr);
-        EXPECT_FALSE(ok && writer.finish());
-        EXPECT_EQ(out.error(), "No space left on device");
+        std::optional<Failure> failure;
+        for (int i = 0; i < 5000 && !failure; ++i)
+            failure = writer.add(withPoints(ObjectKind::line, {{0, 0, 0}, {1, 1, 0}}), nullptr);
+        if (!failure)
+            failure = writer.finish();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code, kErrWriteOutput);
+        EXPECT_EQ(failure->cause, "cannot write plan.geojson: No space left on device");
+        EXPECT_EQ(out.failure()->cause, failure->cause);
     }
     std::fclose(full);
 }

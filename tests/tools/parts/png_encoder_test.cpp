@@ -34,6 +34,12 @@ std::vector<uint8_t> row(int width, int y)
     return bytes;
 }
 
+// The words of a failure, "" for none: a test's expectation shows what went wrong.
+std::string causeOf(const std::optional<Failure>& failure)
+{
+    return failure ? failure->cause : "";
+}
+
 int32_t deliver(PngEncoder& writer, int width, int y, int32_t index)
 {
     auto bytes = row(width, y);
@@ -52,7 +58,7 @@ TEST(PngEncoder, RowsArriveTopFirstAndComeOutAsRedGreenBlue)
             EXPECT_FALSE(std::filesystem::exists(path)) << "the picture is not there before its end";
             EXPECT_EQ(deliver(writer, 5, y, y), FLT_SUCCESS);
         }
-        ASSERT_TRUE(writer.finish()) << writer.error();
+        ASSERT_EQ(causeOf(writer.finish()), "");
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.png"});
     const auto image = readPng(path);
@@ -74,8 +80,9 @@ TEST(PngEncoder, AnUnfinishedPictureLeavesNoFileBehind)
     {
         PngEncoder writer(path, 4, 3, 96);
         EXPECT_EQ(deliver(writer, 4, 0, 0), FLT_SUCCESS);
-        EXPECT_FALSE(writer.finish()) << "two rows are missing";
-        EXPECT_EQ(writer.error(), "the picture ended after 1 of 3 rows");
+        EXPECT_EQ(causeOf(writer.finish()), "cannot write " + path.string() +
+                                                ": the picture ended after 1 of 3 rows")
+            << "two rows are missing";
     }
     EXPECT_TRUE(folder.names().empty());
 }
@@ -88,9 +95,12 @@ TEST(PngEncoder, ARowOutOfOrderStopsTheDelivery)
         PngEncoder writer(path, 4, 3, 0);
         EXPECT_EQ(deliver(writer, 4, 0, 0), FLT_SUCCESS);
         EXPECT_EQ(deliver(writer, 4, 2, 2), kErrRowOrder);
-        EXPECT_EQ(writer.error(), "row 2 came when row 1 was due");
+        ASSERT_TRUE(writer.failure());
+        EXPECT_EQ(writer.failure()->code, kErrRowOrder);
+        EXPECT_EQ(writer.failure()->cause,
+                  "cannot write " + path.string() + ": row 2 came when row 1 was due");
         EXPECT_EQ(deliver(writer, 4, 1, 1), kErrWriteOutput) << "a failed picture takes no more rows";
-        EXPECT_FALSE(writer.finish());
+        EXPECT_EQ(writer.finish(), writer.failure()) << "the first failure is kept";
     }
     EXPECT_TRUE(folder.names().empty());
 }
@@ -101,19 +111,22 @@ TEST(PngEncoder, RowsBeyondTheHeightAreRefused)
     PngEncoder writer(folder / "picture.png", 2, 1, 96);
     EXPECT_EQ(deliver(writer, 2, 0, 0), FLT_SUCCESS);
     EXPECT_EQ(deliver(writer, 2, 1, 1), kErrWriteOutput);
-    EXPECT_EQ(writer.error(), "more rows than the picture's height");
+    EXPECT_EQ(causeOf(writer.failure()), "cannot write " + (folder / "picture.png").string() +
+                                             ": more rows than the picture's height");
 }
 
 TEST(PngEncoder, AFileThatCannotBeCreatedIsToldWithTheSystemsReason)
 {
     TempFolder folder;
-    try {
-        PngEncoder writer(folder / "no-such-folder" / "picture.png", 2, 2, 96);
-        FAIL() << "the writer started without a file";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "No such file or directory");
-    }
-    EXPECT_THROW(PngEncoder(folder / "empty.png", 0, 2, 96), std::runtime_error);
+    const auto missing = folder / "no-such-folder" / "picture.png";
+    const PngEncoder writer(missing, 2, 2, 96);
+    ASSERT_TRUE(writer.failure()) << "the writer started without a file";
+    EXPECT_EQ(writer.failure()->code, kErrWriteOutput);
+    EXPECT_EQ(writer.failure()->cause, "cannot write " + missing.string() + ": No such file or directory");
+    const PngEncoder empty(folder / "empty.png", 0, 2, 96);
+    EXPECT_EQ(causeOf(empty.failure()),
+              "cannot write " + (folder / "empty.png").string() + ": a picture needs at least one pixel");
+    EXPECT_TRUE(folder.names().empty());
 }
 
 namespace {
@@ -202,7 +215,7 @@ TEST(PngEncoder, StripsCompressedOnManyThreadsReadBackAsOnePicture)
                                                y, 1, 0),
                       FLT_SUCCESS);
         }
-        ASSERT_TRUE(writer.finish()) << writer.error();
+        ASSERT_EQ(causeOf(writer.finish()), "");
         EXPECT_EQ(inflatedSize(fileBytes(folder / run.name)),
                   (std::variant<size_t, std::string>(size_t(kHeight) * (1 + 3 * kWidth))))
             << run.name;
@@ -277,7 +290,7 @@ TEST(PngEncoder, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
                     for (int x = 0; x < kWidth; ++x)
                         stream.insert(stream.end(), {bytes[x * 3 + 2], bytes[x * 3 + 1], bytes[x * 3]});
                 }
-                ASSERT_TRUE(writer.finish()) << writer.error();
+                ASSERT_EQ(causeOf(writer.finish()), "");
             }
             const auto image = readPng(path);
             ASSERT_TRUE(image) << path;
@@ -334,7 +347,7 @@ TEST(PngEncoder, APictureOfAtMost256ColoursIsWrittenWithAPalette)
                                                    y, 1, 0),
                           FLT_SUCCESS);
             }
-            ASSERT_TRUE(writer.finish()) << writer.error();
+            ASSERT_EQ(causeOf(writer.finish()), "");
         }
         const std::vector<uint8_t> bytes = fileBytes(path);
         ASSERT_GT(bytes.size(), 33u);
@@ -412,17 +425,17 @@ TEST(PngEncoder, RowsWithAlphaComeBackAsGivenHeldWholeOrInStrips)
             PngEncoder encoder(folder / run.name, kWidth, kHeight, run.dotsPerInch, run.options,
                                PngPixels::rgba);
             for (int y = 0; y < kHeight; ++y)
-                ASSERT_TRUE(encoder.writeRow(rgba(y).data())) << encoder.error();
-            EXPECT_FALSE(encoder.writeRow(rgba(0).data()));
-            EXPECT_EQ(encoder.error(), "more rows than the picture's height");
+                ASSERT_EQ(causeOf(encoder.writeRow(rgba(y).data())), "");
+            EXPECT_NE(causeOf(encoder.writeRow(rgba(0).data())), "");
+            EXPECT_TRUE(causeOf(encoder.failure()).ends_with(": more rows than the picture's height"));
         }
         EXPECT_FALSE(std::filesystem::exists(folder / run.name)) << "a failed picture is removed";
 
         PngEncoder encoder(folder / run.name, kWidth, kHeight, run.dotsPerInch, run.options,
                            PngPixels::rgba);
         for (int y = 0; y < kHeight; ++y)
-            ASSERT_TRUE(encoder.writeRow(rgba(y).data())) << encoder.error();
-        ASSERT_TRUE(encoder.finish()) << encoder.error();
+            ASSERT_EQ(causeOf(encoder.writeRow(rgba(y).data())), "");
+        ASSERT_EQ(causeOf(encoder.finish()), "");
 
         const Layout layout = layoutOf(fileBytes(folder / run.name));
         const std::vector<std::string> chunks =
@@ -481,9 +494,9 @@ TEST(PngEncoder, StripsOfDrawingAndNoiseJoinIntoOnePicture)
                         bgr[3 * x + 1] = rgb.green;
                         bgr[3 * x + 2] = rgb.red;
                     }
-                    ASSERT_TRUE(encoder.writeRow(bgr.data())) << encoder.error();
+                    ASSERT_EQ(causeOf(encoder.writeRow(bgr.data())), "");
                 }
-                ASSERT_TRUE(encoder.finish()) << encoder.error();
+                ASSERT_EQ(causeOf(encoder.finish()), "");
                 unsetenv("DGNCONV_PNG_LIBRARY");
                 const auto image = readPng(folder / name);
                 ASSERT_TRUE(image);

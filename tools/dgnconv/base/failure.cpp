@@ -57,6 +57,11 @@ std::string describeCode(int32_t code)
     return words != nullptr ? words : "the module failed";
 }
 
+Failure writeFailure(const std::filesystem::path& output, const std::string& reason, int32_t code)
+{
+    return {code, "cannot write " + output.string() + (reason.empty() ? "" : ": " + reason)};
+}
+
 std::optional<Failure> moduleFailure(int32_t code)
 {
     if (code == FLT_SUCCESS)

@@ -29,6 +29,8 @@ inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it e
 struct Failure {
     int32_t code = 0;
     std::string cause;
+
+    bool operator==(const Failure&) const = default;
 };
 
 // A mistake on the command line, found before any file is converted: main() tells it and
@@ -42,6 +44,11 @@ public:
 std::optional<Failure> moduleFailure(int32_t code);
 // Nothing for VK_SUCCESS, else the failure of a kernel's `code` in words.
 std::optional<Failure> kernelFailure(int32_t code);
+
+// The failure of writing `output`: "cannot write OUTPUT: reason" (the system's words; none
+// when no reason is known), kErrWriteOutput unless `code` says otherwise.
+Failure writeFailure(const std::filesystem::path& output, const std::string& reason,
+                     int32_t code = kErrWriteOutput);
 
 // The words for a result code of the module, the kernels or dgnconv.
 std::string describeCode(int32_t code);

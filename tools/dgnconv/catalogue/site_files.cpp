@@ -13,18 +13,14 @@ namespace dgnconv::catalogue {
 void writeWhole(const std::filesystem::path& path, std::string_view bytes,
                 const TemporaryHook& announce)
 {
-    std::string reason;
-    try {
-        TemporaryOutput output(path, announce);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) == bytes.size() &&
-            output.commit(reason))
-            return;
-        if (reason.empty())
-            reason = "the write failed";
-    } catch (const std::runtime_error& error) {
-        reason = error.what();
-    }
-    throw std::runtime_error("cannot write " + path.string() + ": " + reason);
+    TemporaryOutput output(path, announce);
+    std::optional<Failure> failure = output.failure();
+    if (!failure && std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size())
+        failure = writeFailure(path, "the write failed");
+    if (!failure)
+        failure = output.commit();
+    if (failure)
+        throw std::runtime_error(failure->cause);
 }
 
 bool writeIfChanged(const std::filesystem::path& path, std::string_view bytes,

@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Failure writeFailure(const fs::path& output, int32_t code, const std::string& reason)
-{
-    return {code, "cannot write " + output.string() + (reason.empty() ? "" : ": " + reason)};
-}
-
 // Makes the folder an output goes into. When it cannot be made, the failure names the
 // system's reason (a read-only file system, a file in its place), which the writer that
 // finds no folder could only call missing.
@@ -40,9 +35,8 @@ std::optional<Failure> makeParentFolder(const fs::path& output)
     if (output == "-" || !output.has_parent_path() || fs::is_directory(output.parent_path(), error))
         return std::nullopt;
     if (!fs::create_directories(output.parent_path(), error) && error)
-        return writeFailure(output, kErrWriteOutput, "cannot make the folder " +
-                                                         output.parent_path().string() + ": " +
-                                                         error.message());
+        return writeFailure(output, "cannot make the folder " + output.parent_path().string() +
+                                        ": " + error.message());
     return std::nullopt;
 }
 
@@ -179,29 +173,21 @@ std::optional<Failure> FileConversion::writeGeoJson(const fs::path& output, cons
         features = writer.features();
         if (read)
             return read;
-        if (!writer.finish())
-            return writeFailure(output, kErrWriteOutput, out.error());
-        return std::nullopt;
+        return writer.finish();
     };
     if (output == "-") {
-        CheckedWrite out(stdout);
+        CheckedWrite out(stdout, output);
         return writeAll(out);
     }
     if (auto failure = makeParentFolder(output))
         return failure;
-    std::optional<TemporaryOutput> temporary;
-    try {
-        temporary.emplace(output, announce_);
-    } catch (const std::runtime_error& error) {
-        return writeFailure(output, kErrWriteOutput, error.what());
-    }
-    CheckedWrite out(temporary->stream());
+    TemporaryOutput temporary(output, announce_);
+    if (temporary.failure())
+        return temporary.failure();
+    CheckedWrite out(temporary.stream(), output);
     if (auto failure = writeAll(out))
         return failure;
-    std::string reason;
-    if (!temporary->commit(reason))
-        return writeFailure(output, kErrWriteOutput, reason);
-    return std::nullopt;
+    return temporary.commit();
 }
 
 void FileConversion::listenToElements()
@@ -278,22 +264,20 @@ PngOptions FileConversion::pngOptions(const PictureOptions& options) const
 std::optional<Failure> FileConversion::renderPng(const fs::path& output,
                                                  const PictureOptions& options)
 {
-    std::optional<PngEncoder> writer;
-    try {
-        writer.emplace(output, info_.width, info_.height, options.dotsPerInch, pngOptions(options),
-                       PngPixels::bgr, announce_);
-    } catch (const std::runtime_error& error) {
-        return writeFailure(output, kErrWriteOutput, error.what());
-    }
+    PngEncoder writer(output, info_.width, info_.height, options.dotsPerInch, pngOptions(options),
+                      PngPixels::bgr, announce_);
+    if (writer.failure())
+        return writer.failure();
 
-    const int32_t code = loadRows(&PngEncoder::receiveRow, writer->callbackContext(), options);
+    const int32_t code = loadRows(&PngEncoder::receiveRow, writer.callbackContext(), options);
     if (code != FLT_SUCCESS) {
-        if (!writer->error().empty())
-            return writeFailure(output, code, writer->error());
+        // The load's code, in the words of what the encoder met.
+        if (const auto& failure = writer.failure())
+            return Failure{code, failure->cause};
         return Failure{code, describeCode(code)};
     }
-    if (!writer->finish())
-        return writeFailure(output, kErrWriteOutput, writer->error());
+    if (auto failure = writer.finish())
+        return Failure{kErrWriteOutput, failure->cause};
     return std::nullopt;
 }
 
@@ -360,29 +344,29 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
                    ? vkxWriteSvg(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height)
                    : vkxWritePdf(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height);
     };
+    // A page writer's failure in the words of the checked write, which knows why it failed.
+    const auto pageFailure = [&](const CheckedWrite& out) {
+        return out.failure() ? Failure{code == VKX_ERR_WRITE ? kErrWriteOutput : code,
+                                       out.failure()->cause}
+                             : writeFailure(output, "", code == VKX_ERR_WRITE ? kErrWriteOutput : code);
+    };
     if (output == "-") {
-        CheckedWrite out(stdout);
+        CheckedWrite out(stdout, output);
         code = writePage(out);
-        if (code == VK_SUCCESS && !out.flush())
+        if (code == VK_SUCCESS && out.flush())
             code = kErrWriteOutput;
         if (code != VK_SUCCESS)
-            return writeFailure(output, code == VKX_ERR_WRITE ? kErrWriteOutput : code, out.error());
+            return pageFailure(out);
         return std::nullopt;
     }
-    std::optional<TemporaryOutput> temporary;
-    try {
-        temporary.emplace(output, announce_);
-    } catch (const std::runtime_error& error) {
-        return writeFailure(output, kErrWriteOutput, error.what());
-    }
-    CheckedWrite out(temporary->stream());
+    TemporaryOutput temporary(output, announce_);
+    if (temporary.failure())
+        return temporary.failure();
+    CheckedWrite out(temporary.stream(), output);
     code = writePage(out);
     if (code != VK_SUCCESS)
-        return writeFailure(output, code == VKX_ERR_WRITE ? kErrWriteOutput : code, out.error());
-    std::string reason;
-    if (!temporary->commit(reason))
-        return writeFailure(output, kErrWriteOutput, reason);
-    return std::nullopt;
+        return pageFailure(out);
+    return temporary.commit();
 }
 
 }  // namespace dgnconv

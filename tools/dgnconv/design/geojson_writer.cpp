@@ -83,30 +83,34 @@ GeoJsonWriter::GeoJsonWriter(CheckedWrite& out, const std::string& name,
     pending_ += ",\"features\":[\n";
 }
 
-bool GeoJsonWriter::add(const DrawingObject& design, const ElementFacts* facts)
+std::optional<Failure> GeoJsonWriter::add(const DrawingObject& design, const ElementFacts* facts)
 {
-    if (out_.failed())
-        return false;
+    if (out_.failure())
+        return out_.failure();
     if (features_ > 0)
         pending_ += ",\n";
     pending_ += dumped(featureJson(frame_.object(design), facts, threeD_));
     ++features_;
-    return pending_.size() < kPieceBytes || flush();
+    if (pending_.size() < kPieceBytes)
+        return std::nullopt;
+    return flush();
 }
 
-bool GeoJsonWriter::finish()
+std::optional<Failure> GeoJsonWriter::finish()
 {
     pending_ += features_ > 0 ? "\n]}\n" : "]}\n";
-    return flush() && out_.flush();
+    if (auto failure = flush())
+        return failure;
+    return out_.flush();
 }
 
-bool GeoJsonWriter::flush()
+std::optional<Failure> GeoJsonWriter::flush()
 {
-    const bool ok = out_.write(pending_.data(), pending_.size());
-    if (ok)
+    std::optional<Failure> failure = out_.write(pending_.data(), pending_.size());
+    if (!failure)
         written_ += static_cast<int64_t>(pending_.size());
     pending_.clear();
-    return ok;
+    return failure;
 }
 
 }  // namespace dgnconv

@@ -44,16 +44,17 @@ public:
     GeoJsonWriter(CheckedWrite& out, const std::string& name, const CoordinateFrame& frame,
                   bool threeD, const GeoJsonCrs& crs);
 
-    // An object in design units, as the drawing holds it. False once a write failed.
-    bool add(const DrawingObject& design, const ElementFacts* facts);
-    // Ends the collection and hands its last bytes on. False when any write failed.
-    bool finish();
+    // An object in design units, as the drawing holds it. Nothing, or the failure of the
+    // write (once one failed, every call gives it).
+    std::optional<Failure> add(const DrawingObject& design, const ElementFacts* facts);
+    // Ends the collection and hands its last bytes on. Nothing, or the failure of a write.
+    std::optional<Failure> finish();
 
     int64_t features() const { return features_; }
     int64_t bytes() const { return written_; }
 
 private:
-    bool flush();
+    std::optional<Failure> flush();
 
     CheckedWrite& out_;
     CoordinateFrame frame_;

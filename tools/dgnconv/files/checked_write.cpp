@@ -5,34 +5,36 @@
 
 namespace dgnconv {
 
-bool CheckedWrite::write(const void* data, std::size_t size)
+std::optional<Failure> CheckedWrite::write(const void* data, std::size_t size)
 {
-    if (failed())
-        return false;
+    if (failure_)
+        return failure_;
     errno = 0;
     if (size != 0 && std::fwrite(data, 1, size, stream_) != size)
         return fail();
-    return true;
+    return std::nullopt;
 }
 
-bool CheckedWrite::flush()
+std::optional<Failure> CheckedWrite::flush()
 {
-    if (failed())
-        return false;
+    if (failure_)
+        return failure_;
     errno = 0;
-    return std::fflush(stream_) == 0 || fail();
+    if (std::fflush(stream_) != 0)
+        return fail();
+    return std::nullopt;
 }
 
-bool CheckedWrite::fail()
+std::optional<Failure> CheckedWrite::fail()
 {
     // A stream that fails without a reason of the system's still failed.
-    error_ = std::strerror(errno != 0 ? errno : EIO);
-    return false;
+    failure_ = writeFailure(name_, std::strerror(errno != 0 ? errno : EIO));
+    return failure_;
 }
 
 int32_t CheckedWrite::receive(void* closure, const unsigned char* data, uint32_t length)
 {
-    return static_cast<CheckedWrite*>(closure)->write(data, length) ? 0 : 1;
+    return static_cast<CheckedWrite*>(closure)->write(data, length) ? 1 : 0;
 }
 
 }  // namespace dgnconv

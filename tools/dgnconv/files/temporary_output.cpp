@@ -11,7 +11,6 @@
 #include <mutex>
 #include <random>
 #include <set>
-#include <stdexcept>
 
 
 namespace dgnconv {
@@ -109,7 +108,7 @@ TemporaryOutput::TemporaryOutput(fs::path target, const TemporaryHook& announce)
     path_.clear();
     if (announce)
         announce(path_);
-    throw std::runtime_error(reason);
+    failure_ = writeFailure(target_, reason);
 }
 
 TemporaryOutput::~TemporaryOutput()
@@ -120,22 +119,18 @@ TemporaryOutput::~TemporaryOutput()
         unlink(path_.c_str());
 }
 
-bool TemporaryOutput::commit(std::string& error)
+std::optional<Failure> TemporaryOutput::commit()
 {
     const bool flushed = std::fflush(stream_) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!flushed || !closed) {
-        error = std::strerror(flushed ? errno : flushError);
-        return false;
-    }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!flushed || !closed)
+        return writeFailure(target_, std::strerror(flushed ? errno : flushError));
+    if (std::rename(path_.c_str(), target_.c_str()) != 0)
+        return writeFailure(target_, std::strerror(errno));
     committed_ = true;
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace dgnconv

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "tools/dgnconv/base/failure.h"
 
 namespace dgnconv {
 
@@ -25,8 +28,10 @@ public:
     // Creates a new, empty file beside `target` with a name of its own (".NAME.XXXXXX.part")
     // and opens it for writing. It is made exclusively: never through a name that already
     // exists, nor through a symbolic link planted in the folder. `announce` is told its name
-    // before it exists. Throws std::runtime_error with the system's reason.
+    // before it exists. failure() tells why it could not be made (kErrWriteOutput, "cannot
+    // write TARGET: reason"), and nothing else may be called then.
     TemporaryOutput(std::filesystem::path target, const TemporaryHook& announce);
+    const std::optional<Failure>& failure() const { return failure_; }
     // Removes the temporary file unless commit() succeeded.
     ~TemporaryOutput();
     TemporaryOutput(const TemporaryOutput&) = delete;
@@ -36,15 +41,16 @@ public:
     std::FILE* stream() const { return stream_; }
     const std::filesystem::path& path() const { return path_; }
 
-    // Flushes and closes the file and gives it the target's name; false with the system's
-    // reason in `error` otherwise.
-    bool commit(std::string& error);
+    // Flushes and closes the file and gives it the target's name: nothing, or the failure as
+    // failure() words it.
+    std::optional<Failure> commit();
 
 private:
     std::filesystem::path target_;
     std::filesystem::path path_;
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
+    std::optional<Failure> failure_;
 };
 
 }  // namespace dgnconv

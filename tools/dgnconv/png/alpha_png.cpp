@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include "interface/results.h"
 
@@ -22,21 +21,19 @@ AlphaPngWriter::AlphaPngWriter(std::filesystem::path path, int32_t width, int32_
                                const TemporaryHook& announce)
     : path_(std::move(path)), width_(width), height_(height)
 {
-    try {
-        encoder_.emplace(path_, width, height, dotsPerInch, options, PngPixels::rgba, announce);
-    } catch (const std::runtime_error& error) {
-        fail(kErrWriteOutput, error.what());
+    encoder_.emplace(path_, width, height, dotsPerInch, options, PngPixels::rgba, announce);
+    if (encoder_->failure()) {
+        failure_ = encoder_->failure();
         return;
     }
     black_.resize(std::size_t(width) * 3 * std::size_t(height));
     row_.resize(std::size_t(width) * 4);
 }
 
-bool AlphaPngWriter::fail(int32_t code, const std::string& reason)
+void AlphaPngWriter::fail(const Failure& failure)
 {
     if (!failure_)
-        failure_ = Failure{code, "cannot write " + path_.string() + ": " + reason};
-    return false;
+        failure_ = failure;
 }
 
 void AlphaPngWriter::combine(const uint8_t* onBlack, const uint8_t* onWhite, uint8_t* rgba)
@@ -59,7 +56,8 @@ int32_t AlphaPngWriter::receiveOnBlack(uint32_t context, BitmapHandle*, uint8_t*
     if (writer->failure_)
         return writer->failure_->code;
     if (rowIndex != writer->blackRows_ || lineCount != 1 || rowIndex >= writer->height_) {
-        writer->fail(kErrRowOrder, "row " + std::to_string(rowIndex) + " came out of order");
+        writer->fail(writeFailure(writer->path_, "row " + std::to_string(rowIndex) + " came out of order",
+                                  kErrRowOrder));
         return kErrRowOrder;
     }
     std::memcpy(&writer->black_[std::size_t(rowIndex) * 3 * std::size_t(writer->width_)], row,
@@ -75,15 +73,16 @@ int32_t AlphaPngWriter::receiveOnWhite(uint32_t context, BitmapHandle*, uint8_t*
     if (writer->failure_)
         return writer->failure_->code;
     if (rowIndex != writer->whiteRows_ || lineCount != 1 || rowIndex >= writer->blackRows_) {
-        writer->fail(kErrRowOrder, "row " + std::to_string(rowIndex) + " came out of order");
+        writer->fail(writeFailure(writer->path_, "row " + std::to_string(rowIndex) + " came out of order",
+                                  kErrRowOrder));
         return kErrRowOrder;
     }
     const uint8_t* black = &writer->black_[std::size_t(rowIndex) * 3 * std::size_t(writer->width_)];
     for (int32_t x = 0; x < writer->width_; ++x)
         combine(black + 3 * x, row + 3 * x, &writer->row_[4 * std::size_t(x)]);
     ++writer->whiteRows_;
-    if (!writer->encoder_->writeRow(writer->row_.data())) {
-        writer->fail(kErrWriteOutput, writer->encoder_->error());
+    if (auto failure = writer->encoder_->writeRow(writer->row_.data())) {
+        writer->fail(*failure);
         return kErrWriteOutput;
     }
     return FLT_SUCCESS;
@@ -94,12 +93,13 @@ std::optional<Failure> AlphaPngWriter::finish()
     if (failure_)
         return failure_;
     if (whiteRows_ != height_) {
-        fail(kErrRowOrder, "the picture ended after " + std::to_string(whiteRows_) + " of " +
-                               std::to_string(height_) + " rows");
+        fail(writeFailure(path_, "the picture ended after " + std::to_string(whiteRows_) + " of " +
+                                     std::to_string(height_) + " rows",
+                          kErrRowOrder));
         return failure_;
     }
-    if (!encoder_->finish())
-        fail(kErrWriteOutput, encoder_->error());
+    if (auto failure = encoder_->finish())
+        fail(*failure);
     return failure_;
 }
 

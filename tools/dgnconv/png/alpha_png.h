@@ -45,7 +45,8 @@ public:
     static void combine(const uint8_t* onBlack, const uint8_t* onWhite, uint8_t* rgba);
 
 private:
-    bool fail(int32_t code, const std::string& reason);
+    // Keeps the first failure.
+    void fail(const Failure& failure);
 
     std::filesystem::path path_;
     int32_t width_;

@@ -1,11 +1,11 @@
 #include "tools/dgnconv/png/png_encoder.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -51,15 +51,22 @@ PngEncoder::PngEncoder(std::filesystem::path path, int32_t width, int32_t height
     : path_(std::move(path)), width_(width), height_(height), dotsPerInch_(dotsPerInch),
       pixels_(pixels), level_(options.level)
 {
-    if (width < 1 || height < 1)
-        throw std::runtime_error("a picture needs at least one pixel");
+    if (width < 1 || height < 1) {
+        fail("a picture needs at least one pixel");
+        return;
+    }
     if (path_ == "-") {
         file_ = stdout;
     } else {
         temporary_.emplace(path_, announce);
+        if (temporary_->failure()) {
+            fail(*temporary_->failure());
+            close();
+            return;
+        }
         file_ = temporary_->stream();
     }
-    out_.emplace(file_);
+    out_.emplace(file_, path_);
     const size_t rowBytes = 1 + (pixels == PngPixels::rgba ? 4 : 3) * static_cast<size_t>(width);
     if (int64_t{width} * height < options.wholeBelowPixels) {
         // The header waits for the last row, which tells whether a palette holds the colours
@@ -73,44 +80,43 @@ PngEncoder::PngEncoder(std::filesystem::path path, int32_t width, int32_t height
         }
         return;
     }
-    if (!writeHeader({})) {
-        const std::string reason = error_;
+    if (writeHeader({})) {
         close();
-        throw std::runtime_error(reason);
+        return;
     }
     stripBytes_ = std::max<size_t>(1, kStripBytes / rowBytes) * rowBytes;
     strip_.reserve(stripBytes_);
     deflate_ = std::make_unique<StripDeflate>(
         options.level, compressionThreads(options, width, height),
         layout(),
-        [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
+        path_, [this](std::span<const uint8_t> bytes) { return writeChunk("IDAT", bytes); });
 }
 
-bool PngEncoder::writeHeader(std::span<const uint32_t> palette)
+std::optional<Failure> PngEncoder::writeHeader(std::span<const uint32_t> palette)
 {
     // The signature, the header (8 bits a sample; red-green-blue, a palette, or
     // red-green-blue-alpha), the pixel density when known, and the palette's triples.
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!out_->write(kSignature, sizeof kSignature))
-        return fail(out_->error());
+    if (auto failure = out_->write(kSignature, sizeof kSignature))
+        return fail(*failure);
     uint8_t header[13] = {};
     bigEndian(static_cast<uint32_t>(width_), header);
     bigEndian(static_cast<uint32_t>(height_), header + 4);
     header[8] = 8;
     header[9] = !palette.empty() ? 3 : pixels_ == PngPixels::rgba ? 6 : 2;
-    if (!writeChunk("IHDR", header))
-        return false;
+    if (auto failure = writeChunk("IHDR", header))
+        return failure;
     if (dotsPerInch_ > 0) {
         const auto perMetre = static_cast<uint32_t>(dotsPerInch_ / 0.0254 + 0.5);
         uint8_t density[9] = {};
         bigEndian(perMetre, density);
         bigEndian(perMetre, density + 4);
         density[8] = 1;  // per metre
-        if (!writeChunk("pHYs", density))
-            return false;
+        if (auto failure = writeChunk("pHYs", density))
+            return failure;
     }
     if (palette.empty())
-        return true;
+        return std::nullopt;
     std::vector<uint8_t> triples;
     for (const uint32_t colour : palette)
         triples.insert(triples.end(), {static_cast<uint8_t>(colour >> 16),
@@ -128,12 +134,20 @@ namespace {
 
 uint32_t colourAt(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; }
 
+// A word read from memory as its bytes stand there, first lowest.
+uint32_t littleEndian(uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap32(word);
+    return word;
+}
+
 }  // namespace
 
-bool PngEncoder::writeRow(const uint8_t* pixels)
+std::optional<Failure> PngEncoder::writeRow(const uint8_t* pixels)
 {
-    if (!error_.empty())
-        return false;
+    if (failure_)
+        return failure_;
     if (rows_ >= height_)
         return fail("more rows than the picture's height");
     if (pixels_ == PngPixels::rgba) {
@@ -145,20 +159,22 @@ bool PngEncoder::writeRow(const uint8_t* pixels)
         appendRgb(pixels);
     }
     ++rows_;
-    return !deflate_ || sendStrip();
+    if (!deflate_)
+        return std::nullopt;
+    return sendStrip();
 }
 
-bool PngEncoder::sendStrip()
+std::optional<Failure> PngEncoder::sendStrip()
 {
     if (strip_.size() < stripBytes_ && rows_ < height_)
-        return true;
+        return std::nullopt;
     std::vector<uint8_t> full = std::move(strip_);
     strip_ = {};
     if (rows_ < height_)
         strip_.reserve(stripBytes_);
-    if (!deflate_->add(std::move(full)))
-        return fail(deflate_->error());
-    return true;
+    if (auto failure = deflate_->add(std::move(full)))
+        return fail(*failure);
+    return std::nullopt;
 }
 
 void PngEncoder::appendRgb(const uint8_t* bgr)
@@ -199,16 +215,31 @@ bool PngEncoder::appendIndices(const uint8_t* bgr)
     const size_t at = indices_.size();
     indices_.resize(at + static_cast<size_t>(width_));
     uint8_t* index = indices_.data() + at;
+    // A pixel like the one on its left (most of a drawing's) takes its index; only a change
+    // asks the palette.
     uint32_t left = colourAt(bgr);
+    uint8_t leftIndex = 0;
     uint32_t changes = 0;
-    for (int32_t x = 0; x < width_; ++x, bgr += 3) {
-        const uint32_t pixel = colourAt(bgr);
-        changes += pixel != left;
-        left = pixel;
-        if (!palette_->indexOf(pixel, index[x])) {
-            indices_.resize(at - 1);  // the row goes as red, green, blue
-            return false;
+    bool held = palette_->indexOf(left, leftIndex);
+    for (int32_t x = 0; held && x < width_; ++x, bgr += 3) {
+        // Four bytes read at once but at the row's last pixel: blue, green, red and the next.
+        uint32_t pixel;
+        if (x + 1 < width_) {
+            std::memcpy(&pixel, bgr, 4);
+            pixel = littleEndian(pixel) & 0xFFFFFF;
+        } else {
+            pixel = colourAt(bgr);
         }
+        if (pixel != left) {
+            ++changes;
+            left = pixel;
+            held = palette_->indexOf(pixel, leftIndex);
+        }
+        index[x] = leftIndex;
+    }
+    if (!held) {
+        indices_.resize(at - 1);  // the row goes as red, green, blue
+        return false;
     }
     changes_ += changes;
     return true;
@@ -239,33 +270,34 @@ DrawingLayout PngEncoder::layout() const
     return {pixelBytes, 1 + pixelBytes * static_cast<size_t>(width_)};
 }
 
-bool PngEncoder::writeChunk(const char* type, std::span<const uint8_t> data)
+std::optional<Failure> PngEncoder::writeChunk(const char* type, std::span<const uint8_t> data)
 {
     // Length, type, data, and the CRC-32 of type and data, numbers most significant byte first.
     uint8_t head[8];
     bigEndian(static_cast<uint32_t>(data.size()), head);
     std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, head + 4, 4);
-    if (!data.empty())  // crc32 of a null buffer starts afresh
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    // libdeflate's CRC-32 is zlib's (and PNG's), a few times as fast.
+    uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (!data.empty())
+        crc = libdeflate_crc32(crc, data.data(), data.size());
     uint8_t tail[4];
-    bigEndian(static_cast<uint32_t>(crc), tail);
-    if (!out_->write(head, sizeof head) || !out_->write(data.data(), data.size()) ||
-        !out_->write(tail, sizeof tail))
-        return fail(out_->error());
-    return true;
+    bigEndian(crc, tail);
+    if (out_->write(head, sizeof head) || out_->write(data.data(), data.size()) ||
+        out_->write(tail, sizeof tail))
+        return fail(*out_->failure());
+    return std::nullopt;
 }
 
-bool PngEncoder::finish()
+std::optional<Failure> PngEncoder::finish()
 {
-    if (!error_.empty())
-        return false;
+    if (failure_)
+        return failure_;
     if (rows_ != height_)
         return fail("the picture ended after " + std::to_string(rows_) + " of " +
                     std::to_string(height_) + " rows");
     if (deflate_) {
-        if (!deflate_->finish())
-            return fail(deflate_->error());
+        if (auto failure = deflate_->finish())
+            return fail(*failure);
     } else {
         const std::span<const uint8_t> bytes = palette_ ? indices_ : strip_;
         const std::optional<std::vector<uint8_t>> data =
@@ -275,19 +307,19 @@ bool PngEncoder::finish()
             return fail("out of memory");
         strip_ = {};
         indices_ = {};
-        if (!writeHeader(palette_ ? std::span<const uint32_t>(palette_->colours())
-                                  : std::span<const uint32_t>()) ||
-            !writeChunk("IDAT", *data))
-            return false;
+        if (auto failure = writeHeader(palette_ ? std::span<const uint32_t>(palette_->colours())
+                                                : std::span<const uint32_t>()))
+            return failure;
+        if (auto failure = writeChunk("IDAT", *data))
+            return failure;
     }
-    if (!writeChunk("IEND", {}))
-        return false;
+    if (auto failure = writeChunk("IEND", {}))
+        return failure;
     file_ = nullptr;
-    std::string error;
-    if (temporary_ ? !temporary_->commit(error) : !out_->flush())
-        return fail(temporary_ ? error : out_->error());
+    if (auto failure = temporary_ ? temporary_->commit() : out_->flush())
+        return fail(*failure);
     finished_ = true;
-    return true;
+    return std::nullopt;
 }
 
 int32_t PngEncoder::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, uint32_t,
@@ -296,17 +328,23 @@ int32_t PngEncoder::receiveRow(uint32_t context, BitmapHandle*, uint8_t* row, ui
     auto* writer = reinterpret_cast<PngEncoder*>(static_cast<uintptr_t>(context));
     if (rowIndex != writer->rows_ || lineCount != 1) {
         writer->fail("row " + std::to_string(rowIndex) + " came when row " +
-                     std::to_string(writer->rows_) + " was due");
+                         std::to_string(writer->rows_) + " was due",
+                     kErrRowOrder);
         return kErrRowOrder;
     }
-    return writer->writeRow(row) ? FLT_SUCCESS : kErrWriteOutput;
+    return writer->writeRow(row) ? kErrWriteOutput : FLT_SUCCESS;
 }
 
-bool PngEncoder::fail(const std::string& message)
+std::optional<Failure> PngEncoder::fail(const std::string& message, int32_t code)
 {
-    if (error_.empty())
-        error_ = message;
-    return false;
+    return fail(writeFailure(path_, message, code));
+}
+
+std::optional<Failure> PngEncoder::fail(const Failure& failure)
+{
+    if (!failure_)
+        failure_ = failure;
+    return failure_;
 }
 
 void PngEncoder::close() noexcept

@@ -3,7 +3,9 @@
 // red), and the red, green, blue and alpha rows of a transparent picture. The file is written
 // under a temporary name beside its final one and only takes that name when every row is in,
 // so a failed conversion leaves no half picture behind; the path "-" is standard output.
-// Every byte goes through a checked write, which keeps the system's reason for a failure.
+// Every byte goes through a checked write, which keeps the system's reason for a failure. A
+// failure is told once and kept (failure()): "cannot write NAME: reason", kErrWriteOutput,
+// or kErrRowOrder for a row the module delivered out of order.
 //
 // Drawings are flat colours and thin lines: rows go unfiltered (a row like the one above it
 // is found a row back, which beats every filter on such pictures at half the work). A small
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "interface/host_records.h"
+#include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/files/temporary_output.h"
 #include "tools/dgnconv/png/drawing_deflate.h"
@@ -66,8 +69,9 @@ struct PngOptions {
 class PngEncoder {
 public:
     // Starts a picture of `width` x `height` pixels of `pixels` at `dotsPerInch` (0: not
-    // known, no pHYs), 8 bits a sample; `announce` is told the temporary file's name. Throws
-    // std::runtime_error with the system's reason when the file cannot be created.
+    // known, no pHYs), 8 bits a sample; `announce` is told the temporary file's name.
+    // failure() tells why the picture cannot be written (the file cannot be created, or the
+    // picture has no pixel), and nothing else may be called then.
     PngEncoder(std::filesystem::path path, int32_t width, int32_t height, int32_t dotsPerInch,
                PngOptions options = {}, PngPixels pixels = PngPixels::bgr,
                const TemporaryHook& announce = {});
@@ -77,14 +81,16 @@ public:
     PngEncoder& operator=(const PngEncoder&) = delete;
 
     // Appends the next row, top row first: `width` pixels as the encoder's PngPixels say.
-    // False, with error() set, when the file cannot be written or every row is already in.
-    bool writeRow(const uint8_t* pixels);
-    // Ends the picture once every row is written and gives the file its final name.
-    bool finish();
+    // Nothing, or the failure: the file cannot be written, or every row is already in.
+    std::optional<Failure> writeRow(const uint8_t* pixels);
+    // Ends the picture once every row is written and gives the file its final name; nothing,
+    // or the failure.
+    std::optional<Failure> finish();
 
     int32_t rowsWritten() const { return rows_; }
     int32_t height() const { return height_; }
-    const std::string& error() const { return error_; }
+    // The failure that stopped the picture, or nothing.
+    const std::optional<Failure>& failure() const { return failure_; }
 
     // The module's RowCallback for an encoder of blue-green-red rows: the context is a
     // PngEncoder. It answers 1 for the next row, kErrWriteOutput when the row cannot be
@@ -96,18 +102,20 @@ public:
     uint32_t callbackContext() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
 
 private:
-    bool fail(const std::string& message);
+    // The failure kept, the first one only: `message` in the words of writing the picture.
+    std::optional<Failure> fail(const std::string& message, int32_t code = kErrWriteOutput);
+    std::optional<Failure> fail(const Failure& failure);
     // The signature and the chunks before the image data; a palette of 0xRRGGBB colours, or
     // none for red-green-blue pixels.
-    bool writeHeader(std::span<const uint32_t> palette);
-    bool writeChunk(const char* type, std::span<const uint8_t> data);
+    std::optional<Failure> writeHeader(std::span<const uint32_t> palette);
+    std::optional<Failure> writeChunk(const char* type, std::span<const uint8_t> data);
     // A row into strip_ as red, green, blue (from blue, green, red), or as it is (red, green,
     // blue, alpha).
     void appendRgb(const uint8_t* bgr);
     void appendRgba(const uint8_t* rgba);
     // Of a picture in strips: the strip to the compressors once it is full or the last row
     // is in.
-    bool sendStrip();
+    std::optional<Failure> sendStrip();
     // A row into indices_; false, with nothing added, when its colours overflow the palette.
     bool appendIndices(const uint8_t* bgr);
     // The rows in indices_ into strip_, and the palette given up.
@@ -137,7 +145,7 @@ private:
     std::unique_ptr<PngPalette> palette_;
     std::vector<uint8_t> indices_;
     size_t stripBytes_ = 0;
-    std::string error_;
+    std::optional<Failure> failure_;
 };
 
 static_assert(sizeof(void*) == sizeof(uint32_t), "a row callback's context holds a pointer");

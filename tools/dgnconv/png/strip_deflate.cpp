@@ -2,6 +2,7 @@
 
 #include "tools/dgnconv/png/whole_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -28,9 +29,9 @@ std::array<uint8_t, 2> zlibHeader(int level)
 }  // namespace
 
 StripDeflate::StripDeflate(int level, int threads, DrawingLayout layout,
-                           std::function<bool(std::span<const uint8_t>)> out)
+                           std::filesystem::path output, Sink out)
     : level_(std::clamp(level, 0, 9)), threads_(std::max(1, threads)), layout_(layout),
-      out_(std::move(out))
+      output_(std::move(output)), out_(std::move(out))
 {
 }
 
@@ -51,7 +52,7 @@ StripDeflate::Piece StripDeflate::compress(std::vector<uint8_t> strip,
     // ever does) goes through zlib as well, and the smaller is kept.
     Piece piece;
     piece.size = strip.size();
-    piece.adler = static_cast<uint32_t>(adler32_z(1, strip.data(), strip.size()));
+    piece.adler = libdeflate_adler32(1, strip.data(), strip.size());
     deflateDrawing(dictionary, strip, layout, false, piece.bytes);
     if (likeDrawing(piece.bytes.size(), strip.size()))
         return piece;
@@ -64,7 +65,7 @@ StripDeflate::Piece StripDeflate::compressZlib(std::span<const uint8_t> strip,
 {
     Piece piece;
     piece.size = strip.size();
-    piece.adler = static_cast<uint32_t>(adler32_z(1, strip.data(), strip.size()));
+    piece.adler = libdeflate_adler32(1, strip.data(), strip.size());
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         piece.error = "zlib cannot start";
@@ -96,15 +97,15 @@ StripDeflate::Piece StripDeflate::compressZlib(std::span<const uint8_t> strip,
     return piece;
 }
 
-bool StripDeflate::add(std::vector<uint8_t> strip)
+std::optional<Failure> StripDeflate::add(std::vector<uint8_t> strip)
 {
-    if (!error_.empty())
-        return false;
+    if (failure_)
+        return failure_;
     if (!started_) {
         started_ = true;
         const auto header = zlibHeader(level_);
-        if (!out_(header))
-            return fail("the picture cannot be written");
+        if (auto failure = out_(header))
+            return fail(std::move(*failure));
     }
     std::vector<uint8_t> dictionary = window_;
     const auto keep = static_cast<ptrdiff_t>(std::min(kWindow, strip.size()));
@@ -120,8 +121,8 @@ bool StripDeflate::add(std::vector<uint8_t> strip)
             while (!pending_.empty()) {
                 Piece piece = pending_.front().get();
                 pending_.pop_front();
-                if (!emit(std::move(piece)))
-                    return false;
+                if (auto failure = emit(std::move(piece)))
+                    return failure;
             }
             return emit(compress(std::move(strip), std::move(dictionary), level_, layout_));
         }
@@ -130,55 +131,56 @@ bool StripDeflate::add(std::vector<uint8_t> strip)
                 pending_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
             Piece piece = pending_.front().get();
             pending_.pop_front();
-            if (!emit(std::move(piece)))
-                return false;
+            if (auto failure = emit(std::move(piece)))
+                return failure;
         }
-        return true;
+        return std::nullopt;
     }
     return emit(compress(std::move(strip), std::move(dictionary), level_, layout_));
 }
 
-bool StripDeflate::emit(Piece piece)
+std::optional<Failure> StripDeflate::emit(Piece piece)
 {
-    if (!error_.empty())
-        return false;
+    if (failure_)
+        return failure_;
     if (!piece.error.empty())
-        return fail(piece.error);
+        return fail(writeFailure(output_, piece.error));
     adler_ = static_cast<uint32_t>(adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.size)));
-    if (!piece.bytes.empty() && !out_(piece.bytes))
-        return fail("the picture cannot be written");
-    return true;
+    if (!piece.bytes.empty())
+        if (auto failure = out_(piece.bytes))
+            return fail(std::move(*failure));
+    return std::nullopt;
 }
 
-bool StripDeflate::finish()
+std::optional<Failure> StripDeflate::finish()
 {
     while (!pending_.empty()) {
         Piece piece = pending_.front().get();
         pending_.pop_front();
-        if (!emit(std::move(piece)))
-            return false;
+        if (auto failure = emit(std::move(piece)))
+            return failure;
     }
-    if (!error_.empty())
-        return false;
+    if (failure_)
+        return failure_;
     if (!started_) {
         started_ = true;
-        if (!out_(zlibHeader(level_)))
-            return fail("the picture cannot be written");
+        if (auto failure = out_(zlibHeader(level_)))
+            return fail(std::move(*failure));
     }
     // An empty final block with fixed codes, then the checksum, most significant byte first.
     const uint8_t tail[] = {0x03, 0x00, static_cast<uint8_t>(adler_ >> 24),
                             static_cast<uint8_t>(adler_ >> 16), static_cast<uint8_t>(adler_ >> 8),
                             static_cast<uint8_t>(adler_)};
-    if (!out_(tail))
-        return fail("the picture cannot be written");
-    return true;
+    if (auto failure = out_(tail))
+        return fail(std::move(*failure));
+    return std::nullopt;
 }
 
-bool StripDeflate::fail(std::string message)
+std::optional<Failure> StripDeflate::fail(Failure failure)
 {
-    if (error_.empty())
-        error_ = std::move(message);
-    return false;
+    if (!failure_)
+        failure_ = std::move(failure);
+    return failure_;
 }
 
 }  // namespace dgnconv

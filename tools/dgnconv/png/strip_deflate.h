@@ -9,35 +9,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/png/drawing_deflate.h"
 
 namespace dgnconv {
 
 class StripDeflate {
 public:
-    // Compressed bytes go to `out`, in order, on the caller's thread; false from it stops
-    // the stream. `level` is zlib's, 0 to 9 (the drawing writer's at the levels it serves:
-    // whole_deflate.h); `threads` 1 compresses on the caller's thread. Every strip holds
-    // whole rows of `layout`.
-    StripDeflate(int level, int threads, DrawingLayout layout,
-                 std::function<bool(std::span<const uint8_t>)> out);
+    // What takes the compressed bytes: nothing when they went, else the failure, which stops
+    // the stream.
+    using Sink = std::function<std::optional<Failure>(std::span<const uint8_t>)>;
+
+    // Compressed bytes go to `out`, in order, on the caller's thread. `level` is zlib's, 0 to
+    // 9 (the drawing writer's at the levels it serves: whole_deflate.h); `threads` 1
+    // compresses on the caller's thread. Every strip holds whole rows of `layout`. A strip
+    // that cannot be compressed fails as writing `output` does.
+    StripDeflate(int level, int threads, DrawingLayout layout, std::filesystem::path output,
+                 Sink out);
     ~StripDeflate();
     StripDeflate(const StripDeflate&) = delete;
     StripDeflate& operator=(const StripDeflate&) = delete;
 
-    // The next strip of the uncompressed stream. False, with error() set, when the stream
-    // has failed.
-    bool add(std::vector<uint8_t> strip);
-    // Ends the stream once every strip is added.
-    bool finish();
-
-    const std::string& error() const { return error_; }
+    // The next strip of the uncompressed stream: nothing, or the failure of the stream (this
+    // strip's or an earlier one's).
+    std::optional<Failure> add(std::vector<uint8_t> strip);
+    // Ends the stream once every strip is added; nothing, or the failure.
+    std::optional<Failure> finish();
 
 private:
     struct Piece {
@@ -50,18 +55,19 @@ private:
                           DrawingLayout layout);
     static Piece compressZlib(std::span<const uint8_t> strip, std::span<const uint8_t> dictionary,
                               int level);
-    bool emit(Piece piece);
-    bool fail(std::string message);
+    std::optional<Failure> emit(Piece piece);
+    std::optional<Failure> fail(Failure failure);
 
     int level_;
     int threads_;
     DrawingLayout layout_;
-    std::function<bool(std::span<const uint8_t>)> out_;
+    std::filesystem::path output_;
+    Sink out_;
     std::deque<std::future<Piece>> pending_;
     std::vector<uint8_t> window_;  // the last bytes of the strip before, for the next one
     uint32_t adler_ = 1;
     bool started_ = false;
-    std::string error_;
+    std::optional<Failure> failure_;
 };
 
 }  // namespace dgnconv
