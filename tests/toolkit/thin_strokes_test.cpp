@@ -193,6 +193,39 @@ TEST(ThinStrokes, BandsGiveThePictureOfOne)
     }
 }
 
+// A fan of long shallow segments between the picture's left edge and corners far to its
+// right, some of them along its top row (a run the fuzzer found). A band below the top rows
+// sees segments whose neighbours lie wholly above it; it must still outline them as one paint
+// does, corners and all, since the sides of its segments end where those corners put them and
+// a side cut elsewhere on its line covers a pixel a level otherwise (83,46 with bands of 8).
+TEST(ThinStrokes, BandsOutlineCornersFarFromTheirRows)
+{
+    constexpr int kWide = 88;
+    constexpr double kTiny = 0x1p-23;
+    const std::vector<PixelPoint> fan = {
+        {0, 0}, {1793, 0}, {0, 1536}, {0, 0}, {0, 2}, {416, 0}, {kTiny, 0}, {0, 46.875},
+        {0, 0}, {0, 52}, {1248, 0}, {0, 0}, {1312, 0}, {0, 54}, {0, 0}, {0, 2.5},
+        {0, 2}, {1248, 0}, {0, 38}, {0, 0}, {0, 49}, {208, 0}, {0, 4}, {0, 0},
+        {0, 50.625}, {832, 0}, {0, 0}, {0, 51.875}, {0, 3}, {0, 44}, {208, 0}, {0, 0},
+        {kTiny, 0}, {0, 46.875}, {1040, 0}};
+    auto paint = [&](std::vector<uint32_t>& pixels, int top, int bottom) {
+        const raster::PixelTarget target{reinterpret_cast<unsigned char*>(pixels.data()), kWide * 4,
+                                         kWide, kWide};
+        raster::ThinStrokes strokes(target, {0, top, kWide, bottom}, 0.1);
+        strokes.setColour(0xFFFFFF);
+        strokes.polyline(fan, false);
+        strokes.flush();
+    };
+    std::vector<uint32_t> whole(size_t(kWide) * kWide, 0xFF000000);
+    paint(whole, 0, kWide);
+    for (int rows : {1, 3, 8, 16}) {
+        std::vector<uint32_t> banded(whole.size(), 0xFF000000);
+        for (int top = 0; top < kWide; top += rows)
+            paint(banded, top, std::min(kWide, top + rows));
+        EXPECT_EQ(banded, whole) << rows << " rows a band";
+    }
+}
+
 // Degenerate runs: a place given twice draws as once, a run of one place draws its square
 // caps (a pixel-wide square, as cairo's square cap of a segment of no length), a run that
 // goes straight back over itself stays within the pixels of the segment.

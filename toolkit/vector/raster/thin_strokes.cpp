@@ -92,6 +92,7 @@ PixelBox intersection(const PixelBox& a, const PixelBox& b)
 ThinStrokes::ThinStrokes(const PixelTarget& target, const PixelBox& limit, double tolerance)
     : target_(target),
       limit_(intersection(limit, {0, 0, target.width, target.height})),
+      view_{0, 0, target.width, target.height},
       clip_(limit_),
       tolerance_(tolerance > 0 && std::isfinite(tolerance) ? tolerance : 0.1)
 {
@@ -100,6 +101,7 @@ ThinStrokes::ThinStrokes(const PixelTarget& target, const PixelBox& limit, doubl
 void ThinStrokes::clipTo(const PixelBox& clip)
 {
     flush();
+    view_ = intersection(view_, clip);
     clip_ = intersection(clip_, clip);
 }
 
@@ -114,11 +116,13 @@ void ThinStrokes::setColour(uint32_t colour)
     colour_ = pixel;
 }
 
-// Whether an outline within these bounds may colour a pixel within the clip.
+// Whether an outline within these bounds may colour a pixel within the clip, in any band: the
+// outline (which pieces are drawn, and so where its sides end at corners) is the same whatever
+// rows the painter is limited to.
 bool ThinStrokes::near(double left, double top, double right, double bottom) const
 {
-    return !clip_.empty() && bottom > clip_.top - 1 && top < clip_.bottom + 1 &&
-           right > clip_.left - 1 && left < clip_.right + 1;
+    return !view_.empty() && bottom > view_.top - 1 && top < view_.bottom + 1 &&
+           right > view_.left - 1 && left < view_.right + 1;
 }
 
 void ThinStrokes::edge(PixelPoint a, PixelPoint b)

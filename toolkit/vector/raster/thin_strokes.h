@@ -97,6 +97,12 @@ private:
 
     PixelTarget target_;
     PixelBox limit_;
+    // The picture within the clips asked for, which decides the outlines; and that within the
+    // limit, which bounds what is painted. Were the outlines decided by the limit, a band would
+    // leave out the pieces far from its rows, and the corners they make with the pieces near
+    // them: the sides of those would end elsewhere on the same lines, and cover the band's
+    // pixels rounded otherwise than in one paint.
+    PixelBox view_;
     PixelBox clip_;
     double tolerance_;
     uint32_t colour_ = 0xFF000000;
