@@ -173,9 +173,10 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     // ends without a word; a batch stopped by a person or the system says where it stood.
     const bool readerGone = result.signal == SIGPIPE;
     if (!options.quiet && !readerGone) {
-        if (steps.summary && result.signal == 0)
-            std::fprintf(stderr, "%s\n", steps.summary(tally, console.elapsedSeconds()).c_str());
-        else if (jobs.size() > 1 || result.signal != 0)
+        if (steps.summary && result.signal == 0) {
+            if (const std::string summary = steps.summary(tally, console.elapsedSeconds()); !summary.empty())
+                std::fprintf(stderr, "%s\n", summary.c_str());
+        } else if (jobs.size() > 1 || result.signal != 0)
             std::fprintf(stderr, "%s\n", batchSummary(tally, done, console.elapsedSeconds()).c_str());
     }
     bool reported = true;

@@ -1,11 +1,10 @@
 #include "tools/dgnconv/png/drawing_deflate.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <queue>
 
 namespace dgnconv {
 
@@ -60,95 +59,167 @@ DistanceCode distanceCode(uint32_t distance)
     return {2 * top + ((v >> (top - 1)) & 1), top - 1, v & ((1u << (top - 1)) - 1)};
 }
 
-// Bits out, first bit lowest, as deflate packs them.
+// Bits out, first bit lowest, as deflate packs them, straight into `out`. A stretch of
+// writing first makes room for the most bytes it may write (`open`) and then works on a copy
+// of the writer's state (`Bits`), which the compiler keeps in registers: held in the writer,
+// every byte stored would make it load and store that state again.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    struct Bits {
+        uint8_t* at;
+        uint64_t buffer;
+        uint32_t filled;
+
+        void put(uint32_t bits, uint32_t count)
+        {
+            buffer |= uint64_t{bits} << filled;
+            filled += count;
+            if (filled >= 32) {
+                const auto word = static_cast<uint32_t>(buffer);
+                at[0] = static_cast<uint8_t>(word);
+                at[1] = static_cast<uint8_t>(word >> 8);
+                at[2] = static_cast<uint8_t>(word >> 16);
+                at[3] = static_cast<uint8_t>(word >> 24);
+                at += 4;
+                buffer >>= 32;
+                filled -= 32;
+            }
+        }
+    };
+
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out), used_(out.size()) {}
+
+    // Room for `bytes` more bytes (besides the bits pending), until close().
+    Bits open(size_t bytes)
+    {
+        const size_t needed = used_ + bytes + 8;
+        if (out_.size() < needed) {
+            if (out_.capacity() < needed)
+                out_.reserve(std::max(needed, 2 * out_.capacity()));
+            out_.resize(needed);
+        }
+        return {out_.data() + used_, buffer_, filled_};
+    }
+    void close(const Bits& bits)
+    {
+        used_ = static_cast<size_t>(bits.at - out_.data());
+        buffer_ = bits.buffer;
+        filled_ = bits.filled;
+    }
+
     void put(uint32_t bits, uint32_t count)
     {
-        buffer_ |= uint64_t{bits} << filled_;
-        filled_ += count;
-        if (filled_ >= 32) {
-            const auto word = static_cast<uint32_t>(buffer_);
-            const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                                      static_cast<uint8_t>(word >> 16),
-                                      static_cast<uint8_t>(word >> 24)};
-            out_.insert(out_.end(), bytes, bytes + 4);
-            buffer_ >>= 32;
-            filled_ -= 32;
-        }
+        Bits open = this->open(0);
+        open.put(bits, count);
+        close(open);
     }
     // Out to the byte boundary, the last bits padded with zeros.
     void align()
     {
-        while (filled_ > 0) {
-            out_.push_back(static_cast<uint8_t>(buffer_));
-            buffer_ >>= 8;
-            filled_ = filled_ > 8 ? filled_ - 8 : 0;
+        Bits open = this->open(0);
+        for (; open.filled > 0; open.buffer >>= 8) {
+            *open.at++ = static_cast<uint8_t>(open.buffer);
+            open.filled = open.filled > 8 ? open.filled - 8 : 0;
         }
-        buffer_ = 0;
+        open.buffer = 0;
+        close(open);
     }
-    void bytes(const uint8_t* data, size_t size) { out_.insert(out_.end(), data, data + size); }
+    // Whole bytes, after align().
+    void bytes(const uint8_t* data, size_t size)
+    {
+        Bits open = this->open(size);
+        std::memcpy(open.at, data, size);
+        open.at += size;
+        close(open);
+    }
+    // `out` cut to the bytes written; the writer is done.
+    void finish() { out_.resize(used_); }
 
 private:
     std::vector<uint8_t>& out_;
+    size_t used_;
     uint64_t buffer_ = 0;
     uint32_t filled_ = 0;
 };
 
-// Huffman code lengths of no more than `limit` bits for symbols of `frequencies`; a symbol
-// of frequency 0 gets none. When fewer than two symbols occur, two get one bit each, so that
-// every code is complete.
+// Huffman code lengths of no more than `limit` bits for symbols of `frequencies` (at most
+// kLitLenCodes of them); a symbol of frequency 0 gets none. When fewer than two symbols occur,
+// two get one bit each, so that every code is complete.
 void huffmanLengths(const uint32_t* frequencies, int symbols, uint32_t limit, uint8_t* lengths)
 {
-    std::vector<uint32_t> weights(frequencies, frequencies + symbols);
+    std::array<uint64_t, kLitLenCodes> weights{};
+    std::copy(frequencies, frequencies + symbols, weights.begin());
     int used = 0;
     for (int s = 0; s < symbols; ++s)
-        used += weights[s] != 0;
+        used += weights[static_cast<size_t>(s)] != 0;
     if (used < 2) {
         std::fill(lengths, lengths + symbols, 0);
-        const int only = static_cast<int>(std::find_if(weights.begin(), weights.end(),
-                                                       [](uint32_t w) { return w != 0; }) -
-                                          weights.begin());
+        const int only = static_cast<int>(
+            std::find_if(weights.begin(), weights.begin() + symbols, [](uint64_t w) { return w != 0; }) -
+            weights.begin());
         const int one = only < symbols ? only : 0;
         lengths[one] = 1;
         lengths[one == 0 ? 1 : 0] = 1;
         return;
     }
+    // The tree: leaves 0 .. symbols-1, inner nodes after them, each node's weight and parent.
+    std::array<uint64_t, 2 * kLitLenCodes> weight{};
+    std::array<int, 2 * kLitLenCodes> parent{};
+    std::array<int, kLitLenCodes> leaves{};
+    std::array<uint32_t, 2 * kLitLenCodes> depth{};
     for (;;) {
-        // The tree: leaves 0 .. symbols-1, inner nodes after them; each node's parent.
-        std::vector<int> parent(2 * static_cast<size_t>(symbols), -1);
-        using Node = std::pair<uint64_t, int>;  // weight, node
-        std::priority_queue<Node, std::vector<Node>, std::greater<>> queue;
-        for (int s = 0; s < symbols; ++s)
-            if (weights[s] != 0)
-                queue.push({weights[s], s});
+        // The two lightest nodes are joined until one is left, the lighter (or, of equal
+        // weights, the lower numbered) first. The leaves are taken in that order; the inner
+        // nodes come out of the joining in it already (each weighs no less than the one
+        // before), so two queues give what one priority queue of all the nodes would.
+        int leafCount = 0;
+        for (int s = 0; s < symbols; ++s) {
+            weight[static_cast<size_t>(s)] = weights[static_cast<size_t>(s)];
+            parent[static_cast<size_t>(s)] = -1;
+            if (weights[static_cast<size_t>(s)] != 0)
+                leaves[static_cast<size_t>(leafCount++)] = s;
+        }
+        std::sort(leaves.begin(), leaves.begin() + leafCount, [&](int a, int b) {
+            return weight[static_cast<size_t>(a)] != weight[static_cast<size_t>(b)]
+                       ? weight[static_cast<size_t>(a)] < weight[static_cast<size_t>(b)]
+                       : a < b;
+        });
+        int nextLeaf = 0;
+        int nextInner = symbols;
         int next = symbols;
-        while (queue.size() > 1) {
-            const Node a = queue.top();
-            queue.pop();
-            const Node b = queue.top();
-            queue.pop();
-            parent[static_cast<size_t>(a.second)] = next;
-            parent[static_cast<size_t>(b.second)] = next;
-            queue.push({a.first + b.first, next++});
+        const auto lightest = [&] {
+            // A leaf's number is below every inner node's: of equal weights the leaf goes first.
+            if (nextLeaf < leafCount &&
+                (nextInner == next || weight[static_cast<size_t>(leaves[static_cast<size_t>(nextLeaf)])] <=
+                                          weight[static_cast<size_t>(nextInner)]))
+                return leaves[static_cast<size_t>(nextLeaf++)];
+            return nextInner++;
+        };
+        for (int joins = leafCount - 1; joins > 0; --joins) {
+            const int a = lightest();
+            const int b = lightest();
+            parent[static_cast<size_t>(a)] = next;
+            parent[static_cast<size_t>(b)] = next;
+            weight[static_cast<size_t>(next)] = weight[static_cast<size_t>(a)] + weight[static_cast<size_t>(b)];
+            parent[static_cast<size_t>(next)] = -1;
+            ++next;
         }
         // Depths: a parent's index is always above its children's, so from the root down.
-        std::vector<uint32_t> depth(static_cast<size_t>(next), 0);
+        depth[static_cast<size_t>(next - 1)] = 0;
         for (int node = next - 2; node >= 0; --node)
-            if (parent[static_cast<size_t>(node)] >= 0)
-                depth[static_cast<size_t>(node)] = depth[static_cast<size_t>(parent[static_cast<size_t>(node)])] + 1;
+            depth[static_cast<size_t>(node)] =
+                parent[static_cast<size_t>(node)] >= 0 ? depth[static_cast<size_t>(parent[static_cast<size_t>(node)])] + 1 : 0;
         uint32_t longest = 0;
         for (int s = 0; s < symbols; ++s) {
-            lengths[s] = weights[s] != 0 ? static_cast<uint8_t>(depth[static_cast<size_t>(s)]) : 0;
+            lengths[s] = weights[static_cast<size_t>(s)] != 0 ? static_cast<uint8_t>(depth[static_cast<size_t>(s)]) : 0;
             longest = std::max<uint32_t>(longest, lengths[s]);
         }
         if (longest <= limit)
             return;
         // Too deep: flatten the weights and build again (all ones make a balanced tree).
-        for (uint32_t& weight : weights)
-            if (weight != 0)
-                weight = weight / 2 + 1;
+        for (uint64_t& w : weights)
+            if (w != 0)
+                w = w / 2 + 1;
     }
 }
 
@@ -280,35 +351,38 @@ public:
             canonicalCodes(lengths + kLitLenCodes, kDistanceCodes, codes + kLitLenCodes);
             uint16_t runCodes[kLengthCodes];
             canonicalCodes(runLengths, kLengthCodes, runCodes);
-            bits.put(final ? 1 : 0, 1);
-            bits.put(2, 2);  // dynamic codes
-            bits.put(static_cast<uint32_t>(litLenCount - 257), 5);
-            bits.put(static_cast<uint32_t>(distanceCount - 1), 5);
-            bits.put(static_cast<uint32_t>(lengthCount - 4), 4);
+            // Every bit of the block fits in `coded` bits.
+            BitWriter::Bits out = bits.open(static_cast<size_t>(coded / 8 + 1));
+            out.put(final ? 1 : 0, 1);
+            out.put(2, 2);  // dynamic codes
+            out.put(static_cast<uint32_t>(litLenCount - 257), 5);
+            out.put(static_cast<uint32_t>(distanceCount - 1), 5);
+            out.put(static_cast<uint32_t>(lengthCount - 4), 4);
             for (int i = 0; i < lengthCount; ++i)
-                bits.put(runLengths[kLengthOrder[static_cast<size_t>(i)]], 3);
+                out.put(runLengths[kLengthOrder[static_cast<size_t>(i)]], 3);
             for (const Run& run : runs) {
-                bits.put(runCodes[run.symbol], runLengths[run.symbol]);
+                out.put(runCodes[run.symbol], runLengths[run.symbol]);
                 if (run.symbol >= 16)
-                    bits.put(run.extra, run.symbol == 16 ? 2 : run.symbol == 17 ? 3 : 7);
+                    out.put(run.extra, run.symbol == 16 ? 2 : run.symbol == 17 ? 3 : 7);
             }
             const uint16_t* distanceCodes = codes + kLitLenCodes;
             const uint8_t* distanceLengths = lengths + kLitLenCodes;
             for (const Symbol& symbol : symbols_) {
                 if (symbol.length == 0) {
-                    bits.put(codes[symbol.value], lengths[symbol.value]);
+                    out.put(codes[symbol.value], lengths[symbol.value]);
                     continue;
                 }
                 const size_t index = kLengthCodesOf.index[symbol.length];
-                bits.put(codes[257 + index], lengths[257 + index]);
+                out.put(codes[257 + index], lengths[257 + index]);
                 if (kLengthExtra[index] != 0)
-                    bits.put(symbol.length - kLengthBase[index], kLengthExtra[index]);
+                    out.put(symbol.length - kLengthBase[index], kLengthExtra[index]);
                 const DistanceCode distance = distanceCode(symbol.value);
-                bits.put(distanceCodes[distance.code], distanceLengths[distance.code]);
+                out.put(distanceCodes[distance.code], distanceLengths[distance.code]);
                 if (distance.extraBits != 0)
-                    bits.put(distance.extra, distance.extraBits);
+                    out.put(distance.extra, distance.extraBits);
             }
-            bits.put(codes[256], lengths[256]);
+            out.put(codes[256], lengths[256]);
+            bits.close(out);
         }
         symbols_.clear();
         litLen_.fill(0);
@@ -340,8 +414,9 @@ private:
     std::array<uint32_t, kDistanceCodes> distances_{};
 };
 
-// How many bytes from `at` repeat those `distance` back, up to `limit`.
-size_t matchLength(const uint8_t* at, size_t distance, size_t limit)
+// How many bytes from `at` repeat those `distance` back, up to `limit`. Asked twice for every
+// byte of a picture, and worth a call's cost only when kept inline.
+[[gnu::always_inline]] inline size_t matchLength(const uint8_t* at, size_t distance, size_t limit)
 {
     const uint8_t* from = at - distance;
     size_t length = 0;
@@ -384,7 +459,6 @@ void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> b
     constexpr size_t kLeftShortest = 3;
     constexpr size_t kAboveShortest = 4;
 
-    out.reserve(out.size() + bytes.size() / 8 + 64);
     BitWriter bits(out);
     Block block;
     const size_t size = bytes.size();
@@ -432,6 +506,7 @@ void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> b
     } else {
         bits.align();
     }
+    bits.finish();
 }
 
 std::vector<uint8_t> zlibDrawing(std::span<const uint8_t> bytes, DrawingLayout layout)
@@ -439,8 +514,8 @@ std::vector<uint8_t> zlibDrawing(std::span<const uint8_t> bytes, DrawingLayout l
     // Deflate with a 32 KB window, and the fastest level's class for a reader's interest.
     std::vector<uint8_t> out = {0x78, 0x01};
     deflateDrawing({}, bytes, layout, true, out);
-    const auto adler = static_cast<uint32_t>(
-        adler32_z(adler32(0, nullptr, 0), bytes.data(), bytes.size()));
+    // libdeflate's Adler-32 is zlib's, several times as fast.
+    const uint32_t adler = libdeflate_adler32(1, bytes.data(), bytes.size());
     out.insert(out.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
                            static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
     return out;

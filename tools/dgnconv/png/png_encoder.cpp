@@ -1,8 +1,9 @@
 #include "tools/dgnconv/png/png_encoder.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -133,6 +134,14 @@ namespace {
 
 uint32_t colourAt(const uint8_t* bgr) { return uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; }
 
+// A word read from memory as its bytes stand there, first lowest.
+uint32_t littleEndian(uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap32(word);
+    return word;
+}
+
 }  // namespace
 
 std::optional<Failure> PngEncoder::writeRow(const uint8_t* pixels)
@@ -206,16 +215,31 @@ bool PngEncoder::appendIndices(const uint8_t* bgr)
     const size_t at = indices_.size();
     indices_.resize(at + static_cast<size_t>(width_));
     uint8_t* index = indices_.data() + at;
+    // A pixel like the one on its left (most of a drawing's) takes its index; only a change
+    // asks the palette.
     uint32_t left = colourAt(bgr);
+    uint8_t leftIndex = 0;
     uint32_t changes = 0;
-    for (int32_t x = 0; x < width_; ++x, bgr += 3) {
-        const uint32_t pixel = colourAt(bgr);
-        changes += pixel != left;
-        left = pixel;
-        if (!palette_->indexOf(pixel, index[x])) {
-            indices_.resize(at - 1);  // the row goes as red, green, blue
-            return false;
+    bool held = palette_->indexOf(left, leftIndex);
+    for (int32_t x = 0; held && x < width_; ++x, bgr += 3) {
+        // Four bytes read at once but at the row's last pixel: blue, green, red and the next.
+        uint32_t pixel;
+        if (x + 1 < width_) {
+            std::memcpy(&pixel, bgr, 4);
+            pixel = littleEndian(pixel) & 0xFFFFFF;
+        } else {
+            pixel = colourAt(bgr);
         }
+        if (pixel != left) {
+            ++changes;
+            left = pixel;
+            held = palette_->indexOf(pixel, leftIndex);
+        }
+        index[x] = leftIndex;
+    }
+    if (!held) {
+        indices_.resize(at - 1);  // the row goes as red, green, blue
+        return false;
     }
     changes_ += changes;
     return true;
@@ -252,11 +276,12 @@ std::optional<Failure> PngEncoder::writeChunk(const char* type, std::span<const 
     uint8_t head[8];
     bigEndian(static_cast<uint32_t>(data.size()), head);
     std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, head + 4, 4);
-    if (!data.empty())  // crc32 of a null buffer starts afresh
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    // libdeflate's CRC-32 is zlib's (and PNG's), a few times as fast.
+    uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (!data.empty())
+        crc = libdeflate_crc32(crc, data.data(), data.size());
     uint8_t tail[4];
-    bigEndian(static_cast<uint32_t>(crc), tail);
+    bigEndian(crc, tail);
     if (out_->write(head, sizeof head) || out_->write(data.data(), data.size()) ||
         out_->write(tail, sizeof tail))
         return fail(*out_->failure());

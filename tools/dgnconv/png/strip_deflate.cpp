@@ -2,6 +2,7 @@
 
 #include "tools/dgnconv/png/whole_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ StripDeflate::Piece StripDeflate::compress(std::vector<uint8_t> strip,
     // ever does) goes through zlib as well, and the smaller is kept.
     Piece piece;
     piece.size = strip.size();
-    piece.adler = static_cast<uint32_t>(adler32_z(1, strip.data(), strip.size()));
+    piece.adler = libdeflate_adler32(1, strip.data(), strip.size());
     deflateDrawing(dictionary, strip, layout, false, piece.bytes);
     if (likeDrawing(piece.bytes.size(), strip.size()))
         return piece;
@@ -64,7 +65,7 @@ StripDeflate::Piece StripDeflate::compressZlib(std::span<const uint8_t> strip,
 {
     Piece piece;
     piece.size = strip.size();
-    piece.adler = static_cast<uint32_t>(adler32_z(1, strip.data(), strip.size()));
+    piece.adler = libdeflate_adler32(1, strip.data(), strip.size());
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         piece.error = "zlib cannot start";
