@@ -1,6 +1,7 @@
 // `dgnconv render` onto a disk that cannot take the whole picture: every format (and the PNG
 // with transparency, which is painted twice), one file and a batch. The failure says why, in the system's words, exits 1 and leaves no file, not even a
-// temporary one; in a batch the pictures that fit are still written.
+// temporary one; in a batch the pictures that fit are still written. A catalogue whose site
+// the disk cannot take says which file, and no summary calls the site made.
 #include <gtest/gtest.h>
 
 #include "tests/tools/designs.h"
@@ -83,6 +84,22 @@ TEST(DgnconvFullDisk, StandardOutputThatCannotTakeThePictureFails)
         EXPECT_EQ(run.err, plan.string() + ": cannot write -: File too large (-300)\n");
         EXPECT_EQ(run.out.size(), kFileBytes);
     }
+}
+
+// The site's own files (the viewer's script is the largest) come after the designs: the
+// first that does not fit ends the run with its cause.
+TEST(DgnconvFullDisk, ACatalogueTheDiskCannotTakeNamesTheFileAndClaimsNoSite)
+{
+    TempFolder folder;
+    const auto plan = folder.write("plan.dgn", dgnbuild::sitePlan());
+    const auto site = folder / "site";
+    const ProgramRun run = dgnconvWithFilesUpTo(64 * 1024, {"catalogue", plan, "-o", site});
+    EXPECT_EQ(run.status, 1);
+    const std::string told = "dgnconv: cannot write " + (site / "assets").string() + "/";
+    ASSERT_NE(run.err.find(told), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with(": File too large\n")) << run.err;
+    EXPECT_EQ(run.err.find("The catalogue:"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(site / "catalogue.js"));
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
 // True when turning the object changes neither its points nor the angle its bounds follow:
 // every point turns into the very same bits, and the rotation's angle about z stays.
 bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
-                                const VectorPoint& centre, double c, double s) const
+                                const VectorPoint& centre, double c, double s)
 {
     const auto same = [](double a, double b) {
         return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
@@ -367,8 +367,10 @@ bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
     const double angle = r.rotation != nullptr ? r.rotation->angles[2] : 0.0;
     if (!same(angle, rotation.angles[2]))
         return false;
-    for (uint32_t i = 0; i < r.pointCount; ++i) {
-        const VectorPoint point = decodePoint(r.form, r.points, i);
+    // Decoded whole first: a point kept as steps is the sum of those before it.
+    turning_.resize(r.pointCount);
+    decodePoints(r.form, r.points, r.pointCount, turning_.data());
+    for (const VectorPoint& point : turning_) {
         const double dx = point.x - centre.x;
         const double dy = point.y - centre.y;
         if (!same(centre.x + dx * c - dy * s, point.x) ||

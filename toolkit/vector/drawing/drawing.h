@@ -214,7 +214,7 @@ private:
 
     Object object(const Record& record) const;
     bool turnLeavesInPlace(const Record& record, const VectorRotation& rotation,
-                           const VectorPoint& centre, double cosine, double sine) const;
+                           const VectorPoint& centre, double cosine, double sine);
     Bounds boundsAt(uint32_t index, std::vector<VectorPoint>& scratch) const;
     void extend(const Bounds& bounds);
     void recomputeExtents() const;
@@ -229,7 +229,7 @@ private:
     std::array<uint32_t, 16> kindCounts_{};
     std::optional<uint32_t> activeLayer_;
     ViewState view_;
-    std::vector<VectorPoint> turning_;  // turnObject's points, kept for the next one
+    std::vector<VectorPoint> turning_;  // turnObject's points, its room kept for the next one
 
     // The union of every object's bounds, and of every one but the last: turning the object
     // just added (as a conversion turns each text) needs no pass. Turning another one marks

@@ -113,8 +113,12 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
                  const FileBatchSteps& steps)
 {
     std::optional<RunReport> report;
-    if (options.report)
+    if (options.report) {
         report.emplace(*options.report);
+        // Named on the command line, found before any file is converted.
+        if (report->failure())
+            throw UsageError(report->failure()->cause);
+    }
     std::vector<const FileJob*> toDo;
     BatchTally tally;
     tally.files = jobs.size();
@@ -173,21 +177,19 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     // ends without a word; a batch stopped by a person or the system says where it stood.
     const bool readerGone = result.signal == SIGPIPE;
     if (!options.quiet && !readerGone) {
-        if (steps.summary && result.signal == 0)
-            std::fprintf(stderr, "%s\n", steps.summary(tally, console.elapsedSeconds()).c_str());
-        else if (jobs.size() > 1 || result.signal != 0)
+        if (steps.summary && result.signal == 0) {
+            if (const std::string summary = steps.summary(tally, console.elapsedSeconds()); !summary.empty())
+                std::fprintf(stderr, "%s\n", summary.c_str());
+        } else if (jobs.size() > 1 || result.signal != 0)
             std::fprintf(stderr, "%s\n", batchSummary(tally, done, console.elapsedSeconds()).c_str());
     }
     bool reported = true;
-    if (const std::string error = console.outputError(); !error.empty()) {
-        std::fprintf(stderr, "dgnconv: standard output: cannot be written: %s\n", error.c_str());
-        reported = false;
-    }
-    if (report && !report->close()) {
-        std::fprintf(stderr, "dgnconv: --report %s: cannot be written: %s\n",
-                     report->path().c_str(), report->error().c_str());
-        reported = false;
-    }
+    for (const std::optional<Failure>& failure :
+         {console.outputFailure(), report ? report->close() : std::nullopt})
+        if (failure) {
+            std::fprintf(stderr, "dgnconv: %s\n", failure->cause.c_str());
+            reported = false;
+        }
     if (result.signal != 0)
         endBySignal(result.signal);
     // A damaged design gave only what came before the damage: the batch is not all converted.

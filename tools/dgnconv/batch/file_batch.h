@@ -59,7 +59,7 @@ struct FileBatchSteps {
     // own work failed (the exit status is then 1).
     std::function<bool(const BatchResult& result)> finish;
     // The summary of a batch that ran to its end, in place of the count of files, told unless
-    // quiet however many files there were. A stopped batch tells the count of files.
+    // quiet however many files there were ("": none). A stopped batch tells the count of files.
     std::function<std::string(const BatchTally& tally, double seconds)> summary;
 };
 

@@ -149,8 +149,9 @@ void Console::write(const std::string& out, const std::string& err)
     clearBar();
     if (!out.empty()) {
         const bool whole = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-        if ((!whole || std::fflush(stdout) != 0) && errno != EPIPE && outputError_.empty())
-            outputError_ = std::strerror(errno);
+        if ((!whole || std::fflush(stdout) != 0) && errno != EPIPE && !outputFailure_)
+            outputFailure_ = Failure{kErrWriteOutput, std::string("standard output: cannot be written: ") +
+                                                          std::strerror(errno)};
     }
     if (!err.empty()) {
         std::fwrite(err.data(), 1, err.size(), errors_);
@@ -159,10 +160,10 @@ void Console::write(const std::string& out, const std::string& err)
     drawBar();
 }
 
-std::string Console::outputError()
+std::optional<Failure> Console::outputFailure()
 {
     std::lock_guard lock(mutex_);
-    return outputError_;
+    return outputFailure_;
 }
 
 void Console::close()

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "tools/dgnconv/base/failure.h"
 
 namespace dgnconv {
 
@@ -46,9 +49,9 @@ public:
     void tick();
     // Writes `out` to standard output and `err` to standard error, either may be empty.
     void write(const std::string& out, const std::string& err);
-    // Why standard output could not be written (a full disk; not a reader that went away),
-    // "" while it could.
-    std::string outputError();
+    // Why standard output could not be written (a full disk; not a reader that went away):
+    // "standard output: cannot be written: reason"; nothing while it could.
+    std::optional<Failure> outputFailure();
     // Clears the bar for good; the destructor does it too.
     void close();
     // Seconds since the console was made.
@@ -62,7 +65,7 @@ private:
     bool showBar_;
     std::FILE* errors_;
     bool barDrawn_ = false;
-    std::string outputError_;
+    std::optional<Failure> outputFailure_;
     ProgressState state_;
     struct Running {
         std::string name;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/dgnconv/files/output_plan.h"
 
 namespace dgnconv {
 
@@ -45,7 +44,7 @@ RunReport::RunReport(const std::filesystem::path& path) : path_(path)
 {
     file_ = std::fopen(path.c_str(), "w");
     if (file_ == nullptr)
-        throw UsageError("--report " + path.string() + ": cannot be written: " + std::strerror(errno));
+        fail(errno);
 }
 
 RunReport::~RunReport()
@@ -53,26 +52,29 @@ RunReport::~RunReport()
     close();
 }
 
-bool RunReport::write(const FileRecord& record)
+void RunReport::fail(int error)
 {
-    if (file_ == nullptr || !error_.empty())
-        return false;
-    const std::string line = jsonLine(recordJson(record));
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
-        error_ = std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (!failure_)
+        failure_ = Failure{kErrWriteOutput,
+                           "--report " + path_.string() + ": cannot be written: " + std::strerror(error)};
 }
 
-bool RunReport::close()
+std::optional<Failure> RunReport::write(const FileRecord& record)
 {
-    if (file_ == nullptr)
-        return error_.empty();
-    if (std::fclose(file_) != 0 && error_.empty())
-        error_ = std::strerror(errno);
+    if (file_ == nullptr || failure_)
+        return failure_;
+    const std::string line = jsonLine(recordJson(record));
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+        fail(errno);
+    return failure_;
+}
+
+std::optional<Failure> RunReport::close()
+{
+    if (file_ != nullptr && std::fclose(file_) != 0)
+        fail(errno);
     file_ = nullptr;
-    return error_.empty();
+    return failure_;
 }
 
 }  // namespace dgnconv

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/design/report.h"
 
 namespace dgnconv {
@@ -42,24 +43,26 @@ Json recordJson(const FileRecord& record);
 
 class RunReport {
 public:
-    // Creates (or empties) the file; throws UsageError when it cannot be created.
+    // Creates (or empties) the file; failure() tells why it cannot be, and nothing else may
+    // be called then. Every failure reads "--report PATH: cannot be written: reason".
     explicit RunReport(const std::filesystem::path& path);
     ~RunReport();
     RunReport(const RunReport&) = delete;
     RunReport& operator=(const RunReport&) = delete;
 
-    // Writes the record's line; false, with error() set, when the report cannot be written
-    // (nothing more is written then).
-    bool write(const FileRecord& record);
-    // Closes the file; false, with error() set, when it could not be written whole.
-    bool close();
-    const std::string& error() const { return error_; }
+    // Writes the record's line; nothing, or the failure (nothing more is written then).
+    std::optional<Failure> write(const FileRecord& record);
+    // Closes the file; nothing, or the failure when it could not be written whole.
+    std::optional<Failure> close();
+    const std::optional<Failure>& failure() const { return failure_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    void fail(int error);
+
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
-    std::string error_;
+    std::optional<Failure> failure_;
 };
 
 }  // namespace dgnconv

@@ -1,9 +1,7 @@
 #include "tools/dgnconv/catalogue/design_folder.h"
 
 #include <cmath>
-#include <memory>
-#include <stdexcept>
-#include <system_error>
+#include <utility>
 
 #include "interface/results.h"
 #include "tools/dgnconv/catalogue/script_data.h"
@@ -12,10 +10,9 @@
 #include "tools/dgnconv/catalogue/survey.h"
 #include "tools/dgnconv/catalogue/tile_painter.h"
 #include "tools/dgnconv/design/conversion.h"
-#include "tools/dgnconv/design/design_header.h"
 #include "tools/dgnconv/design/drawing_reader.h"
-#include "tools/dgnconv/design/input_file.h"
 #include "tools/dgnconv/design/master_units.h"
+#include "tools/dgnconv/design/opened_design.h"
 
 namespace dgnconv::catalogue {
 
@@ -60,34 +57,34 @@ std::optional<Failure> makeDesignFolder(const dgnhost::Module& module, const Des
                                         const fs::path& folder, const DesignSettings& settings,
                                         const TemporaryHook& announce, Json& card)
 {
-    const InputFile input(entry.path);
-    if (input.failure())
-        return input.failure();
-    const auto conversion = std::make_unique<FileConversion>(module, input, announce);
-    if (conversion->failure())
-        return conversion->failure();
-    if (auto failure = conversion->examine({}, true))
+    // Positions and lengths on the page are in master units, as info and dump give them.
+    OpenedDesign design(module, entry.path, Units::master, announce);
+    if (design.failure())
+        return design.failure();
+    FileConversion& conversion = design.conversion();
+    if (auto failure = conversion.examine({}, true))
         return failure;
 
     KindCounts counts{};
     Extents extents;
     DrawingSurvey survey;
-    if (auto failure = summarise(conversion->drawing(), counts, extents))
+    if (auto failure = summarise(conversion.drawing(), counts, extents))
         return failure;
-    if (auto failure = kernelFailure(surveyDrawing(conversion->drawing(), survey)))
+    if (auto failure = surveyDrawing(conversion.drawing(), survey))
         return failure;
-    const std::optional<DesignHeader> header = readDesignHeader(input.held().fd);
+    const std::optional<DesignHeader>& header = design.header();
 
-    fs::create_directory(folder);
+    if (auto failure = siteStep([&] { fs::create_directory(folder); }))
+        return failure;
     card = cardOf(entry);
     card["ok"] = true;
     // A damaged design shows what came before the damage, and says so.
-    card["partial"] = conversion->damage() ? Json(damageText(*conversion->damage())) : Json(nullptr);
+    card["partial"] = conversion.damage() ? Json(damageText(*conversion.damage())) : Json(nullptr);
     Json leftOut = Json::array();
-    for (const Warning& warning : conversion->warnings())
+    for (const Warning& warning : conversion.warnings())
         leftOut.push_back(warningText(warning));
     card["leftOut"] = leftOut;
-    const CoordinateFrame frame = CoordinateFrame::of(header, Units::master);
+    const CoordinateFrame& frame = design.frame();
     if (header) {
         card["design"] = formatName(*header);
         card["dimensions"] = header->threeD ? 3 : 2;
@@ -111,7 +108,7 @@ std::optional<Failure> makeDesignFolder(const dgnhost::Module& module, const Des
     card["objects"] = objects;
     card["objectCount"] = total;
     std::optional<LevelCounts> levels;
-    if (auto failure = levelsOf(conversion->drawing(), levels))
+    if (auto failure = levelsOf(conversion.drawing(), levels))
         return failure;
     Json designLevels = Json::array();
     for (const LevelCount& level : levels.value_or(LevelCounts{}))
@@ -135,7 +132,7 @@ std::optional<Failure> makeDesignFolder(const dgnhost::Module& module, const Des
         picture.storedColours = settings.storedColours;
         picture.pngLevel = settings.pngLevel;
         PaintedTiles painted;
-        if (auto failure = paintTiles(*conversion, plan, folder, picture, painted))
+        if (auto failure = paintTiles(conversion, plan, folder, picture, painted))
             return failure;
         const Extents shown = frame.extents(extents);
         card["extents"] = Json::array({Json::array({shown.minX, shown.minY}),
@@ -160,10 +157,13 @@ std::optional<Failure> makeDesignFolder(const dgnhost::Module& module, const Des
     Json searchable = Json::array();
     for (const PlacedText& text : survey.texts)
         searchable.push_back(text.text);
-    writeWhole(folder / "data.js", scriptAssigning("DGN_DESIGN", page), announce);
-    writeWhole(folder / "texts.json", safeJson(searchable), announce);
-    writeWhole(folder / "card.json", safeJson(card), announce);
-    writeWhole(folder / "index.html", siteAsset("design.html"), announce);
+    for (const auto& [name, bytes] :
+         {std::pair<const char*, std::string>{"data.js", scriptAssigning("DGN_DESIGN", page)},
+          {"texts.json", safeJson(searchable)},
+          {"card.json", safeJson(card)},
+          {"index.html", std::string(siteAsset("design.html"))}})
+        if (auto failure = writeWhole(folder / name, bytes, announce))
+            return failure;
     return std::nullopt;
 }
 

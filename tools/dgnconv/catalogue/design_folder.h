@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "toolkit/host/module.h"
 #include "tools/dgnconv/catalogue/pyramid.h"

@@ -3,34 +3,31 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 
+#include "tools/dgnconv/files/checked_write.h"
 #include "tools/dgnconv/files/temporary_output.h"
 
 namespace dgnconv::catalogue {
 
-void writeWhole(const std::filesystem::path& path, std::string_view bytes,
-                const TemporaryHook& announce)
+std::optional<Failure> writeWhole(const std::filesystem::path& path, std::string_view bytes,
+                                  const TemporaryHook& announce)
 {
     TemporaryOutput output(path, announce);
-    std::optional<Failure> failure = output.failure();
-    if (!failure && std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size())
-        failure = writeFailure(path, "the write failed");
-    if (!failure)
-        failure = output.commit();
-    if (failure)
-        throw std::runtime_error(failure->cause);
+    if (output.failure())
+        return output.failure();
+    if (auto failure = CheckedWrite(output.stream(), path).write(bytes.data(), bytes.size()))
+        return failure;
+    return output.commit();
 }
 
-bool writeIfChanged(const std::filesystem::path& path, std::string_view bytes,
-                    const TemporaryHook& announce)
+std::optional<Failure> writeIfChanged(const std::filesystem::path& path, std::string_view bytes,
+                                      const TemporaryHook& announce)
 {
     std::string held;
     if (readWhole(path, held) && held == bytes)
-        return false;
-    writeWhole(path, bytes, announce);
-    return true;
+        return std::nullopt;
+    return writeWhole(path, bytes, announce);
 }
 
 bool readWhole(const std::filesystem::path& path, std::string& bytes)

@@ -18,7 +18,7 @@ double scaleShowing(std::vector<double>& sizes, double pixels)
     return pixels / *tenth;
 }
 
-int32_t surveyDrawing(const VectorHandle* drawing, DrawingSurvey& survey)
+std::optional<Failure> surveyDrawing(const VectorHandle* drawing, DrawingSurvey& survey)
 {
     survey = {};
     VkxDrawingInfo about{};
@@ -46,7 +46,7 @@ int32_t surveyDrawing(const VectorHandle* drawing, DrawingSurvey& survey)
     }
     survey.detailScale = std::max(scaleShowing(textHeights, kReadableTextPixels),
                                   scaleShowing(objectSizes, kVisibleObjectPixels));
-    return code;
+    return kernelFailure(code);
 }
 
 }  // namespace dgnconv::catalogue

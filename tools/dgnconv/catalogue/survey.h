@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kernels/vector_kernel.h"
+#include "tools/dgnconv/base/failure.h"
 
 namespace dgnconv::catalogue {
 
@@ -28,9 +30,9 @@ struct DrawingSurvey {
 inline constexpr double kReadableTextPixels = 16;
 inline constexpr double kVisibleObjectPixels = 8;
 
-// The survey of a drawing, read through the kernel's host extensions. Returns VK_SUCCESS or
-// the kernel's code.
-int32_t surveyDrawing(const VectorHandle* drawing, DrawingSurvey& survey);
+// The survey of a drawing, read through the kernel's host extensions: nothing, or the
+// kernel's failure.
+std::optional<Failure> surveyDrawing(const VectorHandle* drawing, DrawingSurvey& survey);
 
 // The scale at which nine in ten of `sizes` (design units, those above 0) are at least
 // `pixels`; 0 when none is above 0. The sizes are reordered.

@@ -49,16 +49,19 @@ public:
 
     std::optional<Failure> paintAll(PaintedTiles& painted)
     {
-        fs::create_directories(folder_ / "tiles");
+        if (auto failure = siteStep([&] { fs::create_directories(folder_ / "tiles"); }))
+            return failure;
         // What the page shows for an empty tile: one, in small.
         std::string* blank = nullptr;
         if (auto failure = emptyTile({2, 2}, blank))
             return failure;
-        writeWhole(folder_ / "tiles" / "blank.png", *blank, conversion_.temporaryHook());
+        if (auto failure = writeWhole(folder_ / "tiles" / "blank.png", *blank, conversion_.temporaryHook()))
+            return failure;
 
         painted = {};
         for (int32_t level = 0; level < plan_.levels; ++level) {
-            fs::create_directories(folder_ / "tiles" / std::to_string(level));
+            if (auto failure = siteStep([&] { fs::create_directories(folder_ / "tiles" / std::to_string(level)); }))
+                return failure;
             std::vector<int64_t>& runs = painted.blankRuns.emplace_back();
             int64_t index = 0;
             for (int32_t row = 0; row < rows(plan_, level); ++row)
@@ -71,7 +74,8 @@ public:
                         ++painted.kept;
                         continue;
                     }
-                    fs::remove(file);
+                    if (auto failure = siteStep([&] { fs::remove(file); }))
+                        return failure;
                     ++painted.blank;
                     if (!runs.empty() && runs[runs.size() - 2] + runs.back() == index)
                         ++runs.back();

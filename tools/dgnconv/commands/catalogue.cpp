@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <system_error>
 
 #include "interface/results.h"
@@ -55,16 +54,19 @@ constexpr const char* kMadeFromName = "made-from.json";
 
 // Holds the site for this run, the lock file naming this process. The system releases the
 // lock when the process holding it ends, however it ends: a run finds a site whose lock it
-// can take free of any live run, and a second run while one is live is refused.
+// can take free of any live run, and a second run while one is live is refused (UsageError).
+// failure() tells why the lock file could not be written.
 class SiteLock {
 public:
     explicit SiteLock(const fs::path& site)
     {
         const fs::path path = site / kLockName;
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            throw std::runtime_error("cannot write into " + site.string() + ": " +
-                                     std::strerror(errno));
+        if (fd_ < 0) {
+            failure_ = Failure{kErrWriteOutput, "cannot write into " + site.string() + ": " +
+                                                    std::strerror(errno)};
+            return;
+        }
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             const std::string holder = holderOf(fd_);
             throw UsageError(site.string() + " is being made by another dgnconv catalogue" +
@@ -74,12 +76,18 @@ public:
         previous_ = holderOf(fd_);
         const std::string pid = std::to_string(::getpid()) + "\n";
         if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0)
-            throw std::runtime_error("cannot write into " + site.string() + ": " +
-                                     std::strerror(errno));
+            failure_ = Failure{kErrWriteOutput, "cannot write into " + site.string() + ": " +
+                                                    std::strerror(errno)};
     }
-    ~SiteLock() { ::close(fd_); }
+    ~SiteLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
     SiteLock(const SiteLock&) = delete;
     SiteLock& operator=(const SiteLock&) = delete;
+
+    const std::optional<Failure>& failure() const { return failure_; }
 
     // The process that held the lock before this run, when one wrote itself there.
     const std::string& previous() const { return previous_; }
@@ -97,6 +105,7 @@ private:
 
     int fd_ = -1;
     std::string previous_;
+    std::optional<Failure> failure_;
 };
 
 // Whether the folder holds only what a catalogue run writes, its lock among them: a site that
@@ -116,8 +125,9 @@ bool halfMadeSite(const fs::path& site)
 }
 
 // A folder of the site that the run writes into: made when missing, refused when it is a
-// symbolic link or not a folder, so that nothing is written outside the site.
-void prepareFolder(const fs::path& folder)
+// symbolic link or not a folder (UsageError), so that nothing is written outside the site.
+// Nothing, or the failure to make it.
+std::optional<Failure> prepareFolder(const fs::path& folder)
 {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(folder, error);
@@ -127,13 +137,15 @@ void prepareFolder(const fs::path& folder)
     if (fs::exists(status) && !fs::is_directory(status))
         throw UsageError(folder.string() + " is not a folder");
     if (!fs::exists(status) && !fs::create_directories(folder, error) && error)
-        throw std::runtime_error("cannot make the folder " + folder.string() + ": " +
-                                 error.message());
+        return Failure{kErrWriteOutput, "cannot make the folder " + folder.string() + ": " +
+                                            error.message()};
+    return std::nullopt;
 }
 
 // The site's folder made ready: new, empty, a catalogue made before, or one that a run left
-// half made; the site's lock is held before anything of it is changed.
-std::unique_ptr<SiteLock> prepareSite(const fs::path& site, bool quiet)
+// half made; the site's lock (into `lock`) is held before anything of it is changed. Nothing,
+// or the failure; a site that is no catalogue's, or another run's, is a UsageError.
+std::optional<Failure> prepareSite(const fs::path& site, bool quiet, std::unique_ptr<SiteLock>& lock)
 {
     std::error_code error;
     if (fs::exists(site, error) && fs::is_directory(site, error) &&
@@ -141,15 +153,19 @@ std::unique_ptr<SiteLock> prepareSite(const fs::path& site, bool quiet)
         throw UsageError(site.string() + " holds files and no catalogue; give a new or empty "
                                          "folder, or a catalogue's folder");
     const bool halfMade = halfMadeSite(site);
-    prepareFolder(site);
-    auto lock = std::make_unique<SiteLock>(site);
+    if (auto failure = prepareFolder(site))
+        return failure;
+    lock = std::make_unique<SiteLock>(site);
+    if (lock->failure())
+        return lock->failure();
     if (halfMade && !fs::exists(site / kStateName, error) && !quiet)
         std::fprintf(stderr, "%s: a catalogue run that ended before it finished%s left the site "
                              "half made: this run takes it over and keeps what it made\n",
                      site.c_str(), lock->previous().empty() ? "" : (" (process " + lock->previous() + ")").c_str());
     for (const char* part : {"assets", "assets/openseadragon", "designs", ".work"})
-        prepareFolder(site / part);
-    return lock;
+        if (auto failure = prepareFolder(site / part))
+            return failure;
+    return std::nullopt;
 }
 
 // A design's folder that a run made, of this file as it is now and these settings, kept
@@ -185,15 +201,21 @@ FileOutcome failedOutcome(const DesignEntry& entry, const Failure& failure)
 }
 
 // Moves the finished folder `made` to `target`, the folder it replaces (if any) going first.
-void putInPlace(const fs::path& made, const fs::path& target, const fs::path& work)
+// Nothing, or the failure.
+std::optional<Failure> putInPlace(const fs::path& made, const fs::path& target, const fs::path& work)
 {
     std::error_code error;
     const fs::path old = work / (target.filename().string() + ".old");
     fs::remove_all(old, error);
-    if (fs::exists(fs::symlink_status(target, error)))
-        fs::rename(target, old);
-    fs::rename(made, target);
+    try {
+        if (fs::exists(fs::symlink_status(target, error)))
+            fs::rename(target, old);
+        fs::rename(made, target);
+    } catch (const fs::filesystem_error& problem) {
+        return Failure{kErrWriteOutput, "cannot write " + target.string() + ": " + problem.code().message()};
+    }
     fs::remove_all(old, error);
+    return std::nullopt;
 }
 
 std::string levelsText(const Json& card)
@@ -206,11 +228,14 @@ std::string levelsText(const Json& card)
 }
 
 // The shipped files: pages, style, scripts and the viewer, each left alone when unchanged.
-void writeAssets(const fs::path& site)
+// Nothing, or the failure.
+std::optional<Failure> writeAssets(const fs::path& site)
 {
     for (const SiteAsset& asset : siteAssets())
         if (asset.path != "design.html")
-            writeIfChanged(site / asset.path, asset.bytes, {});
+            if (auto failure = writeIfChanged(site / asset.path, asset.bytes, {}))
+                return failure;
+    return std::nullopt;
 }
 
 // The designs of the site, from those given: this run's share of them, sorted by path.
@@ -229,7 +254,11 @@ std::vector<fs::path> designsOfSite(const CatalogueOptions& command, const fs::p
 int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
 {
     const fs::path& site = command.site;
-    const std::unique_ptr<SiteLock> lock = prepareSite(site, command.batch.quiet);
+    std::unique_ptr<SiteLock> lock;
+    if (const auto failure = prepareSite(site, command.batch.quiet, lock)) {
+        std::fprintf(stderr, "dgnconv: %s\n", failure->cause.c_str());
+        return kExitFailed;
+    }
     const fs::path designsFolder = site / "designs";
     const fs::path work = site / ".work";
 
@@ -290,25 +319,21 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         const fs::path folder = work / entry.id;
         std::error_code ignored;
         fs::remove_all(folder, ignored);
-        try {
-            Json card;
-            if (const auto failure = makeDesignFolder(module, entry, folder, settings, announceTemporary, card))
-                return failedOutcome(entry, *failure);
-            std::string told;
-            if (card["partial"].is_string())
-                told += entry.path.string() + ": partial: " + card["partial"].get<std::string>() + "\n";
-            for (const Json& leftOut : card["leftOut"])
-                told += entry.path.string() + ": warning: " + leftOut.get<std::string>() + "\n";
-            FileOutcome outcome = succeeded(safeJson(card) + "\n", told);
-            outcome.partial = card["partial"].is_string();
-            if (outcome.partial) {
-                outcome.code = FLT_ERR_FILE_READ;
-                outcome.words = card["partial"].get<std::string>();
-            }
-            return outcome;
-        } catch (const std::runtime_error& problem) {
-            return failedOutcome(entry, {kErrWriteOutput, problem.what()});
+        Json card;
+        if (const auto failure = makeDesignFolder(module, entry, folder, settings, announceTemporary, card))
+            return failedOutcome(entry, *failure);
+        std::string told;
+        if (card["partial"].is_string())
+            told += entry.path.string() + ": partial: " + card["partial"].get<std::string>() + "\n";
+        for (const Json& leftOut : card["leftOut"])
+            told += entry.path.string() + ": warning: " + leftOut.get<std::string>() + "\n";
+        FileOutcome outcome = succeeded(safeJson(card) + "\n", told);
+        outcome.partial = card["partial"].is_string();
+        if (outcome.partial) {
+            outcome.code = FLT_ERR_FILE_READ;
+            outcome.words = card["partial"].get<std::string>();
         }
+        return outcome;
     };
 
     FileBatchSteps steps;
@@ -324,24 +349,22 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
         const fs::path target = designsFolder / entry.id;
         std::string said;
         if (card.value("ok", false)) {
-            try {
+            std::optional<Failure> failure =
                 writeWhole(work / entry.id / kMadeFromName,
                            safeJson(Json{{"path", entry.path.string()},
                                          {"size", stamps[i] ? stamps[i]->size : 0},
                                          {"modified", stamps[i] ? stamps[i]->modified : 0},
                                          {"settings", settingsJson}}) + "\n",
                            {});
-                putInPlace(work / entry.id, target, work);
-                if (!command.batch.quiet)
-                    said = entry.path.string() + " -> " + target.string() + "/ (" +
-                           levelsText(card) + ")\n";
-            } catch (const fs::filesystem_error& problem) {
-                const Failure failure{kErrWriteOutput, "cannot write " + target.string() + ": " +
-                                                           problem.code().message()};
-                card = failedCard(entry, failure);
-                outcome.err = failureLine(entry.path, failure) + "\n";
-                outcome.code = failure.code;
-                outcome.words = failure.cause;
+            if (!failure)
+                failure = putInPlace(work / entry.id, target, work);
+            if (failure) {
+                card = failedCard(entry, *failure);
+                outcome.err = failureLine(entry.path, *failure) + "\n";
+                outcome.code = failure->code;
+                outcome.words = failure->cause;
+            } else if (!command.batch.quiet) {
+                said = entry.path.string() + " -> " + target.string() + "/ (" + levelsText(card) + ")\n";
             }
         } else {
             fs::remove_all(target, error);
@@ -361,6 +384,16 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     std::size_t partialNow = 0;
     std::size_t shown = 0;
     std::size_t removed = 0;
+    // A file of the site that cannot be written ends the run there, told as dgnconv's own
+    // line: the site is not whole, and no summary says it is.
+    bool siteFailed = false;
+    const auto failedToWrite = [&](const std::optional<Failure>& failure) {
+        if (failure) {
+            std::fprintf(stderr, "dgnconv: %s\n", failure->cause.c_str());
+            siteFailed = true;
+        }
+        return siteFailed;
+    };
     steps.finish = [&](const BatchResult&) {
         SiteState state;
         state.settings = settingsJson;
@@ -389,7 +422,8 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
                                                                   : Json();
             if (strings.is_array() && !strings.empty())
                 texts[entries[i].id] = std::move(strings);
-            writeIfChanged(folder / "index.html", siteAsset("design.html"), {});
+            if (failedToWrite(writeIfChanged(folder / "index.html", siteAsset("design.html"), {})))
+                return false;
         }
         for (const auto& folder : fs::directory_iterator(designsFolder, error)) {
             const std::string name = folder.path().filename().string();
@@ -398,12 +432,13 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
                 ++removed;
             }
         }
-        writeAssets(site);
         // Written here, in the batch's own process: no worker's files to announce.
-        writeWhole(site / "catalogue.js",
-                   scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}), {});
-        writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts), {});
-        writeWhole(site / kStateName, stateText(state), {});
+        if (failedToWrite(writeAssets(site)) ||
+            failedToWrite(writeWhole(site / "catalogue.js",
+                                     scriptAssigning("DGN_CATALOGUE", {{"designs", catalogueCards}}), {})) ||
+            failedToWrite(writeWhole(site / "texts.js", scriptAssigning("DGN_TEXTS", texts), {})) ||
+            failedToWrite(writeWhole(site / kStateName, stateText(state), {})))
+            return false;
         fs::remove_all(work, error);
         shown = catalogueCards.size();
         for (const Json& card : catalogueCards) {
@@ -415,7 +450,9 @@ int runCatalogue(const dgnhost::Module& module, const CatalogueOptions& command)
     };
 
     // Failed: every design of the site that has no view, whether tried now or before.
-    steps.summary = [&](const BatchTally& tally, double seconds) {
+    steps.summary = [&](const BatchTally& tally, double seconds) -> std::string {
+        if (siteFailed)
+            return "";
         const std::size_t made = tally.done - tally.failed;
         return std::to_string(shown) + (shown == 1 ? " design: " : " designs: ") +
                std::to_string(made) + " made, " +
