@@ -4,9 +4,13 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toolkit/vector/cairo/band_painter.h"
@@ -97,6 +101,14 @@ void play(BandPainter& painter, const PaintList& list, const PaintOp& op)
     }
 }
 
+// A chunk of the display list, and which of its operations reach each band: those of band b
+// are entries[starts[b]] to entries[starts[b + 1]].
+struct Chunk {
+    PaintList list;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> entries;
+};
+
 // The bands over the surface's rows, and which operations of a chunk reach each.
 class Bands {
 public:
@@ -137,37 +149,42 @@ public:
     size_t size() const { return bands_.size(); }
 
     // Sorts the chunk's operations into the bands they reach, in their order.
-    void index(const PaintList& list)
+    void index(Chunk& chunk) const
     {
+        const PaintList& list = chunk.list;
+        std::vector<uint32_t>& starts = chunk.starts;
         const int count = static_cast<int>(bands_.size());
-        starts_.assign(bands_.size() + 1, 0);
+        starts.assign(bands_.size() + 1, 0);
         for (const PaintOp& op : list.ops) {
             const BandReach reach = bandsReached(op, rows_, count);
             for (int b = reach.first; b <= reach.last; ++b)
-                ++starts_[static_cast<size_t>(b) + 1];
+                ++starts[static_cast<size_t>(b) + 1];
         }
-        for (size_t b = 1; b < starts_.size(); ++b)
-            starts_[b] += starts_[b - 1];
-        entries_.resize(starts_.back());
-        std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        chunk.entries.resize(starts.back());
+        // Filled through the starts, each moved on to the next band's, then put back.
         for (uint32_t i = 0; i < list.ops.size(); ++i) {
             const BandReach reach = bandsReached(list.ops[i], rows_, count);
             for (int b = reach.first; b <= reach.last; ++b)
-                entries_[next[static_cast<size_t>(b)]++] = i;
+                chunk.entries[starts[static_cast<size_t>(b)]++] = i;
         }
+        for (size_t b = starts.size() - 1; b > 0; --b)
+            starts[b] = starts[b - 1];
+        starts[0] = 0;
     }
 
     // Plays the indexed chunk into band `b`.
-    void playInto(size_t b, const PaintList& list)
+    void playInto(size_t b, const Chunk& chunk)
     {
         Band& band = *bands_[b];
-        for (uint32_t e = starts_[b]; e < starts_[b + 1]; ++e) {
-            const PaintOp& op = list.ops[entries_[e]];
+        for (uint32_t e = chunk.starts[b]; e < chunk.starts[b + 1]; ++e) {
+            const PaintOp& op = chunk.list.ops[chunk.entries[e]];
             if (op.batch != band.batch) {
                 band.painter->strokeGathered();
                 band.batch = op.batch;
             }
-            play(*band.painter, list, op);
+            play(*band.painter, chunk.list, op);
         }
     }
 
@@ -196,8 +213,6 @@ private:
     int rows_ = 1;
     bool ok_ = true;
     std::vector<std::unique_ptr<Band>> bands_;
-    std::vector<uint32_t> starts_;
-    std::vector<uint32_t> entries_;
 };
 
 // Runs `work(b)` for every band, on `threads` threads of which the caller's is one.
@@ -209,7 +224,8 @@ void forEachBand(size_t bands, int threads, const Work& work)
         for (size_t b; (b = next.fetch_add(1)) < bands;)
             work(b);
     };
-    const size_t helpers = std::min(bands, static_cast<size_t>(std::max(1, threads))) - 1;
+    const size_t workers = std::min(bands, static_cast<size_t>(std::max(1, threads)));
+    const size_t helpers = workers > 0 ? workers - 1 : 0;
     std::vector<std::thread> pool;
     try {
         pool.reserve(helpers);
@@ -222,6 +238,135 @@ void forEachBand(size_t bands, int threads, const Work& work)
     for (std::thread& thread : pool)
         thread.join();
 }
+
+
+// Chunks recorded by the walk of the drawing (on the caller's thread) and played into the bands
+// by workers, each band taking the chunks in their order, on its own: a band is never waited
+// for by the others, so that no chunk ends with every thread waiting for the slowest band. The
+// walk goes on recording while the bands play, up to kChunksAhead chunks ahead of the band
+// furthest behind.
+class ChunkPlayer {
+public:
+    ChunkPlayer(Bands& bands, int workers) : bands_(bands), done_(bands.size(), 0), busy_(bands.size(), false)
+    {
+        try {
+            for (int i = 0; i < workers; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::exception&) {
+            // Fewer workers paint the same picture.
+        }
+    }
+    ~ChunkPlayer() { stop(); }
+
+    // Hands over the list's operations, which the bands will play; the list is emptied.
+    void push(PaintList& list)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || recorded_ - least() < kChunksAhead; });
+        rethrow(lock);
+        Chunk& chunk = ring_[recorded_ % kChunksAhead];
+        std::swap(chunk.list, list);
+        list.clear();
+        lock.unlock();
+        bands_.index(chunk);
+        lock.lock();
+        ++recorded_;
+        changed_.notify_all();
+        // Without workers, the caller plays.
+        if (workers_.empty()) {
+            lock.unlock();
+            for (size_t b = 0; b < bands_.size(); ++b)
+                bands_.playInto(b, chunk);
+            lock.lock();
+            done_.assign(done_.size(), recorded_);
+        }
+    }
+
+    // Waits until every band has played every chunk.
+    void finish()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || least() == recorded_; });
+        rethrow(lock);
+    }
+
+private:
+    static constexpr uint64_t kChunksAhead = 3;
+
+    uint64_t least() const
+    {
+        uint64_t least = recorded_;
+        for (uint64_t d : done_)
+            least = std::min(least, d);
+        return least;
+    }
+
+    void rethrow(std::unique_lock<std::mutex>&)
+    {
+        if (failed_)
+            std::rethrow_exception(std::exchange(failed_, nullptr));
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+        workers_.clear();
+    }
+
+    // Plays, band by band, the chunks a band has not played yet, the band furthest behind first.
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            size_t chosen = busy_.size();
+            for (size_t b = 0; b < busy_.size(); ++b)
+                if (!busy_[b] && done_[b] < recorded_ &&
+                    (chosen == busy_.size() || done_[b] < done_[chosen]))
+                    chosen = b;
+            if (chosen == busy_.size()) {
+                if (stopping_)
+                    return;
+                changed_.wait(lock);
+                continue;
+            }
+            busy_[chosen] = true;
+            const Chunk& chunk = ring_[done_[chosen] % kChunksAhead];
+            lock.unlock();
+            try {
+                bands_.playInto(chosen, chunk);
+            } catch (...) {
+                lock.lock();
+                if (!failed_)
+                    failed_ = std::current_exception();
+                busy_[chosen] = false;
+                done_[chosen] = UINT64_MAX / 2;  // plays no more
+                changed_.notify_all();
+                continue;
+            }
+            lock.lock();
+            busy_[chosen] = false;
+            ++done_[chosen];
+            changed_.notify_all();
+        }
+    }
+
+    Bands& bands_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Chunk ring_[kChunksAhead];
+    uint64_t recorded_ = 0;
+    std::vector<uint64_t> done_;
+    std::vector<bool> busy_;
+    bool stopping_ = false;
+    std::exception_ptr failed_;
+    std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
@@ -237,16 +382,13 @@ int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& vi
         if (!bands.ok())
             return VK_ERR_NO_MEMORY;
         PaintList list;
-        auto playChunk = [&](PaintList& chunk) {
-            bands.index(chunk);
-            forEachBand(bands.size(), threads,
-                        [&](size_t b) { bands.playInto(b, chunk); });
-            chunk.clear();
-        };
+        // With threads to spare the walk records on this thread while the others play.
+        ChunkPlayer player(bands, threads > 1 ? std::min(threads - 1, int(bands.size())) : 0);
         const PixelRect surface = {0, 0, double(cairo_image_surface_get_width(target)),
                                    double(cairo_image_surface_get_height(target))};
-        RecordingPainter recorder(list, surface, kChunkOps, playChunk);
+        RecordingPainter recorder(list, surface, kChunkOps, [&](PaintList& chunk) { player.push(chunk); });
         result = paintDrawing(recorder, handle, viewport);
+        player.finish();
         forEachBand(bands.size(), threads, [&](size_t b) { bands.finish(b); });
         tellTextsLeftOut(handle, bands.textsLeftOut());
         if (result == VK_SUCCESS)

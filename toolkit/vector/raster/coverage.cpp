@@ -1,16 +1,14 @@
 #include "toolkit/vector/raster/coverage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <utility>
 
-#include "platform/whole_numbers.h"
 
 namespace raster {
 
-using whole::ceilToInt;
-using whole::floorToInt;
 
 void CoverageStrip::reset(int width, int top, int rows)
 {
@@ -90,44 +88,60 @@ void CoverageStrip::mark(int row, int first, int last)
     uint32_t* words = &touched_[size_t(row) * size_t(wordsPerRow_)];
     for (int block = first / kBlockCells; block <= last / kBlockCells; ++block)
         words[block >> 5] |= 1u << (block & 31);
-    firstRow_ = std::min(firstRow_, row);
-    lastRow_ = std::max(lastRow_, row);
 }
 
-// An edge downwards (y0 < y1) with 0 <= x <= width.
 namespace {
 
-// An area in a cell's units, rounded.
-uint32_t fixed(double area) { return uint32_t(floorToInt(area * kCoverageOne + 0.5)); }
+// An area in a cell's units, to the nearest (an area is well within 2^31 cells): the sum of
+// 1.5 * 2^52 leaves it in the low bits of the double, without a conversion or a branch.
+inline uint32_t fixed(double area)
+{
+    const double biased = area * kCoverageOne + 0x1.8p52;
+    return uint32_t(std::bit_cast<uint64_t>(biased));
+}
+
+// floor() and ceil() of a value that is not negative (and within an int).
+inline int floorOf(double v) { return int(v); }
+inline int ceilOf(double v)
+{
+    const int whole = int(v);
+    return whole + (double(whole) < v);
+}
 
 }  // namespace
 
+// An edge downwards (y0 < y1) with 0 <= x <= width.
 void CoverageStrip::addWithin(double x0, double y0, double x1, double y1, double direction)
 {
     const double top = top_, bottom = top_ + rows_;
     if (!(y1 > top && y0 < bottom))
         return;
-    const int firstRow = floorToInt(std::max(y0, top));
-    const int endRow = ceilToInt(std::min(y1, bottom));
+    const double w = width_;
     const double dxdy = (x1 - x0) / (y1 - y0);
-    for (int r = firstRow; r < endRow; ++r) {
-        const double ya = std::max(double(r), y0), yb = std::min(double(r + 1), y1);
-        if (!(yb > ya))
-            continue;
-        const double xa = std::clamp(x0 + (ya - y0) * dxdy, 0.0, double(width_));
-        const double xb = std::clamp(x0 + (yb - y0) * dxdy, 0.0, double(width_));
+    double ya = std::max(y0, top);
+    const int firstRow = floorOf(ya);
+    const int endRow = ceilOf(std::min(y1, bottom));
+    double xa = std::clamp(x0 + (ya - y0) * dxdy, 0.0, w);
+    firstRow_ = std::min(firstRow_, firstRow - top_);
+    lastRow_ = std::max(lastRow_, endRow - 1 - top_);
+    uint32_t* cells = &cells_[size_t(firstRow - top_) * size_t(cellsPerRow_)];
+    for (int r = firstRow; r < endRow; ++r, cells += cellsPerRow_) {
+        const double yb = std::min(double(r + 1), y1);
+        const double xb = std::clamp(x0 + (yb - y0) * dxdy, 0.0, w);
         const double d = (yb - ya) * direction;
+        const double xFrom = xa;
+        ya = yb;
+        xa = xb;
         // What the edge adds to the row in all: its height in it, shared out over the cells
         // from the left, the last cell taking what the others leave.
         const uint32_t total = fixed(d);
         const int row = r - top_;
-        uint32_t* cells = &cells_[size_t(row) * size_t(cellsPerRow_)];
-        const double left = std::min(xa, xb), right = std::max(xa, xb);
-        const int first = floorToInt(left);
-        const int endCell = ceilToInt(right);
+        const double left = std::min(xFrom, xb), right = std::max(xFrom, xb);
+        const int first = floorOf(left);
+        const int endCell = ceilOf(right);
         if (endCell <= first + 1) {
             // Within one cell: its share by the mean position, the rest to the next cell.
-            const double inside = (xa + xb) / 2 - first;
+            const double inside = (xFrom + xb) / 2 - first;
             const uint32_t share = fixed(d * (1 - inside));
             cells[first] += share;
             cells[first + 1] += total - share;

@@ -493,6 +493,43 @@ void ThinStrokes::SegmentSet::clear()
     }
 }
 
+// Sorts the edges into the `count` strips of `rows` rows from row `first` that each reaches,
+// in their order: stripEdges_ from stripStarts_[k] for strip k.
+void ThinStrokes::binByStrip(int first, int rows, int count)
+{
+    auto reach = [&](const Edge& e) {
+        const double least = std::min(e.y0, e.y1), most = std::max(e.y0, e.y1);
+        const double top = (least - first) / rows, bottom = (most - first) / rows;
+        // Edges wholly above or below the strips, or not finite, reach none.
+        if (!(bottom > 0 && top < count))
+            return std::pair<int, int>(1, 0);
+        int from = top <= 0 ? 0 : floorToInt(top);
+        int to = bottom >= count ? count - 1 : ceilToInt(bottom) - 1;
+        // The division may round across a strip's edge: the strips are those whose rows the
+        // edge overlaps, as the strip itself decides (CoverageStrip::add).
+        while (from > 0 && least < double(first + from * rows))
+            --from;
+        while (to + 1 < count && most > double(first + (to + 1) * rows))
+            ++to;
+        return std::pair<int, int>(from, to);
+    };
+    stripStarts_.assign(size_t(count) + 1, 0);
+    for (const Edge& e : edges_) {
+        const auto [from, to] = reach(e);
+        for (int k = from; k <= to; ++k)
+            ++stripStarts_[size_t(k) + 1];
+    }
+    for (size_t k = 1; k < stripStarts_.size(); ++k)
+        stripStarts_[k] += stripStarts_[k - 1];
+    stripEdges_.resize(stripStarts_.back());
+    stripNext_.assign(stripStarts_.begin(), stripStarts_.end() - 1);
+    for (uint32_t i = 0; i < edges_.size(); ++i) {
+        const auto [from, to] = reach(edges_[i]);
+        for (int k = from; k <= to; ++k)
+            stripEdges_[stripNext_[size_t(k)]++] = i;
+    }
+}
+
 void ThinStrokes::flush()
 {
     segments_.clear();
@@ -505,16 +542,28 @@ void ThinStrokes::flush()
     const int end = std::isfinite(bottom) ? ceilToInt(bottom) : clip_.top;
     if (first < end && !clip_.empty()) {
         std::unique_ptr<CoverageStrip> strip = strips().take();
+        // Strips of even height, each no larger than kStripCells.
         const size_t cellsPerRow = size_t(target_.width) + 2;
-        const int stripRows = int(std::max<size_t>(1, kStripCells / cellsPerRow));
-        for (int row = first; row < end; row += stripRows) {
-            const int rows = std::min(stripRows, end - row);
-            strip->reset(target_.width, row, rows);
-            const double stripTop = row, stripBottom = row + rows;
-            for (const Edge& e : edges_)
-                if (std::max(e.y0, e.y1) > stripTop && std::min(e.y0, e.y1) < stripBottom)
-                    strip->add(e.x0, e.y0, e.x1, e.y1);
+        const int most = int(std::max<size_t>(1, kStripCells / cellsPerRow));
+        const int count = (end - first + most - 1) / most;
+        const int rows = (end - first + count - 1) / count;
+        auto cover = [&](int top, const auto& each) {
+            strip->reset(target_.width, top, std::min(rows, end - top));
+            each([&](const Edge& e) { strip->add(e.x0, e.y0, e.x1, e.y1); });
             strip->composite(target_, colour_, clip_.left, clip_.right);
+        };
+        if (count == 1) {
+            cover(first, [&](const auto& add) {
+                for (const Edge& e : edges_)
+                    add(e);
+            });
+        } else {
+            binByStrip(first, rows, count);
+            for (int k = 0; k < count; ++k)
+                cover(first + k * rows, [&](const auto& add) {
+                    for (uint32_t i = stripStarts_[size_t(k)]; i < stripStarts_[size_t(k) + 1]; ++i)
+                        add(edges_[stripEdges_[i]]);
+                });
         }
         strips().give(std::move(strip));
     }

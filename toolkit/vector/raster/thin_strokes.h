@@ -94,6 +94,7 @@ private:
     // The bevel of a corner whose other piece another stroke of the batch drew.
     void bevel(const Piece& in, const Piece& out);
     void note(double top, double bottom);
+    void binByStrip(int first, int rows, int count);
 
     PixelTarget target_;
     PixelBox limit_;
@@ -107,6 +108,7 @@ private:
     double tolerance_;
     uint32_t colour_ = 0xFF000000;
     std::vector<Edge> edges_;
+    std::vector<uint32_t> stripStarts_, stripNext_, stripEdges_;
     double top_ = 0;
     double bottom_ = 0;
     std::vector<PixelPoint> points_;
