@@ -335,4 +335,72 @@ TEST(Files, HandlesWorkFromSeveralThreads)
     EXPECT_EQ(ikClose(shared), IK_SUCCESS);
 }
 
+// A handle that one thread has used alone (and so reads without the lock) is taken over by
+// another, again and again, while the first reads on: every call stays whole. And a handle
+// closed by another thread than its reader is closed for the reader too.
+TEST(Files, AHandleOneThreadReadAloneIsSharedAndClosedFromAnother)
+{
+    const auto content = indexedContent(kBuffer);
+    const int32_t groups = static_cast<int32_t>(content.size() / 4);
+    int32_t wrongRounds = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int32_t file = ikOpenMemory(content.data(), static_cast<uint32_t>(content.size()));
+        ASSERT_GE(file, 0);
+        std::vector<std::atomic<int>> seen(static_cast<size_t>(groups));
+        std::atomic<int> readAlone{0};
+        const auto readGroups = [&] {
+            uint8_t group[4];
+            while (ikRead(file, group, 4) == 4) {
+                const int32_t index = group[0] | group[1] << 8 | group[2] << 16 | group[3] << 24;
+                if (index >= 0 && index < groups)
+                    ++seen[static_cast<size_t>(index)];
+                ++readAlone;
+            }
+        };
+        {
+            std::jthread first(readGroups);
+            while (readAlone.load() < 100 + round * 50)  // a different moment each round
+                std::this_thread::yield();
+            readGroups();
+        }
+        int32_t once = 0;
+        for (const auto& count : seen)
+            once += count.load() == 1;
+        wrongRounds += once != groups;
+        EXPECT_EQ(ikClose(file), IK_SUCCESS);
+    }
+    EXPECT_EQ(wrongRounds, 0);
+
+    const int32_t file = ikOpenMemory(content.data(), static_cast<uint32_t>(content.size()));
+    ASSERT_GE(file, 0);
+    std::atomic<int> step{0};  // 1: the reader has read; 2: closed; 3: the reader tried again
+    const auto waitFor = [&step](int value) {
+        for (int now = step.load(); now < value; now = step.load())
+            step.wait(now);
+    };
+    const auto reach = [&step](int value) {
+        step.store(value);
+        step.notify_all();
+    };
+    std::vector<uint8_t> got(16);
+    int32_t readAfterClose = 0, seekAfterClose = 0;
+    std::jthread reader([&] {
+        for (int i = 0; i < 4; ++i)
+            ikRead(file, got.data() + 4 * i, 4);
+        reach(1);
+        waitFor(2);
+        uint8_t more[4];
+        readAfterClose = ikRead(file, more, 4);
+        seekAfterClose = ikSeek(file, 0, IK_SEEK_SET);
+        reach(3);
+    });
+    waitFor(1);
+    EXPECT_EQ(ikClose(file), IK_SUCCESS);
+    reach(2);
+    waitFor(3);
+    EXPECT_EQ(got, slice(content, 0, 16));
+    EXPECT_EQ(readAfterClose, -1);
+    EXPECT_EQ(seekAfterClose, -1);
+}
+
 }  // namespace

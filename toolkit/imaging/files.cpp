@@ -1,8 +1,9 @@
 // Files: disk files behind a user-space read buffer, so that the small reads and position
 // queries of an element reader cost no system call each; and blocks of memory served through
 // the same handles. A handle is a slot of a table whose slots never move: finding one takes
-// no table-wide lock, only the slot's own, so that each call on a handle is atomic and one
-// handle may be used from several threads. How a disk file is opened and read is the system's
+// no table-wide lock, only the slot's own (handle_lock.h: no atomic exchange while one thread
+// uses the handle alone), so that each call on a handle is atomic and one handle may be used
+// from several threads. How a disk file is opened and read is the system's
 // part (file_source.h).
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 
 #include "kernels/imaging_kernel.h"
 #include "toolkit/imaging/file_source.h"
+#include "toolkit/imaging/handle_lock.h"
 #include "toolkit/imaging/memory_files.h"
 
 namespace {
@@ -180,22 +182,8 @@ private:
 
 // A handle's place in the table. Its lock covers the file it holds, so that a call on the
 // handle and the handle's closing never overlap.
-class SpinLock {
-public:
-    void lock()
-    {
-        while (busy_.exchange(true, std::memory_order_acquire))
-            while (busy_.load(std::memory_order_relaxed))
-                std::this_thread::yield();
-    }
-    void unlock() { busy_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> busy_{false};
-};
-
 struct Slot {
-    SpinLock lock;
+    imaging::HandleLock lock;
     std::unique_ptr<OpenFile> file;  // null while the slot is free
 };
 
@@ -226,11 +214,14 @@ public:
                 blocks_[place.block].store(block, std::memory_order_release);
             }
             Slot& slot = block[place.index];
-            std::lock_guard slotLock(slot.lock);
-            if (slot.file == nullptr) {
+            const bool taken = slot.lock.opening([&] {
+                if (slot.file != nullptr)
+                    return false;
                 slot.file = std::move(file);
+                return true;
+            });
+            if (taken)
                 return handle;
-            }
         }
         return -1;
     }
@@ -263,7 +254,7 @@ private:
         return {block, static_cast<uint32_t>(handle) - kFirstBlock * ((1u << block) - 1)};
     }
 
-    SpinLock opening_;  // as the slots' own: it needs no constructor to run (files open seldom)
+    imaging::SpinLock opening_;  // needs no constructor to run (files open seldom)
     std::array<std::atomic<Slot*>, kBlocks> blocks_{};
 };
 
@@ -290,8 +281,7 @@ int32_t withFile(int32_t handle, Call call)
     Slot* slot = fileTable().find(handle);
     if (slot == nullptr)
         return -1;
-    std::lock_guard lock(slot->lock);
-    return slot->file != nullptr ? call(*slot->file) : -1;
+    return slot->lock.run([&] { return slot->file != nullptr ? call(*slot->file) : -1; });
 }
 
 }  // namespace
@@ -322,8 +312,7 @@ extern "C" int32_t ikClose(int32_t file)
     if (slot == nullptr)
         return IK_ERR_BAD_HANDLE;
     std::unique_ptr<OpenFile> closing;  // closed once the slot's lock is let go
-    std::lock_guard lock(slot->lock);
-    closing = std::move(slot->file);
+    slot->lock.closing([&] { closing = std::move(slot->file); });
     return closing != nullptr ? IK_SUCCESS : IK_ERR_BAD_HANDLE;
 }
 

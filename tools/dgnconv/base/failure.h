@@ -19,13 +19,15 @@ inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it e
 // A failed conversion: the result code and the cause in words, with any detail (the system's
 // reason, the output's name) already folded in.
 //
-// dgnconv carries a failure one way: a step of a conversion that can fail returns
-// std::optional<Failure>, nothing when it went well (an object that may not be ready, as an
-// input or a conversion, says so by failure()). A result code of the module or a kernel
-// becomes a Failure where it is met (moduleFailure, kernelFailure), and what a library throws
-// is caught where it is called. Only a mistake on the command line, found before any file is
-// converted, is thrown (UsageError) for main to tell; the batch turns anything else that
-// escapes a conversion into its file's failure.
+// dgnconv carries a failure one way: a step that can fail returns std::optional<Failure>,
+// nothing when it went well; an object that may not be ready (an input, a conversion, a
+// temporary output, the PNG encoder, the report) does not throw from its constructor but
+// says so by failure(). A writer keeps its first failure, worded by writeFailure(). A result
+// code of the module or a kernel becomes a Failure where it is met (moduleFailure,
+// kernelFailure); callbacks that the module or the toolkit call answer in result codes, as
+// their interfaces ask. What a library throws is caught where it is called. Only a mistake
+// on the command line, found before any file is converted, is thrown (UsageError) for main
+// to tell; the batch turns anything else that escapes a conversion into its file's failure.
 struct Failure {
     int32_t code = 0;
     std::string cause;

@@ -46,9 +46,10 @@ FileConversion::FileConversion(const dgnhost::Module& module, const InputFile& i
                                TemporaryHook announce)
     : file_(input.readable()), input_(input), announce_(std::move(announce))
 {
-    // A folder opens on this system but is no file to read.
+    // A folder opens on this system but is no file to read; a file that dgnconv could not
+    // open is not tried again for the module.
     std::error_code error;
-    if (fs::is_directory(file_, error)) {
+    if (input_.held().fd < 0 || fs::is_directory(file_, error)) {
         failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
         return;
     }

@@ -29,8 +29,8 @@ InputFile::InputFile(std::filesystem::path name)
     : name_(std::move(name)), readable_(name_ == "-" ? "/dev/stdin" : name_)
 {
     struct stat status {};
-    // A missing file, a folder and the like are told by the conversion's own open; the
-    // reason why dgnconv could not open it either goes with it.
+    // A missing file, a folder and the like fail the conversion (FileConversion) with the
+    // reason this open met; the module is not sent to open them again.
     if (stat(readable_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
         held_ = holdFile(readable_);
         return;
