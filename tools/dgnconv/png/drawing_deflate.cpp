@@ -127,6 +127,8 @@ public:
     // Whole bytes, after align().
     void bytes(const uint8_t* data, size_t size)
     {
+        if (size == 0)  // an empty stored block's bytes may be no bytes at all (null)
+            return;
         Bits open = this->open(size);
         std::memcpy(open.at, data, size);
         open.at += size;
