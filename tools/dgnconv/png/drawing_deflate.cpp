@@ -2,6 +2,10 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -437,6 +441,17 @@ namespace {
 {
     const uint8_t* from = at - distance;
     size_t length = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the ground of a drawing repeats for the longest matches there are.
+    while (length + 16 <= limit) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length));
+        const auto unlike = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
+        if (unlike != 0)
+            return length + static_cast<size_t>(__builtin_ctz(unlike));
+        length += 16;
+    }
+#endif
     while (length + 4 <= limit) {
         uint32_t a;
         uint32_t b;
