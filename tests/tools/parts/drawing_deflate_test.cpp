@@ -113,6 +113,11 @@ TEST(DrawingDeflate, EveryPictureInflatesToItsBytes)
                                      std::to_string(layout.width) + "x" +
                                      std::to_string(layout.height);
             EXPECT_EQ(inflateAll(stream, bytes.size()), bytes) << what;
+            // The plan knows the size before a byte is written (the encoder keeps the smaller
+            // of two compressors' streams by it).
+            EXPECT_EQ(DrawingPlan({}, bytes, drawing, true).size() + DrawingPlan::kZlibFraming,
+                      stream.size())
+                << what;
             // Never much beyond stored: a stored block's 5 bytes for each block of symbols, the
             // zlib frame.
             EXPECT_LE(stream.size(), bytes.size() + 5 * (bytes.size() / 32768 + 1) + 6) << what;
@@ -144,7 +149,10 @@ TEST(DrawingDeflate, StripsJoinIntoOneStream)
                 const size_t strip = stripRows * rowBytes;
                 for (size_t at = 0; at < bytes.size(); at += strip) {
                     const size_t size = std::min(strip, bytes.size() - at);
-                    deflateDrawing({bytes.data(), at}, {bytes.data() + at, size}, drawing, false, stream);
+                    const DrawingPlan plan({bytes.data(), at}, {bytes.data() + at, size}, drawing, false);
+                    const size_t before = stream.size();
+                    plan.write(stream);
+                    EXPECT_EQ(stream.size() - before, plan.size()) << picture.name << " at " << at;
                 }
                 const auto adler = static_cast<uint32_t>(adler32_z(1, bytes.data(), bytes.size()));
                 stream.insert(stream.end(), {0x03, 0x00, uint8_t(adler >> 24), uint8_t(adler >> 16),
@@ -188,6 +196,8 @@ TEST(DrawingDeflate, EdgesOfTheFormatInflate)
         for (const DrawingLayout layout : {DrawingLayout{1, 2}, DrawingLayout{3, 301}, DrawingLayout{4, 40000}}) {
             const auto stream = zlibDrawing(bytes, layout);
             EXPECT_EQ(inflateAll(stream, bytes.size()), bytes) << name << " " << layout.pixelBytes;
+            EXPECT_EQ(DrawingPlan({}, bytes, layout, true).size() + DrawingPlan::kZlibFraming, stream.size())
+                << name << " " << layout.pixelBytes;
         }
     }
     // A small alphabet is coded in fewer bits than 8 a byte.

@@ -110,5 +110,12 @@ TEST(FailureWords, ADesignReadShortIsCutOffOrDamagedWhereItsFramingBreaks)
     for (const auto& c : cases) {
         const auto file = folder.write("design.dgn", c.bytes);
         EXPECT_EQ(explainFailure(file, FLT_ERR_FILE_READ).cause, c.cause) << c.name;
+        // The same from the handle the module reads through, which is left where it was.
+        HeldFile held = holdFile(file);
+        ASSERT_GE(held.handle, 0) << c.name;
+        ASSERT_EQ(ikSeek(held.handle, 3, IK_SEEK_SET), 3);
+        EXPECT_EQ(explainFailure(held, FLT_ERR_FILE_READ).cause, c.cause) << c.name;
+        EXPECT_EQ(ikSeek(held.handle, 0, IK_SEEK_CUR), 3) << c.name;
+        closeHeld(held);
     }
 }

@@ -14,29 +14,43 @@
 #include "format/signature.h"
 #include "interface/result_text.h"
 #include "interface/results.h"
+#include "kernels/imaging_kernel.h"
 #include "toolkit/vkx/export.h"
 
 namespace dgnconv {
 
 namespace {
 
-// Up to `size` bytes of the file from `at`, as many as it holds there.
-std::size_t readAt(int fd, void* bytes, std::size_t size, uint64_t at)
+constexpr int32_t kSeekEnd = 2;  // ikSeek from the end of the file
+
+}  // namespace
+
+std::size_t readHeld(const HeldFile& file, void* bytes, std::size_t size, uint64_t at)
 {
+    const int32_t was = file.handle < 0 ? -1 : ikSeek(file.handle, 0, IK_SEEK_CUR);
+    if (was < 0 || at > INT32_MAX || ikSeek(file.handle, static_cast<int32_t>(at), IK_SEEK_SET) < 0)
+        return 0;
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t read = pread(fd, static_cast<char*>(bytes) + got, size - got,
-                                   static_cast<off_t>(at + got));
-        if (read < 0 && errno == EINTR)
-            continue;
+        const int32_t read = ikRead(file.handle, static_cast<char*>(bytes) + got,
+                                    static_cast<uint32_t>(std::min<std::size_t>(size - got, INT32_MAX)));
         if (read <= 0)
             break;
         got += static_cast<std::size_t>(read);
     }
+    ikSeek(file.handle, was, IK_SEEK_SET);
     return got;
 }
 
-}  // namespace
+int64_t heldSize(const HeldFile& file)
+{
+    const int32_t was = file.handle < 0 ? -1 : ikSeek(file.handle, 0, IK_SEEK_CUR);
+    if (was < 0)
+        return -1;
+    const int32_t size = ikSeek(file.handle, 0, kSeekEnd);
+    ikSeek(file.handle, was, IK_SEEK_SET);
+    return size;
+}
 
 std::string describeCode(int32_t code)
 {
@@ -84,10 +98,10 @@ bool beginsAsCompoundDocument(std::span<const unsigned char> head)
            std::equal(kSignature.begin(), kSignature.end(), head.begin());
 }
 
-bool beginsAsCompoundDocument(int fd)
+bool beginsAsCompoundDocument(const HeldFile& file)
 {
     std::array<unsigned char, 8> head{};
-    return beginsAsCompoundDocument(std::span(head.data(), readAt(fd, head.data(), head.size(), 0)));
+    return beginsAsCompoundDocument(std::span(head.data(), readHeld(file, head.data(), head.size(), 0)));
 }
 
 std::optional<Failure> signatureFailure(std::span<const unsigned char> head)
@@ -101,12 +115,12 @@ std::optional<Failure> signatureFailure(std::span<const unsigned char> head)
     return Failure{FLT_ERR_INVALID_FORMAT, describeCode(FLT_ERR_INVALID_FORMAT)};
 }
 
-std::optional<std::string> framingBreak(int fd)
+std::optional<std::string> framingBreak(const HeldFile& file)
 {
-    struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0 || status.st_size < 0)
+    const int64_t held = heldSize(file);
+    if (held < 0)
         return std::nullopt;
-    const auto size = static_cast<uint64_t>(status.st_size);
+    const auto size = static_cast<uint64_t>(held);
     auto damaged = [](uint64_t at, const std::string& what) {
         return "damaged at byte " + std::to_string(at) + ": " + what;
     };
@@ -114,7 +128,7 @@ std::optional<std::string> framingBreak(int fd)
         if (at == size)
             return describeCode(FLT_ERR_FILE_READ);
         unsigned char header[4] = {};
-        if (readAt(fd, header, static_cast<std::size_t>(std::min<uint64_t>(4, size - at)), at) == 0)
+        if (readHeld(file, header, static_cast<std::size_t>(std::min<uint64_t>(4, size - at)), at) == 0)
             return std::nullopt;
         const auto firstWord = static_cast<uint16_t>(header[0] | header[1] << 8);
         if (size - at >= 2 && dgnIsEndMarker(firstWord))
@@ -136,42 +150,40 @@ std::optional<std::string> framingBreak(int fd)
 HeldFile holdFile(const std::filesystem::path& file)
 {
     HeldFile held;
-    held.fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (held.fd < 0) {
-        held.reason = std::strerror(errno);
-        return held;
-    }
     // A folder opens on this system but is no file to read.
     struct stat status {};
-    if (fstat(held.fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        closeHeld(held);
+    if (stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         held.reason = "it is a folder";
+        return held;
     }
+    errno = 0;
+    held.handle = ikOpen(file.c_str(), IK_OPEN_READ_BINARY, IK_PERMISSION_READ);
+    if (held.handle < 0)
+        held.reason = std::strerror(errno != 0 ? errno : EIO);
     return held;
 }
 
 void closeHeld(HeldFile& file)
 {
-    if (file.fd >= 0)
-        close(file.fd);
-    file.fd = -1;
+    if (file.handle >= 0)
+        ikClose(file.handle);
+    file.handle = -1;
 }
 
 Failure explainFailure(const HeldFile& file, int32_t code)
 {
     Failure failure{code, describeCode(code)};
     if (code == FLT_ERR_FILE_OPEN) {
-        if (file.fd < 0 && !file.reason.empty())
+        if (file.handle < 0 && !file.reason.empty())
             failure.cause += ": " + file.reason;
-    } else if (file.fd < 0) {
+    } else if (file.handle < 0) {
         return failure;
-    } else if (code == FLT_ERR_INVALID_FORMAT && beginsAsCompoundDocument(file.fd)) {
+    } else if (code == FLT_ERR_INVALID_FORMAT && beginsAsCompoundDocument(file)) {
         failure.cause = "a DGN version 8 file, which this filter does not read";
     } else if (code == FLT_ERR_FILE_READ) {
-        struct stat status {};
-        if (fstat(file.fd, &status) == 0 && status.st_size == 0)
+        if (heldSize(file) == 0)
             failure.cause = "an empty file";
-        else if (const std::optional<std::string> cause = framingBreak(file.fd))
+        else if (const std::optional<std::string> cause = framingBreak(file))
             failure.cause = *cause;
     }
     return failure;

@@ -19,13 +19,15 @@ inline constexpr int32_t kErrWorkerLost = -303;   // the process converting it e
 // A failed conversion: the result code and the cause in words, with any detail (the system's
 // reason, the output's name) already folded in.
 //
-// dgnconv carries a failure one way: a step of a conversion that can fail returns
-// std::optional<Failure>, nothing when it went well (an object that may not be ready, as an
-// input or a conversion, says so by failure()). A result code of the module or a kernel
-// becomes a Failure where it is met (moduleFailure, kernelFailure), and what a library throws
-// is caught where it is called. Only a mistake on the command line, found before any file is
-// converted, is thrown (UsageError) for main to tell; the batch turns anything else that
-// escapes a conversion into its file's failure.
+// dgnconv carries a failure one way: a step that can fail returns std::optional<Failure>,
+// nothing when it went well; an object that may not be ready (an input, a conversion, a
+// temporary output, the PNG encoder, the report) does not throw from its constructor but
+// says so by failure(). A writer keeps its first failure, worded by writeFailure(). A result
+// code of the module or a kernel becomes a Failure where it is met (moduleFailure,
+// kernelFailure); callbacks that the module or the toolkit call answer in result codes, as
+// their interfaces ask. What a library throws is caught where it is called. Only a mistake
+// on the command line, found before any file is converted, is thrown (UsageError) for main
+// to tell; the batch turns anything else that escapes a conversion into its file's failure.
 struct Failure {
     int32_t code = 0;
     std::string cause;
@@ -53,15 +55,16 @@ Failure writeFailure(const std::filesystem::path& output, const std::string& rea
 // The words for a result code of the module, the kernels or dgnconv.
 std::string describeCode(int32_t code);
 
-// A design file as dgnconv holds it open while it is converted, so that what dgnconv itself
-// reads of it (its header, why the module refused it) comes from the one open file: the
-// descriptor, or -1 with the system's reason when it could not be opened.
+// A design file as a conversion holds it open: the imaging kernel's handle that the module
+// reads it through, so that what dgnconv itself reads of it (its header, why the module
+// refused it) comes from the one open file; -1 with the system's reason when it could not be
+// opened. Reading it leaves the handle's position where it was.
 struct HeldFile {
-    int fd = -1;
+    int32_t handle = -1;
     std::string reason;  // "it is a folder", "No such file or directory", ...
 };
 
-// Opens `file` for reading as a HeldFile; closeHeld() closes it.
+// Opens `file` with the imaging kernel as a HeldFile; closeHeld() closes it.
 HeldFile holdFile(const std::filesystem::path& file);
 void closeHeld(HeldFile& file);
 
@@ -79,7 +82,7 @@ Failure explainFailure(const std::filesystem::path& file, int32_t code);
 // length runs past the end of the file, or its header is cut by it; the module's words for a
 // file that ends after a whole element, before the end of the design; nothing when the
 // framing reaches the end of the design (the file could not be read for another reason).
-std::optional<std::string> framingBreak(int fd);
+std::optional<std::string> framingBreak(const HeldFile& file);
 
 // The failure for a file whose first bytes (`head`, as many as the file has up to 8) are no
 // DGN design's signature, or nothing when they are one. The signature is the first word:
@@ -90,7 +93,12 @@ std::optional<Failure> signatureFailure(std::span<const unsigned char> head);
 std::string failureLine(const std::filesystem::path& file, const Failure& failure);
 
 // True when the file begins with the OLE compound document signature D0 CF 11 E0 A1 B1 1A E1.
-bool beginsAsCompoundDocument(int fd);
+bool beginsAsCompoundDocument(const HeldFile& file);
 bool beginsAsCompoundDocument(std::span<const unsigned char> head);
+
+// Up to `size` bytes of the held file from byte `at`, as many as it holds there; and its
+// size in bytes (-1 when it cannot be told).
+std::size_t readHeld(const HeldFile& file, void* bytes, std::size_t size, uint64_t at);
+int64_t heldSize(const HeldFile& file);
 
 }  // namespace dgnconv

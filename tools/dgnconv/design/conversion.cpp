@@ -1,7 +1,9 @@
 #include "tools/dgnconv/design/conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -44,18 +46,23 @@ std::optional<Failure> makeParentFolder(const fs::path& output)
 
 FileConversion::FileConversion(const dgnhost::Module& module, const InputFile& input,
                                TemporaryHook announce)
-    : file_(input.readable()), input_(input), announce_(std::move(announce))
+    : file_(input.readable()), announce_(std::move(announce))
 {
     // A folder opens on this system but is no file to read.
     std::error_code error;
     if (fs::is_directory(file_, error)) {
-        failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
+        held_.reason = "it is a folder";
+        failure_ = explainFailure(held_, FLT_ERR_FILE_OPEN);
         return;
     }
+    errno = 0;
     try {
         session_.emplace(module, file_);
+        held_.handle = session_->fileHandle();
     } catch (const std::runtime_error&) {
-        failure_ = explainFailure(input_.held(), FLT_ERR_FILE_OPEN);
+        // The system's reason, as the kernel's open met it.
+        held_.reason = std::strerror(errno != 0 ? errno : EIO);
+        failure_ = explainFailure(held_, FLT_ERR_FILE_OPEN);
     }
 }
 
@@ -83,7 +90,7 @@ std::optional<Failure> FileConversion::examine(const PictureOptions& options, bo
     if (!result.ok()) {
         if (takeDamaged(result.code, request))
             return std::nullopt;
-        return explainFailure(input_.held(), result.code);
+        return explainFailure(held_, result.code);
     }
     info_ = result.info;
     return std::nullopt;
@@ -149,7 +156,7 @@ bool FileConversion::takeDamaged(int32_t code, const dgnhost::InfoOptions& reque
     info_.xResolution = request.xResolution;
     info_.yResolution = request.yResolution;
     // The words of the failure it would have been, without their own "damaged at byte N: ".
-    std::string detail = explainFailure(input_.held(), code).cause;
+    std::string detail = explainFailure(held_, code).cause;
     const std::string place = "damaged at byte " + std::to_string(*offset) + ": ";
     if (detail.starts_with(place))
         detail.erase(0, place.size());

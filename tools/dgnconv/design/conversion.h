@@ -49,10 +49,13 @@ struct PictureOptions {
 
 class FileConversion {
 public:
-    // Opens the file; failure() tells why it could not be opened, and nothing else may be
-    // called then. The temporary file of every output it writes is told to `announce`.
+    // Opens the file, once: the module reads it through the handle, and dgnconv reads its
+    // header and the reasons of a failure from it too (held()). failure() tells why it could
+    // not be opened, and nothing else may be called then. The temporary file of every output
+    // it writes is told to `announce`.
     FileConversion(const dgnhost::Module& module, const InputFile& input, TemporaryHook announce);
     const std::optional<Failure>& failure() const { return failure_; }
+    const HeldFile& held() const { return held_; }
 
     // fltInfo into this conversion's drawing, each object on the layer of its level. With
     // `keepCache` the module leaves its cache for a load that follows. Nothing on success, else the failure, looked at closely
@@ -118,13 +121,13 @@ private:
     int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
 
     std::filesystem::path file_;
-    const InputFile& input_;  // why the module refused the file is looked for in it
     TemporaryHook announce_;
     // The drawing outlives the session, whose end hands the module's cache back with
     // fltFreeData; the cache refers to this drawing.
     HostDrawing drawing_;
     std::optional<ElementListener> listener_;
     std::optional<dgnhost::Session> session_;  // none when the file could not be opened
+    HeldFile held_;  // the session's handle, or why it could not be opened
     std::optional<Failure> failure_;
     std::optional<Damage> damage_;
     FileInfo info_{};

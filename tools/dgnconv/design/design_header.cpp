@@ -1,8 +1,5 @@
 #include "tools/dgnconv/design/design_header.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 
 #include "format/d_float.h"
@@ -74,19 +71,10 @@ std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file)
     return parseDesignHeader(bytes.data(), static_cast<std::size_t>(in.gcount()));
 }
 
-std::optional<DesignHeader> readDesignHeader(int fd)
+std::optional<DesignHeader> readDesignHeader(const HeldFile& file)
 {
     std::array<unsigned char, kHeaderRead> bytes{};
-    std::size_t got = 0;
-    while (fd >= 0 && got < bytes.size()) {
-        const ssize_t read = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        got += static_cast<std::size_t>(read);
-    }
-    return parseDesignHeader(bytes.data(), got);
+    return parseDesignHeader(bytes.data(), readHeld(file, bytes.data(), bytes.size(), 0));
 }
 
 std::string formatName(const DesignHeader& header)

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "tools/dgnconv/base/failure.h"
+
 namespace dgnconv {
 
 struct DesignUnits {
@@ -31,8 +33,8 @@ struct DesignHeader {
 
 // The header of `file`, or nothing when the file does not begin with a header element.
 std::optional<DesignHeader> readDesignHeader(const std::filesystem::path& file);
-// The same from a file held open (its descriptor; read from its start, where it is left).
-std::optional<DesignHeader> readDesignHeader(int fd);
+// The same from a file held open (read from its start; its position stays where it was).
+std::optional<DesignHeader> readDesignHeader(const HeldFile& file);
 // The same from the file's first bytes.
 std::optional<DesignHeader> parseDesignHeader(const unsigned char* bytes, std::size_t size);
 

@@ -29,22 +29,17 @@ InputFile::InputFile(std::filesystem::path name)
     : name_(std::move(name)), readable_(name_ == "-" ? "/dev/stdin" : name_)
 {
     struct stat status {};
-    // A missing file, a folder and the like are told by the conversion's own open; the
-    // reason why dgnconv could not open it either goes with it.
-    if (stat(readable_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
-        held_ = holdFile(readable_);
+    // A regular file is read where it is; a missing file, a folder and the like fail the
+    // conversion's open (FileConversion), with the system's reason.
+    if (stat(readable_.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
         return;
-    }
     readIntoMemory();
-    held_.fd = memory_;
 }
 
 InputFile::~InputFile()
 {
     if (memory_ >= 0)
         close(memory_);
-    else
-        closeHeld(held_);
 }
 
 void InputFile::readIntoMemory()

@@ -29,12 +29,9 @@ public:
     const std::filesystem::path& name() const { return name_; }
     // The name the module opens: the file itself, or its copy in memory.
     const std::filesystem::path& readable() const { return readable_; }
-    // Why the input cannot be read, or nothing.
+    // Why the input cannot be read, or nothing. A regular file is not opened here: the
+    // conversion opens it, once (FileConversion).
     const std::optional<Failure>& failure() const { return failure_; }
-
-    // The file as dgnconv holds it open (a regular file itself, anything else its copy in
-    // memory), for everything dgnconv reads of it itself: opened once, whatever asks.
-    const HeldFile& held() const { return held_; }
 
 private:
     void readIntoMemory();
@@ -43,7 +40,6 @@ private:
     std::filesystem::path readable_;
     std::optional<Failure> failure_;
     int memory_ = -1;
-    HeldFile held_;
 };
 
 }  // namespace dgnconv

@@ -14,7 +14,7 @@ OpenedDesign::OpenedDesign(const dgnhost::Module& module, const std::filesystem:
 {
     if (failure())
         return;
-    header_ = readDesignHeader(input_.held().fd);
+    header_ = readDesignHeader(conversion_.held());
     frame_ = CoordinateFrame::of(header_, units);
 }
 

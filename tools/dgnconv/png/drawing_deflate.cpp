@@ -250,49 +250,52 @@ void canonicalCodes(const uint8_t* lengths, int symbols, uint16_t* codes)
     }
 }
 
-struct Symbol {
-    uint16_t length;    // 0 for a literal
-    uint16_t value;     // the literal, or the match's distance
+// A run of the code lengths' run-length code: 16 repeats the last 3-6 times, 17 and 18 give
+// 3-10 and 11-138 zeros.
+struct Run {
+    uint8_t symbol;
+    uint8_t extra;
 };
 
-// One block's symbols, with their frequencies, written with its own codes or stored.
-class Block {
-public:
-    void literal(uint8_t byte)
-    {
-        symbols_.push_back({0, byte});
-        ++litLen_[byte];
-    }
-    void match(uint32_t length, uint32_t distance)
-    {
-        symbols_.push_back({static_cast<uint16_t>(length), static_cast<uint16_t>(distance)});
-        ++litLen_[257 + kLengthCodesOf.index[length]];
-        ++distances_[distanceCode(distance).code];
-    }
-    bool full() const { return symbols_.size() >= kBlockSymbols; }
+uint32_t runExtraBits(uint8_t symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; }
 
-    // Writes the block of the bytes `raw` (what its symbols stand for), final or not.
-    void write(BitWriter& bits, std::span<const uint8_t> raw, bool final)
+}  // namespace
+
+// One block of the plan: the bytes and symbols it stands for, and its codes, or stored.
+struct DrawingPlan::Block {
+    size_t rawBegin = 0;
+    size_t rawEnd = 0;
+    size_t symbolBegin = 0;
+    size_t symbolEnd = 0;
+    bool final = false;
+    bool stored = false;
+    uint64_t codedBits = 0;
+    uint8_t lengths[kLitLenCodes + kDistanceCodes] = {};
+    uint8_t runLengths[kLengthCodes] = {};
+    int litLenCount = 0;
+    int distanceCount = 0;
+    int lengthCount = 0;
+    std::vector<Run> runs;
+
+    // Chooses the codes for symbols of these frequencies (the end of block not yet counted),
+    // or storing, whichever is smaller.
+    void plan(std::array<uint32_t, kLitLenCodes>& litLen, const std::array<uint32_t, kDistanceCodes>& distances)
     {
-        ++litLen_[256];
-        uint8_t lengths[kLitLenCodes + kDistanceCodes] = {};
-        huffmanLengths(litLen_.data(), kLitLenCodes, 15, lengths);
-        huffmanLengths(distances_.data(), kDistanceCodes, 15, lengths + kLitLenCodes);
-        int litLenCount = kLitLenCodes;
+        ++litLen[256];
+        huffmanLengths(litLen.data(), kLitLenCodes, 15, lengths);
+        huffmanLengths(distances.data(), kDistanceCodes, 15, lengths + kLitLenCodes);
+        litLenCount = kLitLenCodes;
         while (litLenCount > 257 && lengths[litLenCount - 1] == 0)
             --litLenCount;
-        int distanceCount = kDistanceCodes;
+        distanceCount = kDistanceCodes;
         while (distanceCount > 1 && lengths[kLitLenCodes + distanceCount - 1] == 0)
             --distanceCount;
 
-        // The code lengths, run-length coded: 16 repeats the last 3-6 times, 17 and 18 give
-        // 3-10 and 11-138 zeros.
+        // The code lengths, run-length coded.
         uint8_t all[kLitLenCodes + kDistanceCodes];
         std::memcpy(all, lengths, static_cast<size_t>(litLenCount));
         std::memcpy(all + litLenCount, lengths + kLitLenCodes, static_cast<size_t>(distanceCount));
         const int total = litLenCount + distanceCount;
-        struct Run { uint8_t symbol; uint8_t extra; };
-        std::vector<Run> runs;
         std::array<uint32_t, kLengthCodes> runFrequencies{};
         for (int at = 0; at < total;) {
             const uint8_t length = all[at];
@@ -325,71 +328,88 @@ public:
         }
         for (const Run& run : runs)
             ++runFrequencies[run.symbol];
-        uint8_t runLengths[kLengthCodes] = {};
         huffmanLengths(runFrequencies.data(), kLengthCodes, 7, runLengths);
-        int lengthCount = kLengthCodes;
+        lengthCount = kLengthCodes;
         while (lengthCount > 4 && runLengths[kLengthOrder[static_cast<size_t>(lengthCount - 1)]] == 0)
             --lengthCount;
 
         // The coded block's size in bits, against the stored block's.
-        uint64_t coded = 3 + 14 + 3 * uint64_t(lengthCount);
+        codedBits = 3 + 14 + 3 * uint64_t(lengthCount);
         for (const Run& run : runs)
-            coded += runLengths[run.symbol] + (run.symbol == 16 ? 2 : run.symbol == 17 ? 3 : run.symbol == 18 ? 7 : 0);
+            codedBits += runLengths[run.symbol] + runExtraBits(run.symbol);
         for (int s = 0; s < kLitLenCodes; ++s)
-            coded += uint64_t(litLen_[static_cast<size_t>(s)]) *
-                     (lengths[s] + (s >= 257 ? kLengthExtra[static_cast<size_t>(s - 257)] : 0));
+            codedBits += uint64_t(litLen[static_cast<size_t>(s)]) *
+                         (lengths[s] + (s >= 257 ? kLengthExtra[static_cast<size_t>(s - 257)] : 0));
         for (int d = 0; d < kDistanceCodes; ++d)
-            coded += uint64_t(distances_[static_cast<size_t>(d)]) *
-                     (lengths[kLitLenCodes + d] + (d >= 4 ? d / 2 - 1 : 0));
-        const uint64_t storedBlocks = std::max<uint64_t>(1, (raw.size() + kStoredMax - 1) / kStoredMax);
-        const uint64_t stored = storedBlocks * (3 + 7 + 32) + 8 * uint64_t(raw.size());
-        if (stored <= coded) {
-            writeStored(bits, raw, final);
-        } else {
-            uint16_t codes[kLitLenCodes + kDistanceCodes];
-            canonicalCodes(lengths, kLitLenCodes, codes);
-            canonicalCodes(lengths + kLitLenCodes, kDistanceCodes, codes + kLitLenCodes);
-            uint16_t runCodes[kLengthCodes];
-            canonicalCodes(runLengths, kLengthCodes, runCodes);
-            // Every bit of the block fits in `coded` bits.
-            BitWriter::Bits out = bits.open(static_cast<size_t>(coded / 8 + 1));
-            out.put(final ? 1 : 0, 1);
-            out.put(2, 2);  // dynamic codes
-            out.put(static_cast<uint32_t>(litLenCount - 257), 5);
-            out.put(static_cast<uint32_t>(distanceCount - 1), 5);
-            out.put(static_cast<uint32_t>(lengthCount - 4), 4);
-            for (int i = 0; i < lengthCount; ++i)
-                out.put(runLengths[kLengthOrder[static_cast<size_t>(i)]], 3);
-            for (const Run& run : runs) {
-                out.put(runCodes[run.symbol], runLengths[run.symbol]);
-                if (run.symbol >= 16)
-                    out.put(run.extra, run.symbol == 16 ? 2 : run.symbol == 17 ? 3 : 7);
-            }
-            const uint16_t* distanceCodes = codes + kLitLenCodes;
-            const uint8_t* distanceLengths = lengths + kLitLenCodes;
-            for (const Symbol& symbol : symbols_) {
-                if (symbol.length == 0) {
-                    out.put(codes[symbol.value], lengths[symbol.value]);
-                    continue;
-                }
-                const size_t index = kLengthCodesOf.index[symbol.length];
-                out.put(codes[257 + index], lengths[257 + index]);
-                if (kLengthExtra[index] != 0)
-                    out.put(symbol.length - kLengthBase[index], kLengthExtra[index]);
-                const DistanceCode distance = distanceCode(symbol.value);
-                out.put(distanceCodes[distance.code], distanceLengths[distance.code]);
-                if (distance.extraBits != 0)
-                    out.put(distance.extra, distance.extraBits);
-            }
-            out.put(codes[256], lengths[256]);
-            bits.close(out);
-        }
-        symbols_.clear();
-        litLen_.fill(0);
-        distances_.fill(0);
+            codedBits += uint64_t(distances[static_cast<size_t>(d)]) *
+                         (lengths[kLitLenCodes + d] + (d >= 4 ? d / 2 - 1 : 0));
+        const uint64_t raw = rawEnd - rawBegin;
+        const uint64_t storedBlocks = std::max<uint64_t>(1, (raw + kStoredMax - 1) / kStoredMax);
+        stored = storedBlocks * (3 + 7 + 32) + 8 * raw <= codedBits;
+        if (stored)
+            runs = {};
     }
 
-    static void writeStored(BitWriter& bits, std::span<const uint8_t> raw, bool final)
+    // Where the stream's bit count stands after this block, from `bits`.
+    uint64_t end(uint64_t bits) const
+    {
+        if (!stored)
+            return bits + codedBits;
+        size_t at = rawBegin;
+        do {
+            const size_t size = std::min(kStoredMax, rawEnd - at);
+            bits = (bits + 3 + 7) / 8 * 8 + 32 + 8 * uint64_t(size);
+            at += size;
+        } while (at < rawEnd);
+        return bits;
+    }
+
+    void write(BitWriter& bits, const uint8_t* data, std::span<const Symbol> symbols) const
+    {
+        if (stored) {
+            writeStored(bits, {data + rawBegin, rawEnd - rawBegin});
+            return;
+        }
+        uint16_t codes[kLitLenCodes + kDistanceCodes];
+        canonicalCodes(lengths, kLitLenCodes, codes);
+        canonicalCodes(lengths + kLitLenCodes, kDistanceCodes, codes + kLitLenCodes);
+        uint16_t runCodes[kLengthCodes];
+        canonicalCodes(runLengths, kLengthCodes, runCodes);
+        // Every bit of the block fits in `codedBits`.
+        BitWriter::Bits out = bits.open(static_cast<size_t>(codedBits / 8 + 1));
+        out.put(final ? 1 : 0, 1);
+        out.put(2, 2);  // dynamic codes
+        out.put(static_cast<uint32_t>(litLenCount - 257), 5);
+        out.put(static_cast<uint32_t>(distanceCount - 1), 5);
+        out.put(static_cast<uint32_t>(lengthCount - 4), 4);
+        for (int i = 0; i < lengthCount; ++i)
+            out.put(runLengths[kLengthOrder[static_cast<size_t>(i)]], 3);
+        for (const Run& run : runs) {
+            out.put(runCodes[run.symbol], runLengths[run.symbol]);
+            if (run.symbol >= 16)
+                out.put(run.extra, runExtraBits(run.symbol));
+        }
+        const uint16_t* distanceCodes = codes + kLitLenCodes;
+        const uint8_t* distanceLengths = lengths + kLitLenCodes;
+        for (const Symbol& symbol : symbols.subspan(symbolBegin, symbolEnd - symbolBegin)) {
+            if (symbol.length == 0) {
+                out.put(codes[symbol.value], lengths[symbol.value]);
+                continue;
+            }
+            const size_t index = kLengthCodesOf.index[symbol.length];
+            out.put(codes[257 + index], lengths[257 + index]);
+            if (kLengthExtra[index] != 0)
+                out.put(symbol.length - kLengthBase[index], kLengthExtra[index]);
+            const DistanceCode distance = distanceCode(symbol.value);
+            out.put(distanceCodes[distance.code], distanceLengths[distance.code]);
+            if (distance.extraBits != 0)
+                out.put(distance.extra, distance.extraBits);
+        }
+        out.put(codes[256], lengths[256]);
+        bits.close(out);
+    }
+
+    void writeStored(BitWriter& bits, std::span<const uint8_t> raw) const
     {
         size_t at = 0;
         do {
@@ -405,14 +425,9 @@ public:
             at += size;
         } while (at < raw.size());
     }
-
-    Block() { symbols_.reserve(kBlockSymbols); }
-
-private:
-    std::vector<Symbol> symbols_;
-    std::array<uint32_t, kLitLenCodes> litLen_{};
-    std::array<uint32_t, kDistanceCodes> distances_{};
 };
+
+namespace {
 
 // How many bytes from `at` repeat those `distance` back, up to `limit`. Asked twice for every
 // byte of a picture, and worth a call's cost only when kept inline.
@@ -436,19 +451,18 @@ private:
 
 }  // namespace
 
-void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> bytes,
-                    DrawingLayout layout, bool last, std::vector<uint8_t>& out)
+DrawingPlan::DrawingPlan(std::span<const uint8_t> history, std::span<const uint8_t> bytes,
+                         DrawingLayout layout, bool last)
+    : bytes_(bytes), data_(bytes.data()), last_(last)
 {
     // The history and the bytes side by side, so that a match may run from one into the other.
-    std::vector<uint8_t> joined;
-    const uint8_t* data = bytes.data();
     size_t before = 0;
     if (!history.empty()) {
         before = std::min(history.size(), kWindow);
-        joined.reserve(before + bytes.size());
-        joined.insert(joined.end(), history.end() - static_cast<ptrdiff_t>(before), history.end());
-        joined.insert(joined.end(), bytes.begin(), bytes.end());
-        data = joined.data() + before;
+        joined_.reserve(before + bytes.size());
+        joined_.insert(joined_.end(), history.end() - static_cast<ptrdiff_t>(before), history.end());
+        joined_.insert(joined_.end(), bytes.begin(), bytes.end());
+        data_ = joined_.data() + before;
     }
     // The two places looked at: the pixel on the left, the pixel above (when the window
     // reaches it). A match of the far one must be longer to pay for its distance's bits.
@@ -459,11 +473,29 @@ void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> b
     constexpr size_t kLeftShortest = 3;
     constexpr size_t kAboveShortest = 4;
 
-    BitWriter bits(out);
-    Block block;
+    const uint8_t* const data = data_;
+    // A symbol a byte at most: room once, of which only the pages written are touched.
+    symbols_.reserve(bytes.size());
+    std::array<uint32_t, kLitLenCodes> litLen{};
+    std::array<uint32_t, kDistanceCodes> distances{};
+    const auto endBlock = [&](size_t rawEnd, bool final) {
+        Block& block = blocks_.emplace_back();
+        block.rawBegin = blocks_.size() > 1 ? blocks_[blocks_.size() - 2].rawEnd : 0;
+        block.rawEnd = rawEnd;
+        block.symbolBegin = blocks_.size() > 1 ? blocks_[blocks_.size() - 2].symbolEnd : 0;
+        block.final = final;
+        block.plan(litLen, distances);
+        // A stored block needs its bytes only.
+        if (block.stored)
+            symbols_.resize(block.symbolBegin);
+        block.symbolEnd = symbols_.size();
+        litLen.fill(0);
+        distances.fill(0);
+    };
     const size_t size = bytes.size();
-    size_t blockStart = 0;
+    size_t blockSymbols = 0;
     size_t at = 0;
+    size_t blockStart = 0;
     while (at < size) {
         const size_t limit = std::min(kMaxMatch, size - at);
         const size_t reach = at + before;
@@ -484,20 +516,40 @@ void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> b
             }
         }
         if (distance != 0) {
-            block.match(static_cast<uint32_t>(best), static_cast<uint32_t>(distance));
+            symbols_.push_back({static_cast<uint16_t>(best), static_cast<uint16_t>(distance)});
+            ++litLen[257 + kLengthCodesOf.index[best]];
+            ++distances[distanceCode(static_cast<uint32_t>(distance)).code];
             at += best;
         } else {
-            block.literal(data[at]);
+            symbols_.push_back({0, data[at]});
+            ++litLen[data[at]];
             ++at;
         }
-        if (block.full()) {
-            block.write(bits, {data + blockStart, at - blockStart}, false);
+        if (++blockSymbols == kBlockSymbols) {
+            endBlock(at, false);
+            blockSymbols = 0;
             blockStart = at;
         }
     }
     if (last || at != blockStart)
-        block.write(bits, {data + blockStart, at - blockStart}, last);
-    if (!last) {
+        endBlock(at, last);
+
+    uint64_t bits = 0;
+    for (const Block& block : blocks_)
+        bits = block.end(bits);
+    if (!last)
+        bits = (bits + 3 + 7) / 8 * 8 + 32;  // the sync flush
+    size_ = static_cast<size_t>((bits + 7) / 8);
+}
+
+DrawingPlan::~DrawingPlan() = default;
+
+void DrawingPlan::write(std::vector<uint8_t>& out) const
+{
+    BitWriter bits(out);
+    for (const Block& block : blocks_)
+        block.write(bits, data_, symbols_);
+    if (!last_) {
         // A sync flush: an empty stored block brings the stream to a byte boundary.
         bits.put(0, 3);
         bits.align();
@@ -509,16 +561,28 @@ void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> b
     bits.finish();
 }
 
-std::vector<uint8_t> zlibDrawing(std::span<const uint8_t> bytes, DrawingLayout layout)
+std::vector<uint8_t> DrawingPlan::zlib() const
 {
     // Deflate with a 32 KB window, and the fastest level's class for a reader's interest.
     std::vector<uint8_t> out = {0x78, 0x01};
-    deflateDrawing({}, bytes, layout, true, out);
+    out.reserve(size_ + kZlibFraming);
+    write(out);
     // libdeflate's Adler-32 is zlib's, several times as fast.
-    const uint32_t adler = libdeflate_adler32(1, bytes.data(), bytes.size());
+    const uint32_t adler = libdeflate_adler32(1, bytes_.data(), bytes_.size());
     out.insert(out.end(), {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
                            static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)});
     return out;
+}
+
+void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> bytes,
+                    DrawingLayout layout, bool last, std::vector<uint8_t>& out)
+{
+    DrawingPlan(history, bytes, layout, last).write(out);
+}
+
+std::vector<uint8_t> zlibDrawing(std::span<const uint8_t> bytes, DrawingLayout layout)
+{
+    return DrawingPlan({}, bytes, layout, true).zlib();
 }
 
 }  // namespace dgnconv

@@ -21,11 +21,48 @@ struct DrawingLayout {
     size_t rowBytes = 1;
 };
 
-// Appends to `out` the deflate blocks of `bytes`. Matches may reach back into `history`, the
-// bytes just before `bytes` in the stream (its last 32 KB count; empty at a stream's start).
-// With `last`, the final block ends the stream; without it the blocks end on a byte boundary
-// as a sync flush leaves them, so that further blocks (of another call, on another thread)
-// may follow.
+// The deflate blocks of `bytes`, planned before they are written: the matches found and each
+// block's codes chosen, so that the stream's size is known first. A caller that keeps the
+// smaller of two compressors' streams writes this one only when it keeps it. Matches may
+// reach back into `history`, the bytes just before `bytes` in the stream (its last 32 KB
+// count; empty at a stream's start). With `last`, the final block ends the stream; without it
+// the blocks end on a byte boundary as a sync flush leaves them, so that further blocks (of
+// another call, on another thread) may follow. `bytes` must outlive the plan.
+class DrawingPlan {
+public:
+    DrawingPlan(std::span<const uint8_t> history, std::span<const uint8_t> bytes,
+                DrawingLayout layout, bool last);
+    ~DrawingPlan();
+    DrawingPlan(const DrawingPlan&) = delete;
+    DrawingPlan& operator=(const DrawingPlan&) = delete;
+
+    // The bytes write() appends.
+    size_t size() const { return size_; }
+    // Appends the blocks to `out`.
+    void write(std::vector<uint8_t>& out) const;
+    // One zlib stream (header, blocks, Adler-32) of a plan made with `last`: kZlibFraming
+    // bytes more than size().
+    std::vector<uint8_t> zlib() const;
+    static constexpr size_t kZlibFraming = 6;
+
+    struct Symbol {
+        uint16_t length;  // 0 for a literal
+        uint16_t value;   // the literal, or the match's distance
+    };
+
+private:
+    struct Block;
+
+    std::span<const uint8_t> bytes_;
+    std::vector<uint8_t> joined_;  // the history's end and the bytes, when there is history
+    const uint8_t* data_;
+    bool last_;
+    std::vector<Symbol> symbols_;  // of the blocks that are not stored
+    std::vector<Block> blocks_;
+    size_t size_ = 0;
+};
+
+// Appends to `out` the deflate blocks of `bytes`, planned and written at once.
 void deflateDrawing(std::span<const uint8_t> history, std::span<const uint8_t> bytes,
                     DrawingLayout layout, bool last, std::vector<uint8_t>& out);
 

@@ -63,7 +63,7 @@ struct PngOptions {
     // A picture of fewer pixels than this is held whole and compressed in one call, on one
     // thread; a larger one in strips as its rows come. The bytes of a file depend on this,
     // the level and the pixels, never on the threads.
-    int64_t wholeBelowPixels = 2048 * 1024;
+    int64_t wholeBelowPixels = kPixelsForThreads;
 };
 
 class PngEncoder {

@@ -50,14 +50,18 @@ StripDeflate::Piece StripDeflate::compress(std::vector<uint8_t> strip,
         return compressZlib(strip, dictionary, level);
     // The drawing writer; a strip that is no drawing (it comes out larger than a drawing's
     // ever does) goes through zlib as well, and the smaller is kept.
+    // Its stream is written only when it is kept: its size is known from its plan.
+    const DrawingPlan plan(dictionary, strip, layout, false);
+    if (!likeDrawing(plan.size(), strip.size())) {
+        Piece other = compressZlib(strip, dictionary, level);
+        if (other.error.empty() && other.bytes.size() < plan.size())
+            return other;
+    }
     Piece piece;
     piece.size = strip.size();
     piece.adler = libdeflate_adler32(1, strip.data(), strip.size());
-    deflateDrawing(dictionary, strip, layout, false, piece.bytes);
-    if (likeDrawing(piece.bytes.size(), strip.size()))
-        return piece;
-    Piece other = compressZlib(strip, dictionary, level);
-    return other.error.empty() && other.bytes.size() < piece.bytes.size() ? other : piece;
+    plan.write(piece.bytes);
+    return piece;
 }
 
 StripDeflate::Piece StripDeflate::compressZlib(std::span<const uint8_t> strip,

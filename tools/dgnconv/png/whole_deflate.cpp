@@ -73,16 +73,20 @@ std::optional<std::vector<uint8_t>> deflateWhole(std::span<const uint8_t> bytes,
                                                  bool sparse, DrawingLayout layout)
 {
     if (drawingLevel(level)) {
-        std::optional<std::vector<uint8_t>> own;
+        // The drawing writer's stream is written only when it is kept: its size is known from
+        // its plan.
         try {
-            own = zlibDrawing(bytes, layout);
+            const DrawingPlan own({}, bytes, layout, true);
+            const size_t ownSize = own.size() + DrawingPlan::kZlibFraming;
+            if (!likeDrawing(ownSize, bytes.size())) {
+                std::optional<std::vector<uint8_t>> other = libraryWhole(bytes, level, sparse);
+                if (other && other->size() < ownSize)
+                    return other;
+            }
+            return own.zlib();
         } catch (const std::bad_alloc&) {
             return std::nullopt;
         }
-        if (likeDrawing(own->size(), bytes.size()))
-            return own;
-        std::optional<std::vector<uint8_t>> other = libraryWhole(bytes, level, sparse);
-        return other && other->size() < own->size() ? other : own;
     }
     return libraryWhole(bytes, level, sparse);
 }
