@@ -1,8 +1,9 @@
 // Our rasteriser of thin strokes on geometry straight from the input: runs, closed runs,
 // curves and squares with places of every kind (small, on pixel edges, huge, not finite),
 // clips and colours, into a small picture. Painted band by band (each band limited to its
-// rows, as a picture's threads paint it) it must give the picture painted whole, pixel for
-// pixel, and neither may touch a pixel outside the clip; ASan watches every write.
+// rows and given only the strokes that may reach them, as a picture's threads paint it) it
+// must give the picture painted whole, pixel for pixel, and neither may touch a pixel outside
+// the clip; ASan watches every write.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,16 @@ struct Picture {
     std::vector<uint32_t> pixels;
 };
 
+// Whether a stroke within rows [from, to] reaches a band of rows [top, bottom), as the display
+// list decides it (a thin pen's margin of 2.5 pixels); a stroke whose rows are not finite
+// reaches every band.
+bool reaches(double from, double to, int top, int bottom)
+{
+    if (!(std::isfinite(from) && std::isfinite(to)))
+        return true;
+    return std::floor(from - 2.5) < bottom && std::ceil(to + 2.5) + 1 > top;
+}
+
 // Paints the operations of the input into `picture`, within rows [top, bottom).
 void paint(const uint8_t* data, size_t size, Picture& picture, int top, int bottom,
            raster::PixelBox& clip)
@@ -67,15 +78,23 @@ void paint(const uint8_t* data, size_t size, Picture& picture, int top, int bott
         case 0:
         case 1: {
             points.resize(in.byte() % kMostPoints);
-            for (PixelPoint& p : points)
+            double from = INFINITY, to = -INFINITY;
+            for (PixelPoint& p : points) {
                 p = in.point();
-            strokes.polyline(points, op % 2 == 1);
+                from = std::fmin(from, p.y);
+                to = std::fmax(to, p.y);
+            }
+            if (points.empty() || reaches(from, to, top, bottom))
+                strokes.polyline(points, op % 2 == 1);
             break;
         }
         case 2: {
             const PixelPoint c = in.point(), u = in.point(), v = in.point();
             const double start = in.number(), sweep = in.number();
-            strokes.conic(c, u, v, start, sweep, in.byte() % 2 == 1);
+            const bool closed = in.byte() % 2 == 1;
+            const double reach = std::hypot(u.y, v.y);
+            if (reaches(c.y - reach, c.y + reach, top, bottom))
+                strokes.conic(c, u, v, start, sweep, closed);
             break;
         }
         case 3:

@@ -111,6 +111,20 @@ void longGathering(TestDrawing& d)
         d.line(10 + 50 * i, 40, 690 - 45 * i, 515, pen(kYellow));
 }
 
+// Strokes of one pen gathered with a hollow ellipse of that pen between them, which lies in
+// another band, over a grey field: where one paint lays the strokes before the ellipse apart
+// from those after it, a band that the ellipse does not reach must do so too, and the line
+// drawn again after it and the one across it are anti-aliased as one paint does them.
+void ellipseAmongStrokes(TestDrawing& d)
+{
+    d.polygon({{0, 0, 0, 0}, {kWidth, 0, 0, 0}, {kWidth, kHeight, 0, 0}, {0, kHeight, 0, 0}},
+              pen(kBlack, 0, VK_PEN_NULL), TestDrawing::solid(0x404040));
+    d.line(100, 300.3, 600, 330.7, pen(kWhite));
+    d.ellipse(350, 40, 60, 20, pen(kWhite), TestDrawing::hollow());
+    d.line(100, 300.3, 600, 330.7, pen(kWhite));
+    d.line(600, 300.3, 100, 330.7, pen(kWhite));
+}
+
 // 6,000 random objects of every kind, pen and brush, each with a point or an edge within a
 // few pixels of a band's edge (the bands of 64 rows that 8 threads take; 3 threads take 128),
 // on a canvas of 1024 x 1024: where one band's picture meets the next.
@@ -257,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaintInBands,
                                          Case{"every_kind_aliased", everyKind, false},
                                          Case{"wide_dashes", wideDashes, true},
                                          Case{"many_small", manySmall, true},
-                                         Case{"long_gathering", longGathering, true}),
+                                         Case{"long_gathering", longGathering, true},
+                                         Case{"ellipse_among_strokes", ellipseAmongStrokes, true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Thousands of small texts of a few sizes in every band: painted on any number of threads,

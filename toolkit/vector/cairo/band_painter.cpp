@@ -156,7 +156,10 @@ void BandPainter::ellipse(PixelPoint centre, PixelPoint u, PixelPoint v)
         cairo_.ellipse(centre, u, v);
         return;
     }
-    ours_->flush();
+    // A hollow ellipse is gathered with the strokes around it, as its batch says: were they
+    // laid apart here, a band that the ellipse does not reach would lay them together.
+    if (brush_.filled)
+        ours_->flush();
     fillThroughCairo([&] { cairo_.ellipse(centre, u, v); });
     toOurs();
     ours_->conic(centre, u, v, 0, 2 * std::numbers::pi, true);

@@ -125,9 +125,18 @@ bool ThinStrokes::near(double left, double top, double right, double bottom) con
            right > view_.left - 1 && left < view_.right + 1;
 }
 
+// Whether an outline within these bounds may colour a pixel that this painter paints (within
+// its limit): what is not may be outlined in any shape that stays within the bounds.
+bool ThinStrokes::local(double left, double top, double right, double bottom) const
+{
+    return !clip_.empty() && bottom > clip_.top - 1 && top < clip_.bottom + 1 &&
+           right > clip_.left - 1 && left < clip_.right + 1;
+}
+
 void ThinStrokes::edge(PixelPoint a, PixelPoint b)
 {
-    if (a.y == b.y)
+    // An edge beside the rows painted adds nothing to them.
+    if (a.y == b.y || std::max(a.y, b.y) <= clip_.top || std::min(a.y, b.y) >= clip_.bottom)
         return;
     note(std::min(a.y, b.y), std::max(a.y, b.y));
     edges_.push_back({a.x, a.y, b.x, b.y});
@@ -230,6 +239,13 @@ void ThinStrokes::corner(const Piece& in, const Piece& out, bool inCapped, bool 
                          std::vector<PixelPoint>& left, std::vector<PixelPoint>& right)
 {
     const PixelPoint at = in.to;
+    // A corner of pieces that both lie far from the rows painted only has to close the
+    // outline: its sides, and those of the pieces, stay far from them.
+    if (!in.local && !out.local) {
+        left.push_back(at);
+        right.push_back(at);
+        return;
+    }
     // The normals, a quarter turn of each direction: the left side.
     const double nix = -in.dy, niy = in.dx, nox = -out.dy, noy = out.dx;
     const double turn = in.dx * out.dy - in.dy * out.dx;
@@ -274,6 +290,8 @@ void ThinStrokes::corner(const Piece& in, const Piece& out, bool inCapped, bool 
 
 void ThinStrokes::bevel(const Piece& in, const Piece& out)
 {
+    if (!in.local && !out.local)
+        return;
     const PixelPoint at = in.to;
     const double turn = in.dx * out.dy - in.dy * out.dx;
     if (turn == 0)
@@ -322,8 +340,10 @@ void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
         p.dx = dx / p.length * kHalfWidth;
         p.dy = dy / p.length * kHalfWidth;
         const double reach = 3 * kHalfWidth;
-        p.drawn = near(std::min(p.from.x, p.to.x) - reach, std::min(p.from.y, p.to.y) - reach,
-                       std::max(p.from.x, p.to.x) + reach, std::max(p.from.y, p.to.y) + reach);
+        const double left = std::min(p.from.x, p.to.x) - reach, top = std::min(p.from.y, p.to.y) - reach,
+                     right = std::max(p.from.x, p.to.x) + reach, bottom = std::max(p.from.y, p.to.y) + reach;
+        p.drawn = near(left, top, right, bottom);
+        p.local = local(left, top, right, bottom);
         p.shared = p.drawn && !segments_.insert(p.from, p.to);
         p.drawn = p.drawn && !p.shared;
         all = all && p.drawn;
@@ -430,7 +450,7 @@ void ThinStrokes::square(PixelPoint at, double width)
     if (!usable(at) || !(width > 0 && width < kFarthest))
         return;
     const double h = width / 2;
-    if (!near(at.x - h, at.y - h, at.x + h, at.y + h))
+    if (!local(at.x - h, at.y - h, at.x + h, at.y + h))
         return;
     // Wound as a stroke's rectangles are.
     quad({at.x - h, at.y - h}, {at.x - h, at.y + h}, {at.x + h, at.y + h}, {at.x + h, at.y - h});

@@ -78,12 +78,14 @@ private:
         double length;
         bool drawn;     // near the clip, and new to the batch
         bool shared;    // left out as the batch holds it already
+        bool local;     // near the rows painted
     };
 
     void edge(PixelPoint a, PixelPoint b);
     void contour(const std::vector<PixelPoint>& points);
     void quad(PixelPoint a, PixelPoint b, PixelPoint c, PixelPoint d);
     bool near(double left, double top, double right, double bottom) const;
+    bool local(double left, double top, double right, double bottom) const;
     // The rectangle a segment sweeps, capped at the ends asked for, in the order it goes round.
     static void rectangle(const Piece& piece, bool capStart, bool capEnd, PixelPoint corners[4]);
     // The sides of a corner between two drawn pieces, onto the left and right chains of the
