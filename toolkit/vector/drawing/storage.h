@@ -203,9 +203,10 @@ public:
     // Starts bringing into the cache the slot where add(value) will look, so that the work
     // done meanwhile hides the wait: a table of thousands of values seldom stays cached
     // while a conversion streams through its memory.
+    // The last value found needs no slot, and its hash is not worth taking.
     void prefetch(const T& value) const
     {
-        if (!slots_.empty())
+        if (!slots_.empty() && !same(values_[last_], value))
             __builtin_prefetch(&slots_[hashOf(value) & (slots_.size() - 1)]);
     }
 
