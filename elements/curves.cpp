@@ -21,6 +21,7 @@
 #include "dgn/state.h"
 #include "elements/points.h"
 #include "interface/results.h"
+#include "platform/whole_numbers.h"
 
 // The straight pieces of one cubic: its control polygon's bend, against a quarter of a pixel
 // when the cubic's chord spans 4096 of them.
@@ -78,12 +79,11 @@ static void dgnVertexSlope(const ChordSlope chords[4], double* x, double* y)
     *y = dgnAkimaSlope(chords[0].y, chords[1].y, chords[2].y, chords[3].y);
 }
 
-// The cubic from vertex i to vertex i + 1, which needs the vertices from i - 2 to i + 3.
-static CubicSpan dgnSpan(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i)
+// The cubic from vertex i to vertex i + 1, which needs the vertices from i - 2 to i + 3 and
+// the five chords between them, from chord i - 2 on.
+static CubicSpan dgnSpan(const uint8_t* vertices, int32_t stride, bool is3d, int32_t i,
+                         const ChordSlope chords[5])
 {
-    ChordSlope chords[5];
-    for (int32_t k = 0; k < 5; ++k)
-        chords[k] = dgnChord(vertices, stride, is3d, i - 2 + k);
     double fromX, fromY, toX, toY;
     dgnVertexSlope(chords, &fromX, &fromY);
     dgnVertexSlope(chords + 1, &toX, &toY);
@@ -101,6 +101,40 @@ static CubicSpan dgnSpan(const uint8_t* vertices, int32_t stride, bool is3d, int
     span.in.z -= (to.z - from.z) / 3;
     return span;
 }
+
+// The cubics of a curve one after another. Each needs the five chords around it and each
+// chord serves five cubics: the window of chords moves on by one, so that a chord is taken
+// once, not five times (its length is a hypot, the most of a curve's cost).
+struct SpanWalk {
+    const uint8_t* vertices;
+    int32_t stride;
+    bool is3d;
+    int32_t i;  // the span's first vertex
+    ChordSlope chords[5];
+
+    // From the span of vertex `first` on; none when `first` is not before `last`.
+    SpanWalk(const uint8_t* vertices_, int32_t stride_, bool is3d_, int32_t first, int32_t last)
+        : vertices(vertices_), stride(stride_), is3d(is3d_), i(first), chords{}
+    {
+        if (first >= last)
+            return;
+        for (int32_t k = 0; k < 5; ++k)
+            chords[k] = dgnChord(vertices, stride, is3d, i - 2 + k);
+    }
+
+    CubicSpan span() const { return dgnSpan(vertices, stride, is3d, i, chords); }
+
+    // On to the next span; past `last` no chord is taken (its vertices may not be there).
+    void next(int32_t last)
+    {
+        ++i;
+        if (i >= last)
+            return;
+        for (int32_t k = 0; k < 4; ++k)
+            chords[k] = chords[k + 1];
+        chords[4] = dgnChord(vertices, stride, is3d, i + 2);
+    }
+};
 
 static double dgnDistance(const VectorPoint& a, const VectorPoint& b)
 {
@@ -127,7 +161,7 @@ static int32_t dgnPieces(const CubicSpan& span, int32_t most)
     if (!(bend > 0) || !(size > 0))
         return 1;
     const double tolerance = size / DGN_CURVE_PIXELS / 4;
-    const double pieces = std::ceil(std::sqrt(0.75 * bend / tolerance));
+    const double pieces = whole::ceil(std::sqrt(0.75 * bend / tolerance));
     return pieces >= most ? most : std::max(1, static_cast<int32_t>(pieces));
 }
 
@@ -151,17 +185,23 @@ int32_t dgnCurvePoints(ConversionState* state, const uint8_t* vertices, int32_t 
     const int32_t spans = last - first;
     const int32_t most =
         std::clamp((DGN_CURVE_POINTS_MOST - 1) / std::max(spans, 1), 1, DGN_CURVE_PIECES_MOST);
-    int32_t total = 1;
-    for (int32_t i = first; i < last; ++i)
-        total += dgnPieces(dgnSpan(vertices, stride, is3d, i), most);
-    const int32_t result = dgnEnsurePoints(state, total);
-    if (result != FLT_SUCCESS)
-        return result;
+    // The points are counted first, so that the buffer is made as large as they need, unless
+    // it already holds the most they can be (as it mostly does, grown by earlier elements):
+    // then they are written in one pass.
+    const int32_t bound = 1 + std::max(spans, 0) * most;
+    if (state->pointCapacity < bound) {
+        int32_t total = 1;
+        for (SpanWalk walk(vertices, stride, is3d, first, last); walk.i < last; walk.next(last))
+            total += dgnPieces(walk.span(), most);
+        const int32_t result = dgnEnsurePoints(state, total);
+        if (result != FLT_SUCCESS)
+            return result;
+    }
 
     VectorPoint* points = state->points;
     int32_t at = 0;
-    for (int32_t i = first; i < last; ++i) {
-        const CubicSpan span = dgnSpan(vertices, stride, is3d, i);
+    for (SpanWalk walk(vertices, stride, is3d, first, last); walk.i < last; walk.next(last)) {
+        const CubicSpan span = walk.span();
         const int32_t pieces = dgnPieces(span, most);
         points[at++] = span.from;  // the vertex itself, exactly
         for (int32_t k = 1; k < pieces; ++k)

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "elements/points.h"
+#include "platform/whole_numbers.h"
 
 #define DGN_ARC_PIXELS 4096.0
 #define DGN_FULL_TURN 360.0
@@ -26,7 +27,7 @@ int32_t dgnArcPointCount(const EllipticalArc& arc)
     const double sweep = std::fabs(dgnSweepOf(arc)) * std::numbers::pi / 180.0;
     const double tolerance = std::min(2.0, sweep) / DGN_ARC_PIXELS / 4;
     const double step = std::sqrt(8 * tolerance);
-    return static_cast<int32_t>(std::ceil(sweep / step)) + 1;
+    return static_cast<int32_t>(whole::ceil(sweep / step)) + 1;
 }
 
 void dgnStrokeArc(const EllipticalArc& arc, bool whole, VectorPoint* points)

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/toolkit/vector_fixture.h"
+#include "toolkit/vkx/drawing_memory.h"
 
 using namespace vectortest;
 
@@ -178,6 +181,49 @@ TEST(VectorStore, ADrawingOfManyLargeChunksKeepsEveryObjectApart)
             ASSERT_TRUE(sameBytes(o.points[i], pointOf(object, i)))
                 << "object " << object << " point " << i;
     }
+}
+
+// With the memory of freed drawings kept (vkxKeepDrawingMemory), threads that make and free
+// large drawings one after another take each other's chunks: every drawing still holds
+// exactly its own objects, whatever the chunks held before, and no chunk serves two drawings.
+TEST(VectorStore, DrawingsMadeInKeptMemoryKeepEveryObjectApart)
+{
+    ASSERT_EQ(vkxKeepDrawingMemory(64), VK_SUCCESS);
+    constexpr int kThreads = 4, kRounds = 3, kObjects = 25000;
+    auto pointOf = [](int thread, int round, int object, int i) {
+        return point(thread * 1e6 + round * 1e5 + object + 0.25, i - object, i + thread);
+    };
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < kRounds; ++round) {
+                    TestDrawing drawing;  // some 4 MB of points: two large chunks and more
+                    drawing.addActiveLayer();
+                    std::vector<VectorPoint> points;
+                    for (int object = 0; object < kObjects; ++object) {
+                        points.clear();
+                        for (int i = 0; i < 1 + object % 11; ++i)
+                            points.push_back(pointOf(t, round, object, i));
+                        PolylineDescriptor d =
+                            polyline(points.data(), static_cast<int32_t>(points.size()));
+                        if (drawing.add(VK_OBJECT_POLYLINE, &d) != VK_SUCCESS)
+                            ++wrong;
+                    }
+                    for (int object = 0; object < kObjects; ++object) {
+                        const VkxObjectInfo o = drawing.object(object);
+                        bool same = o.pointCount == 1 + object % 11;
+                        for (int i = 0; same && i < o.pointCount; ++i)
+                            same = sameBytes(o.points[i], pointOf(t, round, object, i));
+                        wrong += !same;
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(vkxKeepDrawingMemory(0), VK_SUCCESS);
 }
 
 TEST(VectorStore, TurningKeepsThePointsAsTheTurnComputesThem)

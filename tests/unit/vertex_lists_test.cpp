@@ -1,5 +1,6 @@
 // Line strings, shapes, curves and B-spline pole elements into polylines and polygons.
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "elements/translators.h"
@@ -443,6 +444,35 @@ TEST_F(VertexLists, ShortAndStraightCurves)
     EXPECT_EQ(add->points[0].x, 20.0);
     EXPECT_EQ(add->points[1].x, 30.0);
     EXPECT_EQ(add->points[2].x, 40.0);
+}
+
+// A curve's points are the same whether the point buffer must first be made as large as they
+// need (they are counted first) or already holds the most they could take (they are written in
+// one pass): here the sharp wave leaves it at 4 x 32 + 1 points, as many as the gentle one's
+// four spans could take.
+TEST_F(VertexLists, ACurvesPointsDoNotDependOnWhatThePointBufferHeld)
+{
+    std::vector<dgnbuild::IntPoint> gentle, sharp;
+    for (int i = 0; i < 9; ++i) {
+        gentle.push_back({100000 * i, (i % 2 ? 3000 : -3000) + 700 * i});
+        sharp.push_back({100000 * i, i % 2 ? 100000 : -100000});
+    }
+    restart();
+    // Each curve's points, as the last object added (the state and its buffer kept).
+    const auto pointsOf = [this](const std::vector<dgnbuild::IntPoint>& vertices) {
+        hold(Builder().curve(vertices));
+        EXPECT_EQ(dgnAddLineString(&state, 11), FLT_SUCCESS);
+        const auto added = objects();
+        return added.empty() ? std::vector<VectorPoint>() : added.back()->points;
+    };
+    const std::vector<VectorPoint> counted = pointsOf(gentle);
+    ASSERT_GT(counted.size(), 4u);
+    ASSERT_LT(counted.size(), 4u * 32 + 1);
+    ASSERT_EQ(pointsOf(sharp).size(), 4u * 32 + 1);
+    const std::vector<VectorPoint> again = pointsOf(gentle);
+    ASSERT_EQ(again.size(), counted.size());
+    for (size_t k = 0; k < counted.size(); ++k)
+        EXPECT_TRUE(std::memcmp(&again[k], &counted[k], sizeof(VectorPoint)) == 0) << k;
 }
 
 }  // namespace

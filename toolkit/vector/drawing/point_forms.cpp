@@ -22,6 +22,14 @@ bool isInt32(double value)
     return std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
 }
 
+// A point's x and y in one register, loaded one by one: a translator has mostly just written
+// them, one store each, and a load that spans two stores still on their way to the cache must
+// wait for both (loaded together, that wait was the most of the survey's time).
+inline __m128d xyOf(const VectorPoint& p)
+{
+    return _mm_loadh_pd(_mm_load_sd(&p.x), &p.y);
+}
+
 // A step kept in n bits lies in (-bound, bound): the survey takes steps by their magnitude.
 constexpr double kStep16Bound = 32768.0;
 constexpr double kStep24Bound = 8388608.0;
@@ -89,11 +97,11 @@ void walkSteps(PointForm form, const void* stored, size_t count, Visit visit)
 template <PointForm form>
 void encodeSteps(std::span<const VectorPoint> points, std::byte* out)
 {
-    __m128i previous = _mm_cvttpd_epi32(_mm_loadu_pd(&points.front().x));
+    __m128i previous = _mm_cvttpd_epi32(xyOf(points.front()));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), previous);
     out += kFirstBytes;
     for (const VectorPoint& p : points.subspan(1)) {
-        const __m128i xy = _mm_cvttpd_epi32(_mm_loadu_pd(&p.x));
+        const __m128i xy = _mm_cvttpd_epi32(xyOf(p));
         const __m128i step = _mm_sub_epi32(xy, previous);
         previous = xy;
         if constexpr (form == PointForm::steps16) {
@@ -142,25 +150,25 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
     // of range or NaN truncates to INT32_MIN, which comes back only as itself; -0.0 comes back
     // as +0.0). A z is +0.0 when its bits are all zero: they clear the mask where they are set.
     const auto wholeAndFlat = [](const VectorPoint& p, __m128i mask) {
-        const __m128d xy = _mm_loadu_pd(&p.x);
+        const __m128d xy = xyOf(p);
         const __m128d back = _mm_cvtepi32_pd(_mm_cvttpd_epi32(xy));
         mask = _mm_and_si128(mask, _mm_cmpeq_epi32(_mm_castpd_si128(back), _mm_castpd_si128(xy)));
         return _mm_andnot_si128(_mm_castpd_si128(_mm_load_sd(&p.z)), mask);
     };
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    __m128d low = _mm_loadu_pd(&points.front().x);
+    __m128d low = xyOf(points.front());
     __m128d high = low;
     __m128d stepMost = _mm_setzero_pd();  // the largest |step| from the point before
     const __m128i allSet = _mm_cmpeq_epi32(_mm_setzero_si128(), _mm_setzero_si128());
     __m128i planeWhole = wholeAndFlat(points.front(), allSet);
 
     for (size_t i = 1; i < points.size(); ++i) {
-        const __m128d xy = _mm_loadu_pd(&points[i].x);
+        const __m128d xy = xyOf(points[i]);
         // As Bounds::include: min(box, v) is (v < box ? v : box), and max likewise.
         low = _mm_min_pd(xy, low);
         high = _mm_max_pd(xy, high);
         // Exact when both are 32-bit integers, the only case in which the steps are kept.
-        const __m128d step = _mm_sub_pd(xy, _mm_loadu_pd(&points[i - 1].x));
+        const __m128d step = _mm_sub_pd(xy, xyOf(points[i - 1]));
         stepMost = _mm_max_pd(_mm_and_pd(step, magnitude), stepMost);
         planeWhole = wholeAndFlat(points[i], planeWhole);
     }
@@ -174,7 +182,7 @@ std::optional<PointSurvey> survey(std::span<const VectorPoint> points)
         __m128i xyWhole = _mm_castpd_si128(inRange);
         __m128i heights = _mm_setzero_si128();  // every z's bits, ORed
         for (const VectorPoint& p : points) {
-            const __m128d xy = _mm_loadu_pd(&p.x);
+            const __m128d xy = xyOf(p);
             const __m128d z = _mm_load_sd(&p.z);  // z, +0.0
             // |v| <= the largest value: false for NaN and the infinities too, as usable() says.
             inRange = _mm_and_pd(inRange, _mm_cmple_pd(_mm_andnot_pd(sign, xy), largest));
@@ -251,7 +259,7 @@ void encodePoints(PointForm form, std::span<const VectorPoint> points, void* sto
     auto* out = static_cast<std::byte*>(stored);
     const size_t stride = bytesOf(form, 1);
     for (const VectorPoint& p : points) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvttpd_epi32(_mm_loadu_pd(&p.x)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvttpd_epi32(xyOf(p)));
         if (form == PointForm::space) {
             const int32_t z = static_cast<int32_t>(p.z);
             std::memcpy(out + 2 * sizeof(int32_t), &z, sizeof z);

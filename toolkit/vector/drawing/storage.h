@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +19,38 @@
 
 namespace vk {
 
+// The arena's largest chunk (see below).
+inline constexpr size_t kArenaLargestChunk = 2 * 1024 * 1024;
+
+// The chunks of kArenaLargestChunk that freed drawings left for the drawings made after them, so
+// that a process that reads one design after another (a batch worker) touches that memory
+// once: a fresh chunk costs faults that the kernel fills with zeros, a sixth of reading a
+// large design. It keeps none until the host asks (vkxKeepDrawingMemory). Safe from any thread.
+struct KeptChunk {
+    std::byte* chunk = nullptr;
+    bool mapped = false;
+};
+class ChunkPool {
+public:
+    // Keeps at most `count` chunks from now on; those beyond are given back at once.
+    void keepAtMost(size_t count);
+    // A kept chunk, its memory as the last drawing left it; none when none is kept.
+    KeptChunk take();
+    // Keeps `chunk` when there is room for it; false when the caller must free it.
+    bool give(std::byte* chunk, bool mapped);
+
+    // Frees a chunk as the arena made it: unmapped, or deleted.
+    static void release(const KeptChunk& kept);
+
+private:
+    std::mutex mutex_;
+    std::vector<KeptChunk> kept_;
+    size_t most_ = 0;
+};
+// The process's pool, alive until the process ends (drawings freed by static destructors
+// still find it).
+ChunkPool& keptChunks();
+
 // Blocks of memory for values that live as long as the arena. A block comes from the chunk in
 // use while it fits; chunks start small (a drawing of a few objects stays small) and double,
 // at least to the block that needs a new one, up to kLargestChunk; a block beyond a sixteenth
@@ -26,7 +59,8 @@ namespace vk {
 //
 // A chunk of kLargestChunk is mapped on a boundary of its size and, on Linux, offered to the
 // kernel for one huge page: a large drawing's memory is then touched in a few dozen faults, not
-// one for every 4 KB page (those faults took a sixth of a large conversion's time).
+// one for every 4 KB page (those faults took a sixth of a large conversion's time). Such
+// chunks come from the pool of kept chunks first, and go back to it.
 class Arena {
 public:
     // Room for `count` values of T, suitably aligned; throws std::bad_alloc.
@@ -47,20 +81,21 @@ public:
 
 private:
     static constexpr size_t kFirstChunk = 4 * 1024;
-    static constexpr size_t kLargestChunk = 2 * 1024 * 1024;
+    static constexpr size_t kLargestChunk = kArenaLargestChunk;
 
-    // Frees a chunk: one of kLargestChunk that was mapped is unmapped, any other deleted.
+    // Frees a chunk: one of kLargestChunk goes back to the pool of chunks kept for later
+    // drawings while it has room; otherwise a mapped one is unmapped, any other deleted.
     struct ChunkDeleter {
         bool mapped = false;
+        bool largest = false;
         void operator()(std::byte* chunk) const
         {
-#if defined(__linux__)
-            if (mapped) {
-                munmap(chunk, kLargestChunk);
+            if (largest && keptChunks().give(chunk, mapped))
                 return;
-            }
-#endif
-            delete[] chunk;
+            if (mapped)
+                ChunkPool::release(KeptChunk{chunk, true});
+            else
+                delete[] chunk;
         }
     };
     using Chunk = std::unique_ptr<std::byte[], ChunkDeleter>;
@@ -92,11 +127,19 @@ private:
     std::byte* newChunk(size_t bytes)
     {
         chunks_.reserve(chunks_.size() + 1);  // so that the push below cannot fail
-        std::byte* mapped = bytes == kLargestChunk ? mapLargestChunk() : nullptr;
-        if (mapped != nullptr)
-            chunks_.push_back(Chunk(mapped, ChunkDeleter{true}));
-        else
+        if (bytes == kLargestChunk) {
+            if (const KeptChunk kept = keptChunks().take(); kept.chunk != nullptr) {
+                chunks_.push_back(Chunk(kept.chunk, ChunkDeleter{kept.mapped, true}));
+                return kept.chunk;
+            }
+            if (std::byte* mapped = mapLargestChunk()) {
+                chunks_.push_back(Chunk(mapped, ChunkDeleter{true, true}));
+                return mapped;
+            }
+            chunks_.push_back(Chunk(new std::byte[bytes], ChunkDeleter{false, true}));
+        } else {
             chunks_.push_back(Chunk(new std::byte[bytes]));
+        }
         return chunks_.back().get();
     }
 
@@ -203,9 +246,10 @@ public:
     // Starts bringing into the cache the slot where add(value) will look, so that the work
     // done meanwhile hides the wait: a table of thousands of values seldom stays cached
     // while a conversion streams through its memory.
+    // The last value found needs no slot, and its hash is not worth taking.
     void prefetch(const T& value) const
     {
-        if (!slots_.empty())
+        if (!slots_.empty() && !same(values_[last_], value))
             __builtin_prefetch(&slots_[hashOf(value) & (slots_.size() - 1)]);
     }
 

@@ -171,6 +171,11 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     const BatchResult result = runBatch(
         toDo.size(), limits, [&](std::size_t index) { return convert(*toDo[index]); }, hooks);
     console.close();
+    if (result.failure) {
+        // The batch machinery itself failed: dgnconv's own line, and nothing more to tell.
+        std::fprintf(stderr, "dgnconv: %s\n", result.failure->cause.c_str());
+        return kExitFailed;
+    }
     tally.signal = result.signal;
     const bool finished = !steps.finish || steps.finish(result);
     // A reader that went away (dump | head) took what it wanted: like any filter, dgnconv then

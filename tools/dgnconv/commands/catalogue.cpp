@@ -69,6 +69,7 @@ public:
         }
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             const std::string holder = holderOf(fd_);
+            ::close(fd_);  // no destructor runs for a constructor that throws
             throw UsageError(site.string() + " is being made by another dgnconv catalogue" +
                              (holder.empty() ? "" : " (process " + holder + ")") +
                              ", which is still running: let it finish, or give another folder");

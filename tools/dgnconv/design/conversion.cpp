@@ -276,19 +276,19 @@ std::optional<Failure> FileConversion::renderPng(const fs::path& output,
     if (writer.failure())
         return writer.failure();
 
-    const int32_t code = loadRows(&PngEncoder::receiveRow, writer.callbackContext(), options);
-    if (code != FLT_SUCCESS) {
+    if (auto failure = loadRows(&PngEncoder::receiveRow, writer.callbackContext(), options)) {
         // The load's code, in the words of what the encoder met.
-        if (const auto& failure = writer.failure())
-            return Failure{code, failure->cause};
-        return Failure{code, describeCode(code)};
+        if (writer.failure())
+            failure->cause = writer.failure()->cause;
+        return failure;
     }
     if (auto failure = writer.finish())
         return Failure{kErrWriteOutput, failure->cause};
     return std::nullopt;
 }
 
-int32_t FileConversion::loadRows(RowCallback receive, uint32_t context, const PictureOptions& options)
+std::optional<Failure> FileConversion::loadRows(RowCallback receive, uint32_t context,
+                                                const PictureOptions& options)
 {
     BitmapHandle bitmap{};
     LoadRequest request = dgnhost::makeLoadRequest();
@@ -307,7 +307,7 @@ int32_t FileConversion::loadRows(RowCallback receive, uint32_t context, const Pi
         drawing_.get()->paintFlag = 0;
     if (options.threads > 0)
         vkxSetPaintThreads(threadsCap(options));
-    return session_->load(request);
+    return moduleFailure(session_->load(request));
 }
 
 std::optional<Failure> FileConversion::renderAlphaPng(const fs::path& output,
@@ -324,11 +324,11 @@ std::optional<Failure> FileConversion::renderAlphaPng(const fs::path& output,
                                           std::pair{&kWhite, &AlphaPngWriter::receiveOnWhite}}) {
         if (auto failure = kernelFailure(vkxSetBackground(drawing_.get(), colour)))
             return failure;
-        const int32_t code = loadRows(receive, writer.callbackContext(), options);
+        const std::optional<Failure> loaded = loadRows(receive, writer.callbackContext(), options);
         if (writer.failure())
             return writer.failure();
-        if (auto failure = moduleFailure(code))
-            return failure;
+        if (loaded)
+            return loaded;
     }
     return writer.finish();
 }
@@ -340,39 +340,34 @@ std::optional<Failure> FileConversion::exportPage(const fs::path& output, Output
     LoadRequest request = dgnhost::makeLoadRequest();
     request.mode = FLT_MODE_VECTOR;
     request.drawing = drawing_.get();
-    int32_t code = session_->load(request);
-    if (code != FLT_SUCCESS)
-        return Failure{code, describeCode(code)};
+    if (auto failure = moduleFailure(session_->load(request)))
+        return failure;
 
     // Written under a temporary name first, as the PNG is, so that no half page is left;
-    // every byte goes through a checked write, which knows why one failed.
-    const auto writePage = [&](CheckedWrite& out) {
-        return format == OutputFormat::svg
-                   ? vkxWriteSvg(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height)
-                   : vkxWritePdf(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height);
-    };
-    // A page writer's failure in the words of the checked write, which knows why it failed.
-    const auto pageFailure = [&](const CheckedWrite& out) {
-        return out.failure() ? Failure{code == VKX_ERR_WRITE ? kErrWriteOutput : code,
-                                       out.failure()->cause}
-                             : writeFailure(output, "", code == VKX_ERR_WRITE ? kErrWriteOutput : code);
+    // every byte goes through a checked write, which knows why one failed: a page writer's
+    // failure is told in its words.
+    const auto writePage = [&](CheckedWrite& out) -> std::optional<Failure> {
+        const int32_t code =
+            format == OutputFormat::svg
+                ? vkxWriteSvg(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height)
+                : vkxWritePdf(drawing_.get(), &CheckedWrite::receive, &out, info_.width, info_.height);
+        if (code == VK_SUCCESS)
+            return std::nullopt;
+        return Failure{code == VKX_ERR_WRITE ? kErrWriteOutput : code,
+                       out.failure() ? out.failure()->cause : writeFailure(output, "").cause};
     };
     if (output == "-") {
         CheckedWrite out(stdout, output);
-        code = writePage(out);
-        if (code == VK_SUCCESS && out.flush())
-            code = kErrWriteOutput;
-        if (code != VK_SUCCESS)
-            return pageFailure(out);
-        return std::nullopt;
+        if (auto failure = writePage(out))
+            return failure;
+        return out.flush();
     }
     TemporaryOutput temporary(output, announce_);
     if (temporary.failure())
         return temporary.failure();
     CheckedWrite out(temporary.stream(), output);
-    code = writePage(out);
-    if (code != VK_SUCCESS)
-        return pageFailure(out);
+    if (auto failure = writePage(out))
+        return failure;
     return temporary.commit();
 }
 

@@ -117,8 +117,9 @@ private:
                                           const PictureOptions& options);
     // After a failed fltInfo: the drawing as a damaged design's picture, when it is one.
     bool takeDamaged(int32_t code, const dgnhost::InfoOptions& request);
-    // A raster load of the picture, its rows to `receive` with `context`.
-    int32_t loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
+    // A raster load of the picture, its rows to `receive` with `context`: nothing, or the
+    // module's failure.
+    std::optional<Failure> loadRows(RowCallback receive, uint32_t context, const PictureOptions& options);
 
     std::filesystem::path file_;
     TemporaryHook announce_;

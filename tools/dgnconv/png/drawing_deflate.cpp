@@ -2,6 +2,10 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -127,6 +131,8 @@ public:
     // Whole bytes, after align().
     void bytes(const uint8_t* data, size_t size)
     {
+        if (size == 0)  // an empty stored block's bytes may be no bytes at all (null)
+            return;
         Bits open = this->open(size);
         std::memcpy(open.at, data, size);
         open.at += size;
@@ -435,6 +441,17 @@ namespace {
 {
     const uint8_t* from = at - distance;
     size_t length = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the ground of a drawing repeats for the longest matches there are.
+    while (length + 16 <= limit) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length));
+        const auto unlike = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
+        if (unlike != 0)
+            return length + static_cast<size_t>(__builtin_ctz(unlike));
+        length += 16;
+    }
+#endif
     while (length + 4 <= limit) {
         uint32_t a;
         uint32_t b;

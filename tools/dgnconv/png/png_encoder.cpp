@@ -211,35 +211,37 @@ void PngEncoder::appendRgba(const uint8_t* rgba)
 
 bool PngEncoder::appendIndices(const uint8_t* bgr)
 {
+    const auto width = static_cast<size_t>(width_);
     indices_.push_back(0);
     const size_t at = indices_.size();
-    indices_.resize(at + static_cast<size_t>(width_));
+    indices_.resize(at + width);
     uint8_t* index = indices_.data() + at;
-    // A pixel like the one on its left (most of a drawing's) takes its index; only a change
-    // asks the palette.
+    PngPalette& palette = *palette_;
     uint32_t left = colourAt(bgr);
-    uint8_t leftIndex = 0;
     uint32_t changes = 0;
-    bool held = palette_->indexOf(left, leftIndex);
-    for (int32_t x = 0; held && x < width_; ++x, bgr += 3) {
+    for (size_t x = 0; x < width; ++x, bgr += 3) {
         // Four bytes read at once but at the row's last pixel: blue, green, red and the next.
         uint32_t pixel;
-        if (x + 1 < width_) {
+        if (x + 1 < width) {
             std::memcpy(&pixel, bgr, 4);
             pixel = littleEndian(pixel) & 0xFFFFFF;
         } else {
             pixel = colourAt(bgr);
         }
-        if (pixel != left) {
-            ++changes;
-            left = pixel;
-            held = palette_->indexOf(pixel, leftIndex);
+        changes += pixel != left;
+        left = pixel;
+        // Every pixel is looked up: a quarter of a page of texts changes colour, too often and
+        // too irregularly for a test against the pixel on the left to pay.
+        int found = palette.quickIndex(pixel);
+        uint8_t slow = 0;
+        if (found < 0) {
+            if (!palette.indexOf(pixel, slow)) {
+                indices_.resize(at - 1);  // the row goes as red, green, blue
+                return false;
+            }
+            found = slow;
         }
-        index[x] = leftIndex;
-    }
-    if (!held) {
-        indices_.resize(at - 1);  // the row goes as red, green, blue
-        return false;
+        index[x] = static_cast<uint8_t>(found);
     }
     changes_ += changes;
     return true;

@@ -25,7 +25,7 @@ public:
             return true;
         }
         // Open addressing over twice as many slots as colours: a slot holds colour + 1, or 0.
-        size_t slot = (colour * 2654435761u) >> (32 - kSlotBits);
+        size_t slot = firstSlot(colour);
         for (;; slot = (slot + 1) & (kSlots - 1)) {
             if (slots_[slot] == colour + 1) {
                 index = indices_[slot];
@@ -47,6 +47,15 @@ public:
         return true;
     }
 
+    // The index of `colour` when it sits where its hash points (as nearly every colour held
+    // does), else -1 for indexOf() to settle: one load and a comparison that is nearly always
+    // true, cheap enough for every pixel.
+    int quickIndex(uint32_t colour) const
+    {
+        const size_t slot = firstSlot(colour);
+        return slots_[slot] == colour + 1 ? indices_[slot] : -1;
+    }
+
     bool full() const { return full_; }
     // The colours by index, as given.
     const std::vector<uint32_t>& colours() const { return colours_; }
@@ -54,6 +63,9 @@ public:
 private:
     static constexpr int kSlotBits = 9;
     static constexpr size_t kSlots = size_t{1} << kSlotBits;
+
+    static size_t firstSlot(uint32_t colour) { return (colour * 2654435761u) >> (32 - kSlotBits); }
+
     std::array<uint32_t, kSlots> slots_{};
     std::array<uint8_t, kSlots> indices_{};
     std::vector<uint32_t> colours_;

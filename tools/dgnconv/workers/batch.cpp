@@ -36,7 +36,7 @@ public:
     {
         for (std::size_t slot = 0; slot < workers_.slots(); ++slot)
             feed(slot);
-        while (workers_.stopSignal() == 0 && !order_.complete()) {
+        while (workers_.stopSignal() == 0 && !workers_.failure() && !order_.complete()) {
             for (WorkerEvent& event : workers_.wait(waitMilliseconds()))
                 handle(event);
             enforceTimeBound();
@@ -44,7 +44,7 @@ public:
                 hooks_.tick();
         }
         workers_.endAll();
-        return {order_.failed(), workers_.stopSignal()};
+        return {order_.failed(), workers_.stopSignal(), workers_.failure()};
     }
 
 private:
@@ -58,9 +58,8 @@ private:
             workers_.letGo(slot);
             return;
         }
-        if (!workers_.hand(slot, *index)) {
-            arrive(*index, failedWith("cannot start a worker process: " +
-                                      std::string(std::strerror(errno)) + "\n"));
+        if (const auto failure = workers_.hand(slot, *index)) {
+            arrive(*index, failedWith(failure->cause + "\n"));
             return;
         }
         if (hooks_.started)

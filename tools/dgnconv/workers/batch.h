@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/dgnconv/base/failure.h"
 #include "tools/dgnconv/base/warning.h"
 
 namespace dgnconv {
@@ -82,6 +84,9 @@ struct BatchResult {
     // its end. Every worker is ended and every temporary output removed before the return;
     // the caller then ends itself by the same signal (endBySignal).
     int signal = 0;
+    // Why the batch could not go on (the workers could not be waited for), every worker
+    // ended; nothing when it ran to its end or was stopped by a signal.
+    std::optional<Failure> failure;
 };
 
 // Runs `convert` for every index below `count` in worker processes and returns how many

@@ -178,18 +178,18 @@ bool Workers::fresh(std::size_t slot) const
     return slots_[slot].pid < 0 || slots_[slot].converted == 0;
 }
 
-bool Workers::hand(std::size_t index, std::size_t file)
+std::optional<Failure> Workers::hand(std::size_t index, std::size_t file)
 {
     Slot& slot = slots_[index];
     if (slot.pid < 0 && !spawn(slot))
-        return false;
+        return Failure{kErrWorkerLost, "cannot start a worker process: " + std::string(std::strerror(errno))};
     slot.file = file;
     slot.startedAt = BatchClock::now();
     slot.timedOut = false;
     slot.temporary.clear();
     // A worker that is already gone shows at its reply pipe, which ends the file.
     writeMessage(slot.files, FileMessage{static_cast<uint32_t>(file)});
-    return true;
+    return std::nullopt;
 }
 
 bool Workers::spawn(Slot& slot)
@@ -281,8 +281,8 @@ std::vector<WorkerEvent> Workers::wait(int milliseconds)
 
     std::vector<WorkerEvent> events;
     const int ready = poll(watched.data(), watched.size(), milliseconds);
-    if (ready < 0 && errno != EINTR)
-        throw std::runtime_error("waiting for the workers failed: " + std::string(std::strerror(errno)));
+    if (ready < 0 && errno != EINTR && !failure_)
+        failure_ = Failure{kErrWorkerLost, "waiting for the workers failed: " + std::string(std::strerror(errno))};
     if (ready <= 0)
         return events;
     if (signals_ >= 0 && (watched.back().revents & POLLIN) != 0) {

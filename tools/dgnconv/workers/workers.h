@@ -59,9 +59,9 @@ public:
     std::optional<std::size_t> file(std::size_t slot) const { return slots_[slot].file; }
     BatchClock::time_point startedAt(std::size_t slot) const { return slots_[slot].startedAt; }
 
-    // Hands the file to the slot's worker, starting one when the slot has none; false, with
-    // errno, when no worker can be started.
-    bool hand(std::size_t slot, std::size_t index);
+    // Hands the file to the slot's worker, starting one when the slot has none; nothing, or
+    // the failure when no worker can be started ("cannot start a worker process: reason").
+    std::optional<Failure> hand(std::size_t slot, std::size_t index);
     // No more files for the slot's worker: it ends when it reads the end of its files.
     void letGo(std::size_t slot);
     // Ends the slot's worker, which has nothing in hand, at once; a next file starts a fresh one.
@@ -69,8 +69,10 @@ public:
     // Ends the slot's worker for running past the time bound: its file is lost, timed out.
     void stopForTime(std::size_t slot);
 
-    // Waits up to `milliseconds` for something to happen and says what did.
+    // Waits up to `milliseconds` for something to happen and says what did. When the waiting
+    // itself fails, failure() says why and the batch cannot go on.
     std::vector<WorkerEvent> wait(int milliseconds);
+    const std::optional<Failure>& failure() const { return failure_; }
     // The signal that stops the batch: one of the stopping signals (or SIGPIPE) received, or
     // one that ended a worker from outside (a Ctrl-C reaches every worker); 0 while none.
     int stopSignal() const { return stop_; }
@@ -103,6 +105,7 @@ private:
     double timeoutSeconds_ = 0;
     int signals_ = -1;
     int stop_ = 0;
+    std::optional<Failure> failure_;
     sigset_t previousMask_{};
     struct sigaction previousPipe_ {};
 };
