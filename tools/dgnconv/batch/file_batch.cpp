@@ -8,6 +8,7 @@
 #include <string>
 
 #include "interface/results.h"
+#include "toolkit/vkx/drawing_memory.h"
 #include "tools/dgnconv/base/exit_codes.h"
 #include "tools/dgnconv/batch/progress.h"
 #include "tools/dgnconv/batch/run_report.h"
@@ -89,6 +90,9 @@ std::vector<FileJob> shareOfJobs(std::vector<FileJob> jobs, const std::optional<
 
 namespace {
 
+// What a worker keeps of freed drawings' memory: a large design's drawing, or the most of it.
+constexpr uint32_t kKeptDrawingMegabytes = 64;
+
 FileRecord recordOf(const FileJob& job, const FileOutcome& outcome, double seconds)
 {
     FileRecord record;
@@ -168,6 +172,10 @@ int runFileBatch(const std::vector<FileJob>& jobs, const BatchOptions& options, 
     BatchLimits limits;
     limits.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     limits.timeoutSeconds = options.timeoutSeconds;
+    // A worker reads one design after another: the memory a large drawing leaves is kept for
+    // the next one (set here, before the workers are forked, for each of them; this process
+    // reads no design).
+    vkxKeepDrawingMemory(kKeptDrawingMegabytes);
     const BatchResult result = runBatch(
         toDo.size(), limits, [&](std::size_t index) { return convert(*toDo[index]); }, hooks);
     console.close();
