@@ -251,6 +251,16 @@ TEST(ThinStrokes, DegenerateRuns)
     EXPECT_EQ(throughOurs({run({{10.2, 10.7}, {40.1, 30.3}}, true), run({{40.1, 30.3}, {10.2, 10.7}}, true)}).pixels,
               throughOurs({run({{10.2, 10.7}, {40.1, 30.3}}, true)}).pixels);
 
+    // Drawn again after enough other segments that the batch's table of them has grown, a
+    // segment is still known: its ends lie either way round on the grid (20.0004 and 20 are
+    // one place there) and in another order as given, which the table must not remake.
+    std::vector<Shape> first = {run({{20.0004, 10}, {20, 40.25}})};
+    for (int i = 0; i < 40; ++i)
+        first.push_back(run({{5.0 + i, 50}, {5.5 + i, 52}}));
+    std::vector<Shape> again = first;
+    again.push_back(run({{20.0004, 10}, {20, 40.25}}));
+    EXPECT_EQ(throughOurs(again).pixels, throughOurs(first).pixels);
+
     // Nothing drawn: no points, one point, points that are not finite.
     const Picture empty;
     EXPECT_EQ(throughOurs({run({})}).pixels, empty.pixels);

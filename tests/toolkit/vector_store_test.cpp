@@ -256,6 +256,108 @@ TEST(VectorStore, TurningKeepsThePointsAsTheTurnComputesThem)
     EXPECT_EQ(drawing.object(0).rotation.angles[2], 90.0);
 }
 
+// A turn gives an object room for its rotation: where it lay, when it is the object just
+// added (a conversion turns each text as it adds it), or elsewhere, when it is an earlier one;
+// and, when its points move off whole numbers, room for another form. Every other field stays
+// as added, and an object turned either way reads back as its twin turned the other way.
+TEST(VectorStore, TurningKeepsEveryOtherFieldWhereverTheObjectsRoomComesFrom)
+{
+    struct Fields {
+        int32_t kind, layer, pointCount, textLength, alignment, hasBrush, closed;
+        double radii[2], angles[2], height, width;
+        std::string text, face;
+        VectorPen pen;
+        VectorBrush brush;
+        std::vector<VectorPoint> points;
+        VectorRotation rotation;
+    };
+    const auto fieldsOf = [](TestDrawing& drawing, int32_t index) {
+        const VkxObjectInfo o = drawing.object(index);
+        Fields f{o.kind, o.layer, o.pointCount, o.textLength, o.alignment, o.hasBrush, o.closed,
+                 {o.radii[0], o.radii[1]}, {o.angles[0], o.angles[1]}, o.height, o.width,
+                 o.text ? o.text : "", o.fontFace ? o.fontFace : "", o.pen, o.brush,
+                 std::vector<VectorPoint>(o.points, o.points + o.pointCount), o.rotation};
+        return f;
+    };
+    const auto expectSameBut = [](const Fields& a, const Fields& b, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.layer, b.layer);
+        EXPECT_EQ(a.pointCount, b.pointCount);
+        EXPECT_EQ(a.textLength, b.textLength);
+        EXPECT_EQ(a.alignment, b.alignment);
+        EXPECT_EQ(a.hasBrush, b.hasBrush);
+        EXPECT_EQ(a.closed, b.closed);
+        EXPECT_EQ(std::memcmp(a.radii, b.radii, sizeof a.radii), 0);
+        EXPECT_EQ(std::memcmp(a.angles, b.angles, sizeof a.angles), 0);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.face, b.face);
+        EXPECT_EQ(std::memcmp(&a.pen, &b.pen, sizeof a.pen), 0);
+        EXPECT_EQ(std::memcmp(&a.brush, &b.brush, sizeof a.brush), 0);
+    };
+
+    // By nothing in plan about the objects' own first point (no point moves), by a quarter
+    // about the origin (the points stay whole numbers), by 30 degrees off it (they do not).
+    const struct {
+        const char* what;
+        VectorPoint centre;
+        double degrees;
+    } turns[] = {{"in place", point(10, 20), 0.0}, {"to whole numbers", point(0, 0), 90.0},
+                 {"off whole numbers", point(0.5, 0), 30.0}};
+    for (const auto& t : turns) {
+        TestDrawing drawing;
+        drawing.addActiveLayer();
+        VectorPoint vertices[] = {point(10, 20), point(30, 20), point(30, 50)};
+        const auto addOne = [&](int32_t type) {
+            VectorObjectRef ref{};
+            LineDescriptor l = line(vertices[0], vertices[1]);
+            PolylineDescriptor pl = polyline(vertices, 3);
+            PolygonDescriptor pg = polygon(vertices, 3, solid(0x123456));
+            EllipseDescriptor e = ellipse(vertices[0], 7.5, 2.25);
+            ArcDescriptor a = arc(vertices[0], 4, 15, 200);
+            TextDescriptor x = text(vertices[0], "turned text", 6.5, 3.25);
+            x.alignment = VK_ALIGN_CENTRE;
+            void* descriptors[] = {&l, &pl, &pg, &e, &a, &x};
+            const int32_t types[] = {VK_OBJECT_LINE, VK_OBJECT_POLYLINE, VK_OBJECT_POLYGON,
+                                     VK_OBJECT_ELLIPSE, VK_OBJECT_ARC, VK_OBJECT_TEXT};
+            for (int k = 0; k < 6; ++k) {
+                if (types[k] == type) {
+                    EXPECT_EQ(drawing.add(type, descriptors[k], &ref), VK_SUCCESS);
+                }
+            }
+            return ref;
+        };
+        for (int32_t type : {VK_OBJECT_LINE, VK_OBJECT_POLYLINE, VK_OBJECT_POLYGON,
+                             VK_OBJECT_ELLIPSE, VK_OBJECT_ARC, VK_OBJECT_TEXT}) {
+            SCOPED_TRACE(t.what);
+            const VectorObjectRef earlier = addOne(type);
+            const VectorObjectRef last = addOne(type);
+            const Fields added = fieldsOf(drawing, static_cast<int32_t>(earlier.id - 1));
+            VectorRotation rotation = aboutZ(t.degrees);
+            rotation.angles[0] = 30.0;  // a rotation that is no turn in plan is kept all the same
+            ASSERT_EQ(vkRotateObject(drawing.get(), &rotation, &last, &t.centre, 0), VK_SUCCESS);
+            ASSERT_EQ(vkRotateObject(drawing.get(), &rotation, &earlier, &t.centre, 0), VK_SUCCESS);
+            const Fields one = fieldsOf(drawing, static_cast<int32_t>(earlier.id - 1));
+            const Fields other = fieldsOf(drawing, static_cast<int32_t>(last.id - 1));
+            expectSameBut(added, one, "the earlier object");
+            expectSameBut(added, other, "the object just added");
+            for (const Fields* f : {&one, &other}) {
+                EXPECT_EQ(f->rotation.angles[0], 30.0);
+                EXPECT_EQ(f->rotation.angles[2], t.degrees);
+            }
+            ASSERT_EQ(one.points.size(), other.points.size());
+            for (size_t i = 0; i < one.points.size(); ++i)
+                EXPECT_TRUE(sameBytes(one.points[i], other.points[i])) << "point " << i;
+            if (t.degrees == 0.0) {
+                for (size_t i = 0; i < one.points.size(); ++i)
+                    EXPECT_TRUE(sameBytes(one.points[i], added.points[i])) << "point " << i;
+            }
+        }
+    }
+}
+
 TEST(VectorStore, ATurnThatMovesNoPointStillAddsToTheRotation)
 {
     // Turned about its own origin by angles that leave its plan alone, a text keeps its point

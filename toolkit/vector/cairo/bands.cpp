@@ -244,7 +244,8 @@ void forEachBand(size_t bands, int threads, const Work& work)
 // by workers, each band taking the chunks in their order, on its own: a band is never waited
 // for by the others, so that no chunk ends with every thread waiting for the slowest band. The
 // walk goes on recording while the bands play, up to kChunksAhead chunks ahead of the band
-// furthest behind.
+// furthest behind. The walk is light beside the painting: as many workers play as there are
+// threads, the walk's thread beside them.
 class ChunkPlayer {
 public:
     ChunkPlayer(Bands& bands, int workers) : bands_(bands), done_(bands.size(), 0), busy_(bands.size(), false)
@@ -258,7 +259,9 @@ public:
     }
     ~ChunkPlayer() { stop(); }
 
-    // Hands over the list's operations, which the bands will play; the list is emptied.
+    // Hands over the list's operations, which the bands will play; the list is emptied. The
+    // caller waits while the bands are too far behind to take another chunk: were it to play
+    // meanwhile, the next chunk would come late.
     void push(PaintList& list)
     {
         std::unique_lock lock(mutex_);
@@ -272,20 +275,17 @@ public:
         lock.lock();
         ++recorded_;
         changed_.notify_all();
-        // Without workers, the caller plays.
-        if (workers_.empty()) {
-            lock.unlock();
-            for (size_t b = 0; b < bands_.size(); ++b)
-                bands_.playInto(b, chunk);
-            lock.lock();
-            done_.assign(done_.size(), recorded_);
-        }
+        // Without workers, the caller plays it all.
+        if (workers_.empty())
+            helpUntil(lock, [&] { return least() == recorded_; });
     }
 
     // Waits until every band has played every chunk.
     void finish()
     {
         std::unique_lock lock(mutex_);
+        if (workers_.empty())
+            helpUntil(lock, [&] { return least() == recorded_; });
         changed_.wait(lock, [&] { return failed_ || least() == recorded_; });
         rethrow(lock);
     }
@@ -319,41 +319,57 @@ private:
         workers_.clear();
     }
 
-    // Plays, band by band, the chunks a band has not played yet, the band furthest behind first.
+    // Plays a chunk into a band that is free and has one to play, the band furthest behind
+    // first; false when there is none. Called and returns with the lock held.
+    bool playOne(std::unique_lock<std::mutex>& lock)
+    {
+        size_t chosen = busy_.size();
+        for (size_t b = 0; b < busy_.size(); ++b)
+            if (!busy_[b] && done_[b] < recorded_ &&
+                (chosen == busy_.size() || done_[b] < done_[chosen]))
+                chosen = b;
+        if (chosen == busy_.size())
+            return false;
+        busy_[chosen] = true;
+        const Chunk& chunk = ring_[done_[chosen] % kChunksAhead];
+        lock.unlock();
+        try {
+            bands_.playInto(chosen, chunk);
+        } catch (...) {
+            lock.lock();
+            if (!failed_)
+                failed_ = std::current_exception();
+            busy_[chosen] = false;
+            done_[chosen] = UINT64_MAX / 2;  // plays no more
+            changed_.notify_all();
+            return true;
+        }
+        lock.lock();
+        busy_[chosen] = false;
+        ++done_[chosen];
+        changed_.notify_all();
+        return true;
+    }
+
+    // Plays, or waits for the others, until `enough` holds; rethrows what a band threw.
+    template <class Enough>
+    void helpUntil(std::unique_lock<std::mutex>& lock, const Enough& enough)
+    {
+        while (!failed_ && !enough())
+            if (!playOne(lock))
+                changed_.wait(lock);
+        rethrow(lock);
+    }
+
     void work()
     {
         std::unique_lock lock(mutex_);
-        while (true) {
-            size_t chosen = busy_.size();
-            for (size_t b = 0; b < busy_.size(); ++b)
-                if (!busy_[b] && done_[b] < recorded_ &&
-                    (chosen == busy_.size() || done_[b] < done_[chosen]))
-                    chosen = b;
-            if (chosen == busy_.size()) {
+        while (true)
+            if (!playOne(lock)) {
                 if (stopping_)
                     return;
                 changed_.wait(lock);
-                continue;
             }
-            busy_[chosen] = true;
-            const Chunk& chunk = ring_[done_[chosen] % kChunksAhead];
-            lock.unlock();
-            try {
-                bands_.playInto(chosen, chunk);
-            } catch (...) {
-                lock.lock();
-                if (!failed_)
-                    failed_ = std::current_exception();
-                busy_[chosen] = false;
-                done_[chosen] = UINT64_MAX / 2;  // plays no more
-                changed_.notify_all();
-                continue;
-            }
-            lock.lock();
-            busy_[chosen] = false;
-            ++done_[chosen];
-            changed_.notify_all();
-        }
     }
 
     Bands& bands_;
@@ -382,8 +398,8 @@ int32_t paintInBands(cairo_t* context, VectorHandle* handle, const PixelRect& vi
         if (!bands.ok())
             return VK_ERR_NO_MEMORY;
         PaintList list;
-        // With threads to spare the walk records on this thread while the others play.
-        ChunkPlayer player(bands, threads > 1 ? std::min(threads - 1, int(bands.size())) : 0);
+        // On more than one thread the walk records on this one while the workers play.
+        ChunkPlayer player(bands, threads > 1 ? std::min(threads, int(bands.size())) : 0);
         const PixelRect surface = {0, 0, double(cairo_image_surface_get_width(target)),
                                    double(cairo_image_surface_get_height(target))};
         RecordingPainter recorder(list, surface, kChunkOps, [&](PaintList& chunk) { player.push(chunk); });

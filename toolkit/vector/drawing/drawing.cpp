@@ -121,6 +121,89 @@ bool Drawing::setActiveLayer(uint32_t ref)
     return true;
 }
 
+namespace {
+
+// The parts of an object's block line up on the strictest alignment any of them needs.
+constexpr size_t kBlockAlignment =
+    std::max({alignof(VectorRotation), alignof(int32_t), alignof(double), alignof(void*),
+              kPointAlignment});
+
+constexpr size_t alignedSize(size_t bytes)
+{
+    return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+}
+
+constexpr size_t kRotationBytes = alignedSize(sizeof(VectorRotation));
+
+bool isTurn(const VectorRotation& rotation)
+{
+    const VectorRotation none{};
+    return std::memcmp(&rotation, &none, sizeof none) != 0;
+}
+
+}  // namespace
+
+// Bytes of each kind's detail in a block.
+size_t Drawing::detailBytes(ObjectKind kind)
+{
+    switch (kind) {
+    case ObjectKind::line:
+    case ObjectKind::polyline: return 0;
+    case ObjectKind::polygon: return alignedSize(sizeof(PolygonDetail));
+    case ObjectKind::ellipse: return alignedSize(sizeof(EllipseDetail));
+    case ObjectKind::arc: return alignedSize(sizeof(ArcDetail));
+    case ObjectKind::text: return alignedSize(sizeof(TextDetail));
+    }
+    return 0;
+}
+
+const VectorRotation* Drawing::rotationIn(const Record& r)
+{
+    return r.turned ? reinterpret_cast<const VectorRotation*>(r.block) : nullptr;
+}
+
+template <class Detail>
+const Detail& Drawing::detailIn(const Record& r)
+{
+    return *reinterpret_cast<const Detail*>(r.block + (r.turned ? kRotationBytes : 0));
+}
+
+const void* Drawing::pointsIn(const Record& r)
+{
+    return r.block + (r.turned ? kRotationBytes : 0) + detailBytes(r.kind);
+}
+
+size_t Drawing::blockBytes(ObjectKind kind, bool turned, PointForm form, size_t count)
+{
+    return alignedSize((turned ? kRotationBytes : 0) + detailBytes(kind) + bytesOf(form, count));
+}
+
+std::byte* Drawing::newBlock(ObjectKind kind, bool turned, PointForm form, size_t count)
+{
+    static_assert(kBlockAlignment % alignof(VectorPoint) == 0 && sizeof(VectorPoint) % 4 == 0);
+    struct alignas(kBlockAlignment) Unit {
+        std::byte bytes[kBlockAlignment];
+    };
+    return reinterpret_cast<std::byte*>(
+        arena_.allocate<Unit>(blockBytes(kind, turned, form, count) / sizeof(Unit)));
+}
+
+void Drawing::reblock(Record& r, bool turned, PointForm form, size_t count)
+{
+    const size_t from = r.turned ? kRotationBytes : 0, to = turned ? kRotationBytes : 0;
+    // The points that follow the detail are the caller's to write: only the detail is kept.
+    if (arena_.extendLast(r.block, blockBytes(r.kind, r.turned, r.form, r.pointCount),
+                          blockBytes(r.kind, turned, form, count))) {
+        std::memmove(r.block + to, r.block + from, detailBytes(r.kind));
+    } else {
+        std::byte* block = newBlock(r.kind, turned, form, count);
+        std::memcpy(block + to, r.block + from, detailBytes(r.kind));
+        r.block = block;
+    }
+    r.turned = turned;
+    r.form = form;
+}
+
 uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> points,
                             const PointSurvey& survey, std::string_view text,
                             const LOGFONTA* font)
@@ -128,12 +211,18 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     // Everything that may fail comes first: a failure leaves the objects as they were (what
     // the arena and the tables already gained is merely unused).
     const PointForm form = survey.form;
-    void* stored = arena_.allocate<int32_t>(bytesOf(form, points.size()) / sizeof(int32_t));
-    static_assert(alignof(VectorPoint) <= alignof(int32_t) && sizeof(VectorPoint) % 4 == 0);
-    encodePoints(form, points, stored);
-
-    Record record{object.kind, form, object.layer, pens_.add(object.pen),
-                  static_cast<uint32_t>(points.size()), stored, nullptr, nullptr};
+    const bool turned = isTurn(object.rotation);
+    // A text's characters before its block, so that the block is the arena's last one.
+    char* characters = nullptr;
+    if (object.kind == ObjectKind::text) {
+        characters = arena_.allocate<char>(text.size() + 1);
+        std::memcpy(characters, text.data(), text.size());
+        characters[text.size()] = '\0';  // so that textOf(...).data() is a C string
+    }
+    std::byte* block = newBlock(object.kind, turned, form, points.size());
+    Record record{object.kind, form, turned, 0, object.layer, pens_.add(object.pen),
+                  static_cast<uint32_t>(points.size()), block};
+    std::byte* detail = block + (turned ? kRotationBytes : 0);
     // Lines, polylines and polygons cover their points' box; the others reach beyond their
     // one point.
     Bounds bounds = survey.box;
@@ -142,35 +231,33 @@ uint32_t Drawing::addObject(const Object& object, std::span<const VectorPoint> p
     case ObjectKind::polyline:
         break;
     case ObjectKind::polygon:
-        record.detail = arena_.copy(PolygonDetail{brushes_.add(object.brush), object.closed});
+        new (detail) PolygonDetail{brushes_.add(object.brush), object.closed};
         break;
     case ObjectKind::ellipse:
-        record.detail = arena_.copy(
-            EllipseDetail{brushes_.add(object.brush), {object.radii[0], object.radii[1]}});
+        new (detail)
+            EllipseDetail{brushes_.add(object.brush), {object.radii[0], object.radii[1]}};
         bounds = boundsOf(object, points);
         break;
     case ObjectKind::arc:
-        record.detail = arena_.copy(ArcDetail{{object.radii[0], object.radii[1]},
-                                              {object.angles[0], object.angles[1]}});
+        new (detail) ArcDetail{{object.radii[0], object.radii[1]},
+                               {object.angles[0], object.angles[1]}};
         bounds = boundsOf(object, points);
         break;
     case ObjectKind::text: {
-        char* characters = arena_.allocate<char>(text.size() + 1);
-        std::memcpy(characters, text.data(), text.size());
-        characters[text.size()] = '\0';  // so that textOf(...).data() is a C string
         static const LOGFONTA none{};
-        record.detail = arena_.copy(TextDetail{
-            characters, static_cast<uint32_t>(text.size()), fonts_.add(font ? *font : none),
-            brushes_.add(object.brush), object.alignment, object.height, object.width});
+        const uint32_t fontIndex = fonts_.add(font ? *font : none);
+        new (detail) TextDetail{characters, static_cast<uint32_t>(text.size()), fontIndex,
+                                brushes_.add(object.brush), object.alignment, object.height,
+                                object.width};
         Object added = object;
         added.textLength = static_cast<uint32_t>(text.size());
         bounds = boundsOf(added, points);
         break;
     }
     }
-    const VectorRotation none{};
-    if (std::memcmp(&object.rotation, &none, sizeof none) != 0)
-        record.rotation = arena_.copy(object.rotation);
+    if (turned)
+        new (block) VectorRotation(object.rotation);
+    encodePoints(form, points, const_cast<void*>(pointsIn(record)));
 
     objects_.append(record, arena_);
     ++layers_[record.layer].objectCount;
@@ -201,32 +288,32 @@ Object Drawing::object(const Record& r) const
     o.layer = r.layer;
     o.pointCount = r.pointCount;
     o.pen = pens_[r.pen];
-    if (r.rotation != nullptr)
-        o.rotation = *r.rotation;
+    if (const VectorRotation* rotation = rotationIn(r))
+        o.rotation = *rotation;
     switch (r.kind) {
     case ObjectKind::line:
     case ObjectKind::polyline:
         break;
     case ObjectKind::polygon: {
-        const auto& d = *static_cast<const PolygonDetail*>(r.detail);
+        const auto& d = detailIn<PolygonDetail>(r);
         o.brush = brushes_[d.brush];
         o.closed = d.closed;
         break;
     }
     case ObjectKind::ellipse: {
-        const auto& d = *static_cast<const EllipseDetail*>(r.detail);
+        const auto& d = detailIn<EllipseDetail>(r);
         o.brush = brushes_[d.brush];
         o.radii = {d.radii[0], d.radii[1]};
         break;
     }
     case ObjectKind::arc: {
-        const auto& d = *static_cast<const ArcDetail*>(r.detail);
+        const auto& d = detailIn<ArcDetail>(r);
         o.radii = {d.radii[0], d.radii[1]};
         o.angles = {d.angles[0], d.angles[1]};
         break;
     }
     case ObjectKind::text: {
-        const auto& d = *static_cast<const TextDetail*>(r.detail);
+        const auto& d = detailIn<TextDetail>(r);
         o.textLength = d.length;
         o.brush = brushes_[d.brush];
         o.alignment = d.alignment;
@@ -241,7 +328,8 @@ Object Drawing::object(const Record& r) const
 VectorRotation Drawing::rotationOf(uint32_t index) const
 {
     const Record& r = objects_[index];
-    return r.rotation != nullptr ? *r.rotation : VectorRotation{};
+    const VectorRotation* rotation = rotationIn(r);
+    return rotation != nullptr ? *rotation : VectorRotation{};
 }
 
 Object Drawing::object(uint32_t index) const
@@ -256,16 +344,16 @@ std::span<const VectorPoint> Drawing::pointsOf(const Object& object,
 {
     const Record& r = objects_[object.index];
     if (r.form == PointForm::whole)
-        return {static_cast<const VectorPoint*>(r.points), r.pointCount};
+        return {static_cast<const VectorPoint*>(pointsIn(r)), r.pointCount};
     scratch.resize(r.pointCount);
-    decodePoints(r.form, r.points, r.pointCount, scratch.data());
+    decodePoints(r.form, pointsIn(r), r.pointCount, scratch.data());
     return scratch;
 }
 
 VectorPoint Drawing::pointOf(const Object& object, uint32_t point) const
 {
     const Record& r = objects_[object.index];
-    return decodePoint(r.form, r.points, point);
+    return decodePoint(r.form, pointsIn(r), point);
 }
 
 std::string_view Drawing::textOf(const Object& object) const
@@ -273,7 +361,7 @@ std::string_view Drawing::textOf(const Object& object) const
     const Record& r = objects_[object.index];
     if (r.kind != ObjectKind::text)
         return {};
-    const auto& d = *static_cast<const TextDetail*>(r.detail);
+    const auto& d = detailIn<TextDetail>(r);
     return {d.text, d.length};
 }
 
@@ -283,7 +371,7 @@ const LOGFONTA& Drawing::fontOf(const Object& object) const
     const Record& r = objects_[object.index];
     if (r.kind != ObjectKind::text)
         return none;
-    return fonts_[static_cast<const TextDetail*>(r.detail)->font];
+    return fonts_[detailIn<TextDetail>(r).font];
 }
 
 uint32_t Drawing::countOf(ObjectKind kind) const
@@ -295,16 +383,27 @@ void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
                          const VectorPoint& centre, double c, double s)
 {
     Record& r = objects_[index];
+    const bool turned = r.turned || isTurn(rotation);
     if (turnLeavesInPlace(r, rotation, centre, c, s)) {
         // Nothing that the bounds depend on moves (as most texts are turned: by 0 about their
-        // own origin): only the rotation is kept.
-        auto* turned = const_cast<VectorRotation*>(r.rotation);
-        const VectorRotation none{};
-        if (turned == nullptr && std::memcmp(&rotation, &none, sizeof none) != 0)
-            turned = arena_.allocate<VectorRotation>(1);
-        if (turned != nullptr)
-            *turned = rotation;
-        r.rotation = turned;
+        // own origin): only the rotation is kept, in a block that has room for it.
+        if (!turned)
+            return;
+        if (!r.turned) {
+            // The rotation goes in front of the detail and the points, which stay as they are:
+            // in place where the block is the arena's last.
+            const size_t bytes = detailBytes(r.kind) + bytesOf(r.form, r.pointCount);
+            if (arena_.extendLast(r.block, blockBytes(r.kind, false, r.form, r.pointCount),
+                                  blockBytes(r.kind, true, r.form, r.pointCount))) {
+                std::memmove(r.block + kRotationBytes, r.block, bytes);
+            } else {
+                std::byte* block = newBlock(r.kind, true, r.form, r.pointCount);
+                std::memcpy(block + kRotationBytes, r.block, bytes);
+                r.block = block;
+            }
+            r.turned = true;
+        }
+        new (r.block) VectorRotation(rotation);
         return;
     }
     const Object before = object(index);
@@ -322,22 +421,14 @@ void Drawing::turnObject(uint32_t index, const VectorRotation& rotation,
         point.y = centre.y + dx * s + dy * c;
     }
 
-    // Room first, so that a failure leaves the object as it was.
+    // Room first, so that a failure leaves the object as it was: a new block when the points
+    // take another form or the rotation has no room yet.
     const PointForm form = formOf(turning_);
-    void* stored = const_cast<void*>(r.points);
-    if (form != r.form)
-        stored = arena_.allocate<int32_t>(bytesOf(form, turning_.size()) / sizeof(int32_t));
-    auto* turned = const_cast<VectorRotation*>(r.rotation);
-    const VectorRotation none{};
-    if (turned == nullptr && std::memcmp(&rotation, &none, sizeof none) != 0)
-        turned = arena_.allocate<VectorRotation>(1);
-
-    encodePoints(form, turning_, stored);
-    r.form = form;
-    r.points = stored;
-    if (turned != nullptr)
-        *turned = rotation;
-    r.rotation = turned;
+    if (form != r.form || turned != r.turned)
+        reblock(r, turned, form, turning_.size());
+    encodePoints(form, turning_, const_cast<void*>(pointsIn(r)));
+    if (turned)
+        new (r.block) VectorRotation(rotation);
 
     if (extentsStale_)
         return;
@@ -364,12 +455,13 @@ bool Drawing::turnLeavesInPlace(const Record& r, const VectorRotation& rotation,
     const auto same = [](double a, double b) {
         return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
     };
-    const double angle = r.rotation != nullptr ? r.rotation->angles[2] : 0.0;
+    const VectorRotation* turned = rotationIn(r);
+    const double angle = turned != nullptr ? turned->angles[2] : 0.0;
     if (!same(angle, rotation.angles[2]))
         return false;
     // Decoded whole first: a point kept as steps is the sum of those before it.
     turning_.resize(r.pointCount);
-    decodePoints(r.form, r.points, r.pointCount, turning_.data());
+    decodePoints(r.form, pointsIn(r), r.pointCount, turning_.data());
     for (const VectorPoint& point : turning_) {
         const double dx = point.x - centre.x;
         const double dy = point.y - centre.y;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -200,17 +201,35 @@ private:
         double width;
     };
 
-    // An object as stored: 28 bytes in the 32-bit build.
+    // An object as stored: 20 bytes in the 32-bit build. What it points to is one block of
+    // the arena: the rotation when the object has been turned, the kind's detail (none for
+    // lines and polylines), then the points in `form`.
     struct Record {
         ObjectKind kind;
         PointForm form;
+        bool turned;         // the block begins with the object's rotation
+        uint8_t unused;
         uint32_t layer;
-        uint32_t pen;                      // into pens_
+        uint32_t pen;        // into pens_
         uint32_t pointCount;
-        const void* points;                // in the arena, in `form`
-        const void* detail;                // the kind's detail, or null (lines, polylines)
-        const VectorRotation* rotation;    // null until the object is first turned
+        std::byte* block;
     };
+
+    // The parts of a record's block.
+    static size_t detailBytes(ObjectKind kind);
+    static const VectorRotation* rotationIn(const Record& record);
+    template <class Detail>
+    static const Detail& detailIn(const Record& record);
+    static const void* pointsIn(const Record& record);
+    // A block for an object of `kind` with `count` points in `form`, its detail and points not
+    // yet written; the rotation first when `turned`. Throws std::bad_alloc.
+    std::byte* newBlock(ObjectKind kind, bool turned, PointForm form, size_t count);
+    static size_t blockBytes(ObjectKind kind, bool turned, PointForm form, size_t count);
+    // Gives the record a block of the new layout, in place where its block is the arena's
+    // last (that of the object just added, which a conversion turns next), else a new one;
+    // its detail is kept, its points are the caller's to write. Throws std::bad_alloc,
+    // leaving the record as it was.
+    void reblock(Record& record, bool turned, PointForm form, size_t count);
 
     Object object(const Record& record) const;
     bool turnLeavesInPlace(const Record& record, const VectorRotation& rotation,

@@ -70,6 +70,18 @@ public:
         return static_cast<T*>(allocateBytes(count * sizeof(T), alignof(T)));
     }
 
+    // Makes the block of `bytes` at `block`, the last one handed out, `larger` bytes long
+    // where its chunk has the room; false, changing nothing, where it is not the last or has
+    // no room.
+    bool extendLast(void* block, size_t bytes, size_t larger)
+    {
+        auto* start = static_cast<std::byte*>(block);
+        if (start + bytes != next_ || larger > static_cast<size_t>(end_ - start))
+            return false;
+        next_ = start + larger;
+        return true;
+    }
+
     // A copy of `value` in the arena.
     template <class T>
     T* copy(const T& value)

@@ -288,24 +288,6 @@ void ThinStrokes::corner(const Piece& in, const Piece& out, bool inCapped, bool 
         edge(shared[(k + 1) % count], shared[k]);
 }
 
-void ThinStrokes::bevel(const Piece& in, const Piece& out)
-{
-    if (!in.local && !out.local)
-        return;
-    const PixelPoint at = in.to;
-    const double turn = in.dx * out.dy - in.dy * out.dx;
-    if (turn == 0)
-        return;
-    const double outside = turn > 0 ? -1 : 1;
-    const PixelPoint a = plus(at, -outside * in.dy, outside * in.dx);
-    const PixelPoint b = plus(at, -outside * out.dy, outside * out.dx);
-    // Wound as the outlines are (a negative signed area, x right and y down).
-    const double area = (a.x - at.x) * (b.y - at.y) - (a.y - at.y) * (b.x - at.x);
-    edge(at, area < 0 ? a : b);
-    edge(area < 0 ? a : b, area < 0 ? b : a);
-    edge(area < 0 ? b : a, at);
-}
-
 void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
 {
     // Segments of no length draw nothing; a run of one place draws its square caps.
@@ -374,15 +356,18 @@ void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
         }
         left_.clear();
         right_.clear();
+        // A run that meets a piece the batch holds already begins (and ends) with the corner
+        // it makes with that piece, the outline closed across it: its sides end where they
+        // would were the piece drawn here, so that a band that does not play the stroke
+        // holding it (and draws the piece with this run) outlines them alike.
         const Piece& first = pieces_[i];
-        const bool capped = capStart(i);
-        const PixelPoint from = capped ? plus(first.from, -first.dx, -first.dy) : first.from;
-        left_.push_back(plus(from, -first.dy, first.dx));
-        right_.push_back(plus(from, first.dy, -first.dx));
-        if (loop || i > 0) {
-            const Piece& before = pieces_[(i + segments - 1) % segments];
-            if (before.shared)
-                bevel(before, first);
+        const size_t previous = (i + segments - 1) % segments;
+        if ((loop || i > 0) && pieces_[previous].shared) {
+            corner(pieces_[previous], first, capStart(previous), capEnd(i), left_, right_);
+        } else {
+            const PixelPoint from = capStart(i) ? plus(first.from, -first.dx, -first.dy) : first.from;
+            left_.push_back(plus(from, -first.dy, first.dx));
+            right_.push_back(plus(from, first.dy, -first.dx));
         }
         size_t j = i;
         while (true) {
@@ -395,12 +380,14 @@ void ThinStrokes::polyline(std::span<const PixelPoint> points, bool closed)
             ++k;
         }
         const Piece& last = pieces_[j];
-        const PixelPoint to = capEnd(j) ? plus(last.to, last.dx, last.dy) : last.to;
-        left_.push_back(plus(to, -last.dy, last.dx));
-        right_.push_back(plus(to, last.dy, -last.dx));
         const size_t after = (j + 1) % segments;
-        if ((loop || after > j) && pieces_[after].shared)
-            bevel(last, pieces_[after]);
+        if ((loop || after > j) && pieces_[after].shared) {
+            corner(last, pieces_[after], capStart(j), capEnd(after), left_, right_);
+        } else {
+            const PixelPoint to = capEnd(j) ? plus(last.to, last.dx, last.dy) : last.to;
+            left_.push_back(plus(to, -last.dy, last.dx));
+            right_.push_back(plus(to, last.dy, -last.dx));
+        }
         left_.insert(left_.end(), right_.rbegin(), right_.rend());
         contour(left_);
         ++k;
@@ -460,13 +447,21 @@ bool ThinStrokes::SegmentSet::insert(PixelPoint from, PixelPoint to)
 {
     if (!keyable(from) || !keyable(to))
         return true;  // too far to be known by its ends: never one the batch holds
+    // Either way round, the same key: its ends on the grid, in order.
     int32_t key[4];
-    if (to.x < from.x || (to.x == from.x && to.y < from.y))
-        std::swap(from, to);
     quantise(from, key);
     quantise(to, key + 2);
+    if (key[2] < key[0] || (key[2] == key[0] && key[3] < key[1])) {
+        std::swap(key[0], key[2]);
+        std::swap(key[1], key[3]);
+    }
     if (2 * (used_ + 1) > slots_.size())
         grow();
+    return insertKey(key);
+}
+
+bool ThinStrokes::SegmentSet::insertKey(const int32_t key[4])
+{
     const size_t mask = slots_.size() - 1;
     uint64_t h = uint32_t(key[0]) * 0x9E3779B97F4A7C15ull;
     h = (h ^ uint32_t(key[1])) * 0xC2B2AE3D27D4EB4Full;
@@ -485,6 +480,8 @@ bool ThinStrokes::SegmentSet::insert(PixelPoint from, PixelPoint to)
     }
 }
 
+// The keys held move to a table twice the size as they are: a key is never made again from
+// its ends, which could order them otherwise.
 void ThinStrokes::SegmentSet::grow()
 {
     std::vector<Slot> old = std::move(slots_);
@@ -492,11 +489,8 @@ void ThinStrokes::SegmentSet::grow()
     const uint32_t generation = generation_;
     used_ = 0;
     for (const Slot& slot : old)
-        if (slot.generation == generation) {
-            PixelPoint from = {slot.key[0] / 256.0, slot.key[1] / 256.0};
-            PixelPoint to = {slot.key[2] / 256.0, slot.key[3] / 256.0};
-            insert(from, to);
-        }
+        if (slot.generation == generation)
+            insertKey(slot.key);
 }
 
 void ThinStrokes::SegmentSet::clear()

@@ -66,6 +66,7 @@ private:
             int32_t key[4];
             uint32_t generation;
         };
+        bool insertKey(const int32_t key[4]);
         void grow();
         std::vector<Slot> slots_;
         size_t used_ = 0;
@@ -93,8 +94,6 @@ private:
     // share is taken off once.
     void corner(const Piece& in, const Piece& out, bool inCapped, bool outCapped,
                 std::vector<PixelPoint>& left, std::vector<PixelPoint>& right);
-    // The bevel of a corner whose other piece another stroke of the batch drew.
-    void bevel(const Piece& in, const Piece& out);
     void note(double top, double bottom);
     void binByStrip(int first, int rows, int count);
 
