@@ -217,32 +217,56 @@ bool PngEncoder::appendIndices(const uint8_t* bgr)
     indices_.resize(at + width);
     uint8_t* index = indices_.data() + at;
     PngPalette& palette = *palette_;
+    // A colour's index, -1 at colour 257.
+    const auto lookUp = [&palette](uint32_t colour) {
+        const int found = palette.quickIndex(colour);
+        if (found >= 0)
+            return found;
+        uint8_t added = 0;
+        return palette.indexOf(colour, added) ? int{added} : -1;
+    };
+    // Four bytes read at once but at the row's last pixel: blue, green, red and the next.
+    const auto pixelAt = [&](size_t x) {
+        if (x + 1 == width)
+            return colourAt(bgr + 3 * x);
+        uint32_t pixel;
+        std::memcpy(&pixel, bgr + 3 * x, 4);
+        return littleEndian(pixel) & 0xFFFFFF;
+    };
     uint32_t left = colourAt(bgr);
     uint32_t changes = 0;
-    for (size_t x = 0; x < width; ++x, bgr += 3) {
-        // Four bytes read at once but at the row's last pixel: blue, green, red and the next.
-        uint32_t pixel;
-        if (x + 1 < width) {
-            std::memcpy(&pixel, bgr, 4);
-            pixel = littleEndian(pixel) & 0xFFFFFF;
-        } else {
-            pixel = colourAt(bgr);
-        }
-        changes += pixel != left;
-        left = pixel;
-        // Every pixel is looked up: a quarter of a page of texts changes colour, too often and
-        // too irregularly for a test against the pixel on the left to pay.
-        int found = palette.quickIndex(pixel);
-        uint8_t slow = 0;
-        if (found < 0) {
-            if (!palette.indexOf(pixel, slow)) {
-                indices_.resize(at - 1);  // the row goes as red, green, blue
-                return false;
+    bool held = true;
+    // Most rows of a drawing are a ground with a few changes of colour, where a pixel like the
+    // one on its left takes its index. On a page of texts a quarter of the pixels change, too
+    // often and too irregularly for that test to pay, and every pixel is looked up. The row
+    // before tells which kind this one likely is.
+    if (calmRow_) {
+        int leftIndex = lookUp(left);
+        for (size_t x = 0; leftIndex >= 0 && x < width; ++x) {
+            const uint32_t pixel = pixelAt(x);
+            if (pixel != left) {
+                ++changes;
+                left = pixel;
+                leftIndex = lookUp(pixel);
             }
-            found = slow;
+            index[x] = static_cast<uint8_t>(leftIndex);
         }
-        index[x] = static_cast<uint8_t>(found);
+        held = leftIndex >= 0;
+    } else {
+        for (size_t x = 0; held && x < width; ++x) {
+            const uint32_t pixel = pixelAt(x);
+            changes += pixel != left;
+            left = pixel;
+            const int found = lookUp(pixel);
+            held = found >= 0;
+            index[x] = static_cast<uint8_t>(found);
+        }
     }
+    if (!held) {
+        indices_.resize(at - 1);  // the row goes as red, green, blue
+        return false;
+    }
+    calmRow_ = changes * 8 < width;
     changes_ += changes;
     return true;
 }

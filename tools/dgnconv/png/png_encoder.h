@@ -140,6 +140,7 @@ private:
     // the whole picture's once it has left its palette.
     std::vector<uint8_t> strip_;
     uint64_t changes_ = 0;  // of a picture held whole: pixels unlike the one on their left
+    bool calmRow_ = true;   // the last row of palette indices changed colour seldom
     // A picture held whole, while its colours fit a palette: the colours, and the rows as
     // palette indices, each after its filter byte.
     std::unique_ptr<PngPalette> palette_;
