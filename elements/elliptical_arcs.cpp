@@ -1,6 +1,8 @@
 #include "elements/elliptical_arcs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -35,7 +37,9 @@ void dgnStrokeArc(const EllipticalArc& arc, bool whole, VectorPoint* points)
     const int32_t count = dgnArcPointCount(arc);
     const double radians = std::numbers::pi / 180.0;
     const double turn = arc.rotation * radians;
-    const double c = std::cos(turn), s = std::sin(turn);
+    // Most arcs are not turned: +0.0 needs no library call for the very same 1 and +0.0.
+    const bool unturned = std::bit_cast<uint64_t>(turn) == 0;
+    const double c = unturned ? 1.0 : std::cos(turn), s = unturned ? 0.0 : std::sin(turn);
     const double start = arc.start * radians;
     const double sweep = dgnSweepOf(arc) * radians;
     // The parameter steps by turning (cos t, sin t) by the step, one sine and cosine an arc

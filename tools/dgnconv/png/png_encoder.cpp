@@ -249,17 +249,20 @@ bool PngEncoder::appendIndices(const uint8_t* bgr)
 
 void PngEncoder::leavePalette()
 {
-    // Colour 257: the rows so far are turned back into red, green, blue.
+    // Colour 257: the rows so far are turned back into red, green, blue (their filter bytes
+    // kept), written in place.
     const std::vector<uint32_t>& colours = palette_->colours();
-    strip_.reserve(stripBytes_);
     const size_t rowBytes = 1 + static_cast<size_t>(width_);
+    strip_.reserve(stripBytes_);
+    strip_.resize(indices_.size() / rowBytes * (1 + 3 * static_cast<size_t>(width_)));
+    uint8_t* out = strip_.data();
     for (size_t row = 0; row < indices_.size(); row += rowBytes) {
-        strip_.push_back(0);
-        for (size_t x = 1; x < rowBytes; ++x) {
+        *out++ = 0;
+        for (size_t x = 1; x < rowBytes; ++x, out += 3) {
             const uint32_t colour = colours[indices_[row + x]];
-            strip_.insert(strip_.end(), {static_cast<uint8_t>(colour >> 16),
-                                         static_cast<uint8_t>(colour >> 8),
-                                         static_cast<uint8_t>(colour)});
+            out[0] = static_cast<uint8_t>(colour >> 16);
+            out[1] = static_cast<uint8_t>(colour >> 8);
+            out[2] = static_cast<uint8_t>(colour);
         }
     }
     palette_.reset();
