@@ -21,7 +21,8 @@ extern "C" int32_t vkPaint(DeviceContext context, VectorHandle* handle, int32_t)
         cairo_surface_t* target = cairo_get_target(context->cairo);
         const int64_t pixels = int64_t(cairo_image_surface_get_width(target)) *
                                cairo_image_surface_get_height(target);
-        return paintInBands(context->cairo, handle, viewport, antialias, paintThreadsFor(pixels));
+        return paintInBands(context->cairo, handle, viewport, antialias,
+                            paintThreadsFor(pixels, vk::drawingOf(handle)->objects().size()));
     }
     int32_t result;
     {

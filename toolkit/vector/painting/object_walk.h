@@ -1,6 +1,7 @@
 // The object walk shared by every target: painting a drawing through a painter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kernels/vector_kernel.h"
@@ -19,5 +20,6 @@ int32_t paintDrawing(Painter& painter, VectorHandle* handle, const PixelRect& vi
 // leave out the same texts or some of them). Safe on several threads.
 void tellTextsLeftOut(VectorHandle* handle, size_t count);
 
-// The threads a paint of `pixels` pixels uses, as vkxSetPaintThreads (paint_options.h) says.
-int paintThreadsFor(int64_t pixels);
+// The threads a paint of `pixels` pixels of a drawing of `objects` objects uses, as
+// vkxSetPaintThreads (paint_options.h) says.
+int paintThreadsFor(int64_t pixels, size_t objects);
