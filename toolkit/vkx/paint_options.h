@@ -10,9 +10,10 @@
 extern "C" {
 #endif
 
-// 0, the default: one thread per core for a picture of at least 2,097,152 pixels or of a
-// drawing of at least 50,000 objects, one thread for a smaller one. 1 or more: that many threads (at most 64), whatever the size. A negative
-// count is VK_ERR_BAD_RECORD. The setting holds for the whole process.
+// 0, the default: one thread per core for a picture of at least 2,097,152 pixels or a drawing
+// of at least 50,000 objects, one thread for a smaller one. 1 or more: that many threads (at
+// most 64), whatever the size. A negative count is VK_ERR_BAD_RECORD. The setting holds for the
+// whole process.
 KERNEL_API int32_t KERNEL_CALL vkxSetPaintThreads(int32_t threads);
 #ifdef __cplusplus
 }
