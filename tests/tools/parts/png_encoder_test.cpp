@@ -315,30 +315,43 @@ TEST(PngEncoder, APictureHeldWholeIsNoLargerThanZlibWouldMakeIt)
 }
 
 // A picture held whole whose colours fit a palette is written with one, a byte a pixel; colour
-// 257, even in the last pixel, makes it red-green-blue. Either reads back as the same pixels.
+// 257, even in the last pixel, makes it red-green-blue. Either reads back as the same pixels,
+// whether every pixel changes colour (a page of texts) or a few marks lie on a ground (a
+// drawing), which the encoder indexes in different ways.
 TEST(PngEncoder, APictureOfAtMost256ColoursIsWrittenWithAPalette)
 {
-    constexpr int kWidth = 50, kHeight = 40;
-    // Colour k of the picture's `colours`: every one distinct; pixel (x, y) takes colour
-    // (y * width + x) % (colours - 1), and only the very last pixel takes the last colour.
-    auto colourAt = [](int colours, int x, int y) {
-        const int k = y == kHeight - 1 && x == kWidth - 1 ? colours - 1
-                                                          : (y * kWidth + x) % (colours - 1);
-        return Rgb{static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(7 * k)};
-    };
+    constexpr int kWidth = 50;
     struct Case {
         int colours;
+        bool calm;
         uint8_t colourType;  // 3 a palette, 2 red-green-blue
     };
+    // Colour k of the picture's `colours`: every one distinct, and only the very last pixel (of
+    // a calm picture: the last mark) takes the last colour. A busy picture gives pixel (x, y)
+    // colour (y * width + x) % (colours - 1); a calm one is ground (colour 0) but for three
+    // marks a row, which take the colours 1 to colours - 2 in turn.
+    auto colourAt = [](const Case& test, int height, int x, int y) {
+        int k = 0;
+        if (!test.calm) {
+            k = y == height - 1 && x == kWidth - 1 ? test.colours - 1
+                                                   : (y * kWidth + x) % (test.colours - 1);
+        } else if (x % 20 == 5) {
+            k = y == height - 1 && x == 45 ? test.colours - 1 : 1 + (y * 3 + x / 20) % (test.colours - 2);
+        }
+        return Rgb{static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(7 * k)};
+    };
     TempFolder folder;
-    for (const Case& test : {Case{2, 3}, Case{256, 3}, Case{257, 2}}) {
-        const auto path = folder / ("colours-" + std::to_string(test.colours) + ".png");
+    for (const Case& test : {Case{2, false, 3}, Case{256, false, 3}, Case{257, false, 2},
+                             Case{256, true, 3}, Case{257, true, 2}}) {
+        const int height = test.calm ? 100 : 40;
+        const auto path = folder / ("colours-" + std::to_string(test.colours) +
+                                    (test.calm ? "-calm" : "") + ".png");
         {
-            PngEncoder writer(path, kWidth, kHeight, 96);
-            for (int y = 0; y < kHeight; ++y) {
+            PngEncoder writer(path, kWidth, height, 96);
+            for (int y = 0; y < height; ++y) {
                 std::vector<uint8_t> bgr((kWidth * 3 + 3) & ~3, 0);
                 for (int x = 0; x < kWidth; ++x) {
-                    const Rgb colour = colourAt(test.colours, x, y);
+                    const Rgb colour = colourAt(test, height, x, y);
                     bgr[x * 3] = colour.blue;
                     bgr[x * 3 + 1] = colour.green;
                     bgr[x * 3 + 2] = colour.red;
@@ -355,9 +368,9 @@ TEST(PngEncoder, APictureOfAtMost256ColoursIsWrittenWithAPalette)
         EXPECT_EQ(bytes[16 + 9], test.colourType) << path;
         const auto image = readPng(path);
         ASSERT_TRUE(image) << path;
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < height; ++y)
             for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(image->at(x, y), colourAt(test.colours, x, y))
+                ASSERT_EQ(image->at(x, y), colourAt(test, height, x, y))
                     << path << " at " << x << "," << y;
     }
 }
