@@ -37,14 +37,7 @@ int64_t pointsOf(const hostruns::Bytes& bytes)
 {
     VectorHandle drawing;
     vkInitHandle(&drawing);
-    FileInfo fileInfo = dgnhost::makeFileInfo();
-    InfoRequest request = dgnhost::makeInfoRequest();
-    request.fileHandle = ikOpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    request.fileInfo = &fileInfo;
-    request.sizingMode = 1;
-    request.drawing = &drawing;
-    EXPECT_EQ(module().info(&request), FLT_SUCCESS);
-    ikClose(request.fileHandle);
+    EXPECT_EQ(hostruns::infoInto(bytes, &drawing), FLT_SUCCESS);
     int64_t points = 0;
     VkxDrawingInfo info{};
     if (vkxGetDrawingInfo(&drawing, &info) == VK_SUCCESS)

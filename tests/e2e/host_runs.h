@@ -115,20 +115,28 @@ inline std::string describe(const VectorHandle* drawing)
     return out.str();
 }
 
-// fltInfo alone, keeping the size as requested, into a drawing of the host's: its result and
-// the objects it made (those before a failure included).
-inline std::pair<int32_t, std::vector<std::string>> convert(const Bytes& bytes)
+// fltInfo alone, keeping the size as requested, into `drawing` (the caller's, initialised):
+// its result.
+inline int32_t infoInto(const Bytes& bytes, VectorHandle* drawing)
 {
-    VectorHandle drawing;
-    vkInitHandle(&drawing);
     FileInfo fileInfo = dgnhost::makeFileInfo();
     InfoRequest request = dgnhost::makeInfoRequest();
     request.fileHandle = ikOpenMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
     request.fileInfo = &fileInfo;
     request.sizingMode = 1;
-    request.drawing = &drawing;
+    request.drawing = drawing;
     const int32_t result = module().info(&request);
     ikClose(request.fileHandle);
+    return result;
+}
+
+// fltInfo alone into a drawing of the host's: its result and the objects it made (those
+// before a failure included).
+inline std::pair<int32_t, std::vector<std::string>> convert(const Bytes& bytes)
+{
+    VectorHandle drawing;
+    vkInitHandle(&drawing);
+    const int32_t result = infoInto(bytes, &drawing);
     std::vector<std::string> objects = describeObjects(&drawing);
     vkFreeHandle(&drawing);
     return {result, std::move(objects)};
